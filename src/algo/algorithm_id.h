@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+namespace velquist {
+
+// One bit per algorithm. The bit index doubles as the index into every per-algorithm table, and
+// the bit order is the order in which algorithms are laid out, created, written and shown.
+enum AlgorithmId : int32_t {
+    AlgoCrc16 = 1,
+    AlgoCrc32 = 2,
+    AlgoMd5 = 4,
+    AlgoSha1 = 8,
+    AlgoSha256 = 16,
+    AlgoSha384 = 32,
+    AlgoSha512 = 64,
+    AlgoRipemd128 = 128,
+    AlgoRipemd160 = 256,
+    AlgoRipemd256 = 512,
+    AlgoRipemd320 = 1024,
+};
+
+// OR of AlgorithmId values; bits above 10 carry no meaning and are ignored everywhere.
+using AlgorithmMask = int32_t;
+
+inline constexpr int kAlgorithmCount = 11;
+inline constexpr AlgorithmMask kAllAlgorithms = (1 << kAlgorithmCount) - 1;
+
+}  // namespace velquist

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+
+#include "algo/hash_algorithm.h"
+
+namespace velquist {
+
+// SHA-256 as published in FIPS 180-2.
+class Sha256 final : public HashAlgorithmBase<std::array<uint32_t, 8>, AlgoSha256, 32, 64> {
+public:
+    Sha256() { Reset(); }
+    const char* GetName(char* buffer) const override { return CopyName("SHA-256", buffer); }
+    void Reset() override;
+    bool SelfTest() override;
+    uint32_t ProcessBlocks(const uint8_t* data, void* state, uint32_t length) override;
+    void Final(uint8_t* digest) const override;
+};
+
+}  // namespace velquist
