@@ -1,0 +1,159 @@
+#include "platform/file_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <new>
+
+namespace velquist {
+
+namespace {
+
+std::atomic<const FileReaderHooks*> activeHooks{nullptr};
+
+int OpenFile(const char* path, int flags) {
+    const FileReaderHooks* hooks = activeHooks.load(std::memory_order_relaxed);
+    return hooks != nullptr ? hooks->open(path, flags) : ::open(path, flags);
+}
+
+ssize_t ReadFile(int descriptor, void* buffer, size_t length) {
+    const FileReaderHooks* hooks = activeHooks.load(std::memory_order_relaxed);
+    return hooks != nullptr ? hooks->read(descriptor, buffer, length)
+                            : ::read(descriptor, buffer, length);
+}
+
+size_t DirectAlignment() {
+    // Page alignment satisfies every logical block size in use (512 bytes to 4 KiB).
+    const long page = sysconf(_SC_PAGESIZE);
+    return std::max<size_t>(page > 0 ? static_cast<size_t>(page) : 0, 4096);
+}
+
+// O_NONBLOCK keeps open() from waiting for a writer when the path turned out to be a FIFO;
+// it is dropped again once the file is known to be regular.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+}  // namespace
+
+void SetFileReaderHooksForTesting(const FileReaderHooks* hooks) {
+    activeHooks.store(hooks, std::memory_order_relaxed);
+}
+
+FileReader::~FileReader() {
+    Close();
+    if (chunk != nullptr) ::operator delete(chunk, std::align_val_t(alignment));
+}
+
+int FileReader::Open(const char* path, bool noBuffering) {
+    Close();
+    if (chunk == nullptr) {
+        alignment = DirectAlignment();
+        // The chunk is read into directly, so it must meet O_DIRECT's alignment.
+        chunk = static_cast<uint8_t*>(
+            ::operator new(std::max(kChunkSize, alignment), std::align_val_t(alignment)));
+    }
+
+    int flags = kOpenFlags | (noBuffering ? O_DIRECT : 0);
+    int fd = OpenFile(path, flags);
+    if (fd < 0 && noBuffering && errno == EINVAL) {
+        // The file system does not do direct I/O; the cache it is then.
+        flags = kOpenFlags;
+        fd = OpenFile(path, flags);
+    }
+    if (fd < 0) return errno;
+
+    struct stat status;
+    int error = 0;
+    if (fstat(fd, &status) != 0) {
+        error = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(status.st_mode)) {
+        error = EINVAL;
+    } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // advice only; a refusal changes nothing
+
+    descriptor = fd;
+    direct = (flags & O_DIRECT) != 0;
+    offset = 0;
+    return 0;
+}
+
+void FileReader::Close() {
+    if (descriptor >= 0) {
+        // A read-only descriptor has nothing to lose on close, so its result does not matter.
+        ::close(descriptor);
+        descriptor = -1;
+    }
+    direct = false;
+    offset = 0;
+}
+
+int FileReader::GetSizeAndTime(uint64_t* size, LocalTime* time) const {
+    if (descriptor < 0) return EBADF;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) return errno;
+    DescribeStat(status, size, time, nullptr);
+    return 0;
+}
+
+int FileReader::ReadChunk(const uint8_t** data, size_t* length) {
+    *data = chunk;
+    return Fill(chunk, kChunkSize, length);
+}
+
+int FileReader::Read(void* buffer, size_t capacity, size_t* bytesRead) {
+    return Fill(static_cast<uint8_t*>(buffer), capacity, bytesRead);
+}
+
+int FileReader::StopDirect() {
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_DIRECT) != 0) return errno;
+    direct = false;
+    return 0;
+}
+
+int FileReader::Fill(uint8_t* destination, size_t capacity, size_t* bytesRead) {
+    *bytesRead = 0;
+    if (descriptor < 0) return EBADF;
+    size_t done = 0;
+    while (done < capacity) {
+        uint8_t* at = destination + done;
+        size_t wanted = capacity - done;
+        if (direct) {
+            const uintptr_t mask = alignment - 1;
+            if ((reinterpret_cast<uintptr_t>(at) & mask) != 0 || (offset & mask) != 0 ||
+                wanted < alignment) {
+                if (int error = StopDirect(); error != 0) return error;
+            } else {
+                wanted &= ~static_cast<size_t>(mask);
+            }
+        }
+        const ssize_t got = ReadFile(descriptor, at, wanted);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            // Some file systems accept O_DIRECT at open and refuse it at read time.
+            if (errno == EINVAL && direct) {
+                if (int error = StopDirect(); error != 0) return error;
+                continue;
+            }
+            return errno;
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
+        *bytesRead = done;
+    }
+    return 0;
+}
+
+}  // namespace velquist

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_info.h"
+
+namespace velquist {
+
+struct FolderItem {
+    std::string name;  // the last path component only
+    FileKind kind = FileKind::Other;
+    uint64_t size = 0;
+    LocalTime time;
+};
+
+// Walks the items of one folder in the order the file system returns them, one at a time, so
+// that a recursive walk can descend into a subfolder the moment it meets it. "." and ".." are
+// never reported.
+//
+// Items are described without following links, except that a symbolic link is reported by what
+// it points at: a link to a file as a File with the target's size and time, a link to a folder
+// as a FolderLink (descending it could loop), a link that resolves to nothing as Other. An item
+// that vanishes between being listed and being examined is left out.
+class FolderListing {
+  public:
+    FolderListing() = default;
+    ~FolderListing();
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    // Lists every item of a folder. Fails with ENOENT, ENOTDIR, EACCES and the like when the
+    // folder cannot be read.
+    int Open(const char* folder);
+
+    // Lists the items whose name matches the last component of pattern, a shell wildcard
+    // (*, ?, [...]; a leading dot must be matched explicitly) in a literal folder path. A path
+    // that exists as written is that one item even if it contains wildcard characters, and is
+    // examined like an argument: following links. Fails with ENOENT when nothing matches.
+    int OpenPattern(const char* pattern);
+
+    // Fills the next item and returns true, or returns false at the end or on a read error
+    // (which Error() then tells).
+    bool Next(FolderItem* item);
+    int Error() const { return error; }
+
+    void Close();
+
+  private:
+    bool Describe(const char* name, FolderItem* item);
+
+    DIR* folder = nullptr;
+    std::string pattern;  // empty: every item matches
+    bool haveSingle = false;
+    FolderItem single;
+    int error = 0;
+};
+
+// Whole listings at once, for callers that do not walk trees. items is replaced; after a
+// failure it holds what was listed before the failure.
+int ListFolder(const char* folder, std::vector<FolderItem>* items);
+int ListPattern(const char* pattern, std::vector<FolderItem>* items);
+
+}  // namespace velquist

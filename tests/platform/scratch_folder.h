@@ -1,0 +1,94 @@
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace velquist::platform_test {
+
+// A fresh folder under $VELQUIST_TEST_TMP for one test, removed with everything in it afterwards.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        const char* base = std::getenv("VELQUIST_TEST_TMP");
+        const std::filesystem::path root = base != nullptr && *base != '\0' ? base : "/tmp";
+        std::filesystem::create_directories(root);
+        std::string name = (root / "platform-XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed under " << root;
+        path = name;
+    }
+    ~ScratchFolder() {
+        // A test may leave a folder without permissions; give them back so it can be removed.
+        std::error_code ignored;
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 path, std::filesystem::directory_options::skip_permission_denied, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+            }
+        }
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string Root() const { return path; }
+    std::string Path(const std::string& relative) const { return path + "/" + relative; }
+
+    std::string Write(const std::string& relative, const std::string& content) const {
+        const std::string file = Path(relative);
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+        return file;
+    }
+    std::string MakeFolder(const std::string& relative) const {
+        const std::string folder = Path(relative);
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    std::string Link(const std::string& relative, const std::string& target) const {
+        const std::string link = Path(relative);
+        EXPECT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+        return link;
+    }
+    std::string Fifo(const std::string& relative) const {
+        const std::string fifo = Path(relative);
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+        return fifo;
+    }
+
+  private:
+    std::string path;
+};
+
+// Sets the last-write time of a path (the link itself when noFollow) to seconds + nanoseconds.
+inline void SetModifiedTime(const std::string& path, time_t seconds, long nanoseconds = 0,
+                            bool noFollow = false) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, noFollow ? AT_SYMLINK_NOFOLLOW : 0), 0)
+        << path;
+}
+
+// Bytes that differ at every offset of interest, so a misplaced or repeated chunk shows.
+inline std::string PatternBytes(size_t size, uint32_t seed = 1) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+}  // namespace velquist::platform_test
