@@ -4,13 +4,14 @@
 #include <cstring>
 
 // MD5 compression, written out step by step. The chaining value lives in four locals for the
-// whole call; the caller's state area may be unaligned (Final passes its own copy, the object
-// passes its member), so it is read once before the block loop and written once after it.
+// whole call; the state area handed to ProcessBlocks may be any caller's memory at any
+// alignment, so it is read once before the block loop and written once after it.
 //
 // Each step is a = b + rotl(a + f(b, c, d) + X[k] + T, s). The additions that do not depend on
 // b, the result of the previous step, come first so that they overlap with its computation:
-// X[k] + T is added to a before f is known. The round functions use the forms with the shortest
-// dependency chain on b:
+// X[k] + T is added to a before f is known (GCC keeps that order; Clang 14 moves the constant
+// after f, one more add on the critical path, and runs about a fifth slower). The round functions
+// use the forms with the shortest dependency chain on b:
 //   F = d ^ (b & (c ^ d))          (the select of RFC 1321 without the NOT)
 //   G = (b & d) + (c & ~d)         (the two terms share no set bit, so OR equals ADD, and
 //                                   c & ~d is ready before b)

@@ -7,10 +7,9 @@
 // locals for the whole call and the caller's (possibly unaligned) state area is touched only
 // before and after the block loop.
 //
-// The message schedule is kept as a rolling window of 16 words rather than all 80: word t
-// needs only words t-3, t-8, t-14 and t-16, and t-16 is the slot it overwrites. The window is
-// small enough for the compiler to keep mostly in registers, and the expansion of a word runs
-// alongside the steps that do not yet need it.
+// The message schedule is expanded into an 80-word area on the stack one word per step, just
+// before the step that needs it, so the expansion runs alongside the steps around it instead of
+// in a loop of its own. (A rolling window of 16 words measured no faster with GCC or Clang.)
 //
 // Each step is e += rotl(a, 5) + f(b, c, d) + K + W[t]; b = rotl(b, 30). The terms that do not
 // depend on a, the newest value, are added first. The round functions use the cheaper forms:
@@ -19,8 +18,7 @@
 //   Maj    = (c & d) + (b & (c ^ d))   (the two terms share no set bit, so ADD equals OR, and
 //                                       each can be added to e on its own)
 
-#define VQ_SHA1_EXPAND(t) \
-    (w[(t)&15] = std::rotl(w[((t)-3) & 15] ^ w[((t)-8) & 15] ^ w[((t)-14) & 15] ^ w[(t)&15], 1))
+#define VQ_SHA1_EXPAND(t) (w[t] = std::rotl(w[(t)-3] ^ w[(t)-8] ^ w[(t)-14] ^ w[(t)-16], 1))
 
 #define VQ_SHA1_F1_LOAD(a, b, c, d, e, t) \
     do {                                  \
@@ -77,7 +75,7 @@ void Compress(void* stateArea, const uint8_t* p, uint32_t blocks) {
     uint32_t c = h[2];
     uint32_t d = h[3];
     uint32_t e = h[4];
-    uint32_t w[16];
+    uint32_t w[80];
 
     do {
         const uint32_t aa = a;
