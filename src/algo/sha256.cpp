@@ -1,0 +1,142 @@
+#include "algo/sha256.h"
+
+#include <bit>
+#include <cstring>
+#include <iterator>
+
+namespace velquist {
+
+// The compression is written out round by round: the eight working variables stay in registers
+// because each round renames them instead of shifting them (round i+1 sees round i's `h` as its
+// `a`), and the message schedule is a rolling window of 16 words, so W16 to W63 are computed in
+// place just before the round that needs them. Only two variables change in a round: d takes
+// the first temporary and h becomes the new a.
+//
+// Maj uses the form b ^ ((a ^ b) & (b ^ c)): a ^ b of one round is b ^ c of the next, so each
+// round computes one xor for it instead of two ands and an or.
+
+namespace {
+
+constexpr uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                  0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+constexpr uint32_t kRound[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+inline uint32_t BigSigma0(uint32_t x) {
+    return std::rotr(x, 2) ^ std::rotr(x, 13) ^ std::rotr(x, 22);
+}
+inline uint32_t BigSigma1(uint32_t x) {
+    return std::rotr(x, 6) ^ std::rotr(x, 11) ^ std::rotr(x, 25);
+}
+inline uint32_t SmallSigma0(uint32_t x) {
+    return std::rotr(x, 7) ^ std::rotr(x, 18) ^ (x >> 3);
+}
+inline uint32_t SmallSigma1(uint32_t x) {
+    return std::rotr(x, 17) ^ std::rotr(x, 19) ^ (x >> 10);
+}
+
+// One round; i is a literal, so the schedule branch and the window indices fold away.
+#define SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                                 \
+    do {                                                                                        \
+        if ((i) < 16) {                                                                         \
+            w[(i)&15] = LoadBe32(block + 4 * (i));                                              \
+        } else {                                                                                \
+            w[(i)&15] +=                                                                        \
+                SmallSigma1(w[((i)-2) & 15]) + w[((i)-7) & 15] + SmallSigma0(w[((i)-15) & 15]); \
+        }                                                                                       \
+        h += BigSigma1(e) + (g ^ (e & (f ^ g))) + kRound[i] + w[(i)&15];                        \
+        d += h;                                                                                 \
+        const uint32_t ab = a ^ b;                                                              \
+        h += BigSigma0(a) + (b ^ (ab & bc));                                                    \
+        bc = ab;                                                                                \
+    } while (false)
+
+#define SHA256_EIGHT_ROUNDS(i)                     \
+    SHA256_ROUND(a, b, c, d, e, f, g, h, (i) + 0); \
+    SHA256_ROUND(h, a, b, c, d, e, f, g, (i) + 1); \
+    SHA256_ROUND(g, h, a, b, c, d, e, f, (i) + 2); \
+    SHA256_ROUND(f, g, h, a, b, c, d, e, (i) + 3); \
+    SHA256_ROUND(e, f, g, h, a, b, c, d, (i) + 4); \
+    SHA256_ROUND(d, e, f, g, h, a, b, c, (i) + 5); \
+    SHA256_ROUND(c, d, e, f, g, h, a, b, (i) + 6); \
+    SHA256_ROUND(b, c, d, e, f, g, h, a, (i) + 7)
+
+uint32_t Sha256Compress(const uint8_t* data, void* chaining, uint32_t length) {
+    uint32_t blocks = length / 64;
+    if (blocks == 0) return length & 63;
+    uint32_t s[8];
+    std::memcpy(s, chaining, sizeof s);
+    for (const uint8_t* block = data; blocks > 0; --blocks, block += 64) {
+        uint32_t w[16];
+        uint32_t a = s[0], b = s[1], c = s[2], d = s[3];
+        uint32_t e = s[4], f = s[5], g = s[6], h = s[7];
+        uint32_t bc = b ^ c;
+        SHA256_EIGHT_ROUNDS(0);
+        SHA256_EIGHT_ROUNDS(8);
+        SHA256_EIGHT_ROUNDS(16);
+        SHA256_EIGHT_ROUNDS(24);
+        SHA256_EIGHT_ROUNDS(32);
+        SHA256_EIGHT_ROUNDS(40);
+        SHA256_EIGHT_ROUNDS(48);
+        SHA256_EIGHT_ROUNDS(56);
+        s[0] += a;
+        s[1] += b;
+        s[2] += c;
+        s[3] += d;
+        s[4] += e;
+        s[5] += f;
+        s[6] += g;
+        s[7] += h;
+    }
+    std::memcpy(chaining, s, sizeof s);
+    return length & 63;
+}
+
+#undef SHA256_EIGHT_ROUNDS
+#undef SHA256_ROUND
+
+}  // namespace
+
+void Sha256::Reset() {
+    HashAlgorithm::Reset();
+    std::memcpy(state.data(), kInitial, sizeof kInitial);
+}
+
+bool Sha256::SelfTest() {
+    static const TestVector kVectors[] = {
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+    };
+    return RunSelfTest("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", kVectors,
+                       std::size(kVectors),
+                       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+uint32_t Sha256::ProcessBlocks(const uint8_t* data, void* chaining, uint32_t length) {
+    return Sha256Compress(data, chaining, length);
+}
+
+// The tail, the 0x80 marker and the bit count must fit one block when the tail is at most 55
+// bytes; from 56 bytes on the count spills into a second block.
+void Sha256::Final(uint8_t* digest) const {
+    uint32_t work[8];
+    std::memcpy(work, state.data(), sizeof work);
+    uint8_t pad[128] = {};
+    std::memcpy(pad, buffer, buffered);
+    pad[buffered] = 0x80;
+    const uint32_t lengthAt = buffered + 1 <= 56 ? 56 : 120;
+    StoreBe64(pad + lengthAt, totalBytes * 8);
+    Sha256Compress(pad, work, lengthAt + 8);
+    for (int i = 0; i < 8; ++i) StoreBe32(digest + 4 * i, work[i]);
+}
+
+}  // namespace velquist
