@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing for a purpose, and nothing when all are there.
+#   scripts/deps.sh build   compilers, CMake, Ninja, GoogleTest, test oracles
+#   scripts/deps.sh bench   the build set plus the reference libraries the benchmarks compare with
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev zlib1g-dev
+                coreutils openssl python3)
+bench_packages=(libssl-dev libdeflate-dev libisal-dev)
+
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  bench) wanted=("${build_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 [build|bench]" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}" >&2
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
