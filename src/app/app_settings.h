@@ -1,0 +1,150 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "algo/algorithm_id.h"
+#include "hashlist/list_format.h"
+#include "platform/process.h"
+
+namespace velquist {
+
+// One of the two path histories of the input and output boxes, most recent entry first.
+struct PathHistory {
+    int32_t MaxCount = 10;  // most entries kept while the program runs
+    std::vector<std::string> entries;
+};
+
+// What an update handler shows for a menu command.
+struct CommandState {
+    bool enabled = true;
+    bool checked = false;
+};
+
+// The menu commands that pick a priority: three groups of five (while active, while another
+// program is active, while minimized), each running from high to idle.
+inline constexpr int32_t kPriorityCommandFirst = 3501;
+inline constexpr int32_t kPriorityCommandLast = 3515;
+
+inline constexpr int kColumnWidthCount = 17;
+
+// Every user choice of the program. It is filled once at start-up, first by the command line and
+// then from the settings file, which does not overwrite what the command line chose, and written
+// back in full once at exit; in between only the user interface changes it. Fields named like a
+// settings key hold that key's value.
+//
+// Constructed, the algorithm and format choices are all 0: when the command line names
+// algorithms, the file's choices are skipped and the unnamed algorithms must stay off.
+class AppSettings {
+  public:
+    AppSettings();
+
+    // [Window]. "Top" holds the left edge and "Left" the top edge; -10000 means never stored.
+    int32_t Top = -10000;
+    int32_t Left = -10000;
+    int32_t cx = -10000;
+    int32_t cy = -10000;
+    int32_t Maximized = 0;
+    int32_t AlwaysOnTop = 0;
+
+    // [Option]
+    int32_t CalcCRC16 = 0;
+    int32_t CalcCRC32 = 0;
+    int32_t CalcMD5 = 0;
+    int32_t CalcSHA1 = 0;
+    int32_t CalcSHA256 = 0;
+    int32_t CalcSHA384 = 0;
+    int32_t CalcSHA512 = 0;
+    int32_t CalcRIPEMD128 = 0;
+    int32_t CalcRIPEMD160 = 0;
+    int32_t CalcRIPEMD256 = 0;
+    int32_t CalcRIPEMD320 = 0;
+    int32_t WinCRC = 0;
+    int32_t FCTbyCRC = 0;
+    int32_t Extension = 0;
+    int32_t Extension2 = 0;
+    int32_t Subfolder = 0;
+    int32_t FileAccessNoBuffering = 0;
+    int32_t HashXor = 0;
+    int32_t OutTxtXor = 0;
+    int32_t DisplayFullPath = 0;
+    int32_t CalcHashAutoStart = 1;
+    int32_t ListMode = 1;
+    int32_t DisplaySmallLetter = 0;
+    int32_t DisplayQuery1 = 1;
+    int32_t ProcessPriorityActive = 2;  // 0 idle ... 4 high; see PriorityClassOfValue
+    int32_t ProcessPriorityNonActive = 2;
+    int32_t ProcessPriorityMinimize = 2;
+    int32_t LV_GridLines = 0;
+    std::string LV_FontName = "MS UI Gothic";
+    int32_t LV_FontPoint = 90;  // tenths of a point
+
+    // [InComboBox], [OutComboBox]
+    PathHistory InComboBox;
+    PathHistory OutComboBox;
+
+    // [ColumnWidth] of the file list and [ColumnWidth2] of the error list, keys "01" to "17".
+    // -100 in the first slot means the column has never been sized.
+    std::array<int32_t, kColumnWidthCount> ColumnWidth{};
+    std::array<int32_t, kColumnWidthCount> ColumnWidth2{};
+
+    // Run state that is never stored.
+    std::string outputPath;
+    std::vector<std::string> inputPaths;  // pending inputs, from the command line or a window
+    std::string checkPath;                // hash list to verify the inputs against, if given
+    bool run = false;
+    bool bgRun = false;
+    // Set by the command line so that loading skips the corresponding keys.
+    bool algorithmsOverride = false;
+    bool formatsOverride = false;
+    bool subfolderOverride = false;
+    bool modeOverride = false;
+    // Whether the below-normal and above-normal classes exist; without them the values 1 and 3
+    // read from the file become 2 and their menu commands are disabled.
+    bool intermediatePriorityClasses = true;
+    // One-shot: offering a path as a hash list asks first when this and DisplayQuery1 are set.
+    bool askAsHashList = true;
+
+    // Reads the settings file; every key that is missing, and every key at all when the file is
+    // missing or unreadable, takes its default. Returns 0 or the error that kept the file from
+    // being read; the settings are usable either way.
+    int LoadSettings();
+    int LoadSettings(const std::string& path);
+    // Writes every key, keeping what else the file holds. Returns 0 or an errno value; the old
+    // file is untouched on failure.
+    int SaveSettings() const;
+    int SaveSettings(const std::string& path) const;
+
+    AlgorithmMask AlgorithmMaskFromSettings() const;
+    void SetAlgorithmsFromMask(AlgorithmMask mask);
+    ListFormat ListFormatFromSettings() const;
+    void SetListFormats(ListFormat formats);
+
+    void SetPriorityFromCommand(int32_t command);
+    CommandState PriorityCommandState(int32_t command) const;
+
+    void AddInputHistory(std::string_view text) { AddHistory(InComboBox, text); }
+    void AddOutputHistory(std::string_view text) { AddHistory(OutComboBox, text); }
+
+    // Stores the list font's face name and size; the windows build the font from them.
+    void SetListFont(std::string_view faceName, int32_t pointSize);
+
+  private:
+    static void AddHistory(PathHistory& history, std::string_view text);
+};
+
+// The settings file: beside the executable (its name with ".ini") when that folder is writable,
+// otherwise velquist.ini in the user's configuration folder ($XDG_CONFIG_HOME, by default
+// ~/.config) under velquist/.
+std::string SettingsFilePath();
+// The same for a given executable path.
+std::string SettingsFilePathFor(std::string executable);
+
+// The priority class a stored priority value stands for: 0 idle, 1 below normal, 2 normal,
+// 3 above normal, 4 high. Other values give normal.
+PriorityClass PriorityClassOfValue(int32_t value);
+
+}  // namespace velquist

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velquist {
+
+// A settings file of sections and key=value lines, edited in place so that whatever this program
+// does not know (other sections, other keys, comments, blank lines) survives a save unchanged.
+//
+// Reading: section and key names compare ignoring ASCII case and the first occurrence wins;
+// blanks around names and values are dropped, and a value enclosed in double quotes loses that
+// pair. Numbers are the leading digits of the value (with an optional sign), 0 when there are
+// none. Lines that are neither a [section] nor key=value are kept and otherwise ignored.
+//
+// Writing: changed entries are rewritten as key=value; new keys go after the last entry of their
+// section, new sections at the end. A value is written as it is, except that a line break cannot
+// be stored (it becomes a blank) and a value with surrounding blanks and no double quote is
+// enclosed in double quotes so that its blanks survive.
+class IniFile {
+  public:
+    // Load results besides 0 and errno values: the file holds NUL bytes, so it is no text file.
+    static constexpr int kNotText = -1;
+    // Larger files are refused rather than read into memory.
+    static constexpr uint64_t kMaxFileSize = 16u << 20;
+
+    // Replaces the content with the file's. On any failure the object is left empty; a missing
+    // file gives ENOENT.
+    int Load(const std::string& path);
+    // Writes the content atomically. Returns 0 or an errno value.
+    int Save(const std::string& path) const;
+
+    void Parse(std::string_view text);
+    std::string Serialize() const;
+    void Clear() { sections.clear(); }
+
+    // Finds a value. wasQuoted, when given, tells whether the stored text was enclosed in double
+    // quotes that were removed.
+    bool Lookup(std::string_view section, std::string_view key, std::string& value,
+                bool* wasQuoted = nullptr) const;
+    std::string GetString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue) const;
+    int32_t GetInt(std::string_view section, std::string_view key, int32_t defaultValue) const;
+
+    void SetString(std::string_view section, std::string_view key, std::string_view value);
+    void SetInt(std::string_view section, std::string_view key, int32_t value);
+    // Returns whether the key was there.
+    bool RemoveKey(std::string_view section, std::string_view key);
+    // The keys of a section in file order, as spelled in the file.
+    std::vector<std::string> Keys(std::string_view section) const;
+
+    // The leading-digits rule on its own.
+    static int32_t ParseLeadingInt(std::string_view text);
+
+  private:
+    struct Line {
+        std::string text;   // the line as read, or as rebuilt after a change
+        std::string key;    // entries only
+        std::string value;  // entries only, quotes removed
+        bool entry = false;
+        bool quoted = false;
+    };
+    struct Section {
+        std::string name;
+        std::string header;  // empty for the lines before the first section
+        std::vector<Line> lines;
+    };
+
+    // Index of the first section of that name, or the count of sections when there is none.
+    size_t SectionIndex(std::string_view name) const;
+    Section* FindSection(std::string_view name);
+    const Section* FindSection(std::string_view name) const;
+    static Line MakeEntry(std::string_view key, std::string_view value);
+
+    std::vector<Section> sections;
+};
+
+}  // namespace velquist

@@ -1,0 +1,179 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace velquist {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int MakeOneFolder(const std::string& path, mode_t mode) {
+    if (mkdir(path.c_str(), mode) == 0) return 0;
+    int error = errno;
+    // EEXIST covers a folder made by someone else in the meantime as well as a file in the way.
+    if (error == EEXIST) return IsFolder(path) ? 0 : ENOTDIR;
+    return error;
+}
+
+// The umask cannot be read without setting it, and setting it briefly would race with other
+// threads creating files, so it is taken from the kernel's status file instead.
+mode_t CurrentUmask() {
+    mode_t mask = 022;
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) return mask;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "Umask:", 6) == 0) {
+            mask = mode_t(std::strtoul(line + 6, nullptr, 8)) & 0777;
+            break;
+        }
+    }
+    std::fclose(status);
+    return mask;
+}
+
+int WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        length -= size_t(written);
+    }
+    return 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Only makes the rename durable; the new content is complete whether or not this succeeds.
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+int CreateFolders(const std::string& path, mode_t mode) {
+    if (path.empty()) return ENOENT;
+    if (IsFolder(path)) return 0;
+    for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
+        if (path[pos - 1] == '/') continue;  // doubled separator
+        if (int error = MakeOneFolder(path.substr(0, pos), mode); error != 0) return error;
+    }
+    if (path.back() == '/') return 0;
+    return MakeOneFolder(path, mode);
+}
+
+int WriteFileAtomically(const std::string& path, std::string_view data) {
+    if (path.empty()) return ENOENT;
+
+    // Replacing a symbolic link by a regular file would cut the link, e.g. to a settings file
+    // kept elsewhere; the content belongs to the link's target.
+    std::string target = path;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+
+    std::string folder = FolderOf(target);
+    size_t nameStart = target.rfind('/');
+    std::string name = target.substr(nameStart == std::string::npos ? 0 : nameStart + 1);
+    std::string temporary =
+        (nameStart == std::string::npos ? std::string() : target.substr(0, nameStart + 1)) + "." +
+        name + ".XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+
+    int error = 0;
+    // mkostemp creates the file readable by its owner only; give it what the old file had, or
+    // what a freshly created file would get.
+    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (fchmod(fd, mode) != 0) error = errno;
+    if (error == 0 && exists) {
+        struct stat own;
+        if (fstat(fd, &own) == 0 && (own.st_uid != st.st_uid || own.st_gid != st.st_gid)) {
+            // Best effort: only a privileged user can give the file away.
+            [[maybe_unused]] int ignored = fchown(fd, st.st_uid, st.st_gid);
+        }
+    }
+    if (error == 0) error = WriteAll(fd, data.data(), data.size());
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return error;
+    }
+    SyncFolder(folder);
+    return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes) {
+    out.clear();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;  // a FIFO or device could block or never end
+    } else if (uint64_t(st.st_size) > maxBytes) {
+        error = EFBIG;
+    }
+    if (error == 0) {
+        out.resize(size_t(st.st_size));
+        size_t filled = 0;
+        // The file may change size while it is read: read until end of file, within the cap.
+        for (;;) {
+            if (filled == out.size()) {
+                if (out.size() > maxBytes) {
+                    error = EFBIG;
+                    break;
+                }
+                out.resize(out.size() + 4096);
+            }
+            ssize_t got = read(fd, out.data() + filled, out.size() - filled);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                error = errno;
+                break;
+            }
+            if (got == 0) break;
+            filled += size_t(got);
+        }
+        out.resize(filled);
+        if (error == 0 && filled > maxBytes) error = EFBIG;
+    }
+    close(fd);
+    if (error != 0) out.clear();
+    return error;
+}
+
+}  // namespace velquist

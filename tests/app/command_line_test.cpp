@@ -1,0 +1,172 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scratch_folder.h"
+
+namespace velquist {
+namespace {
+
+CommandLineResult Parse(std::vector<const char*> arguments, AppSettings& settings) {
+    arguments.insert(arguments.begin(), "velquist");
+    return ParseCommandLine(int(arguments.size()), arguments.data(), settings);
+}
+
+TEST(CommandLine, FillsTheSettings) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::vector<std::string> inputs;
+        std::string output;
+        AlgorithmMask algorithms;  // an override exactly when nonzero
+        ListFormat formats;        // likewise
+        int32_t subfolder;         // -1: not given
+        int32_t listMode;          // -1: not given
+    };
+    const Case cases[] = {
+        {{}, {}, "", 0, 0, -1, -1},
+        {{"/md5", "/Sha1"}, {}, "", AlgoMd5 | AlgoSha1, 0, -1, -1},
+        {{"/CRC16", "/crc32", "/SHA256", "/SHA384", "/SHA512", "/RIPEMD128", "/RIPEMD160",
+          "/RIPEMD256", "/RIPEMD320"},
+         {},
+         "",
+         kAllAlgorithms & ~(AlgoMd5 | AlgoSha1),
+         0,
+         -1,
+         -1},
+        {{"/TLST"}, {}, "", 0, kListFormat1, -1, -1},
+        {{"/tcrc", "/TLFT", "/TALST"}, {}, "", 0, kAllListFormats & ~kListFormat1, -1, -1},
+        {{"/SUBFOLDER", "/NOSUBFOLDER"}, {}, "", 0, 0, 0, -1},
+        {{"/NOSUBFOLDER", "/subfolder"}, {}, "", 0, 0, 1, -1},
+        {{"/LM", "/BM"}, {}, "", 0, 0, -1, 0},
+        {{"/lm"}, {}, "", 0, 0, -1, 1},
+        {{"-md5", "--SHA256", "--tlst", "-BM"}, {}, "", AlgoMd5 | AlgoSha256, kListFormat1, -1, 0},
+        // Outputs: the colon form, later ones replacing earlier ones, the dash forms.
+        {{"/OUT:/lists/a.txt", "/data"}, {"/data"}, "/lists/a.txt", 0, 0, -1, -1},
+        {{"/out:/a", "/OUT:/b"}, {}, "/b", 0, 0, -1, -1},
+        {{"--out=/a.txt"}, {}, "/a.txt", 0, 0, -1, -1},
+        {{"--OUT", "/b.txt", "x"}, {"x"}, "/b.txt", 0, 0, -1, -1},
+        {{"-out:/c.txt"}, {}, "/c.txt", 0, 0, -1, -1},
+        // A slash argument that names no switch is an absolute path.
+        {{"/FOO"}, {"/FOO"}, "/FOO.txt", 0, 0, -1, -1},
+        {{"/OUTX:/out.txt"}, {"/OUTX:/out.txt"}, "/OUTX:/out.txt", 0, 0, -1, -1},
+        {{"/outbox/file"}, {"/outbox/file"}, "/outbox/file.txt", 0, 0, -1, -1},
+        {{"/OUT=/x"}, {"/OUT=/x"}, "/OUT=/x.txt", 0, 0, -1, -1},
+        // Default output paths from the first input.
+        {{"/data/list.md5", "/other"},
+         {"/data/list.md5", "/other"},
+         "/data/list.txt",
+         0,
+         0,
+         -1,
+         -1},
+        {{"/data/"}, {"/data/"}, "/data/.txt", 0, 0, -1, -1},
+        {{"/"}, {"/"}, "/.txt", 0, 0, -1, -1},
+        {{"photos"}, {"photos"}, "photos.txt", 0, 0, -1, -1},
+        {{"."}, {"."}, "./.txt", 0, 0, -1, -1},
+        {{"a/.."}, {"a/.."}, "a/../.txt", 0, 0, -1, -1},
+        {{"/home/u/.photos"}, {"/home/u/.photos"}, "/home/u/.photos.txt", 0, 0, -1, -1},
+        // Everything after "--" is a path; "-" is a file name; empty arguments are skipped.
+        {{"--", "/md5", "--help"}, {"/md5", "--help"}, "/md5.txt", 0, 0, -1, -1},
+        {{"-", ""}, {"-"}, "-.txt", 0, 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const char* argument : c.arguments) trace += std::string(argument) + " ";
+        SCOPED_TRACE(trace);
+        AppSettings s;
+        s.algorithmsOverride = s.formatsOverride = s.subfolderOverride = true;  // cleared
+        s.Subfolder = 7;
+        s.ListMode = 7;
+        CommandLineResult result = Parse(c.arguments, s);
+        ASSERT_EQ(result.action, CommandLineAction::Run) << result.text;
+        EXPECT_EQ(s.inputPaths, c.inputs);
+        EXPECT_EQ(s.outputPath, c.output);
+        EXPECT_EQ(s.AlgorithmMaskFromSettings(), c.algorithms);
+        EXPECT_EQ(s.algorithmsOverride, c.algorithms != 0);
+        EXPECT_EQ(s.ListFormatFromSettings(), c.formats);
+        EXPECT_EQ(s.formatsOverride, c.formats != 0);
+        EXPECT_EQ(s.Subfolder, c.subfolder == -1 ? 7 : c.subfolder);
+        EXPECT_EQ(s.subfolderOverride, c.subfolder != -1);
+        EXPECT_EQ(s.ListMode, c.listMode == -1 ? 7 : c.listMode);
+        EXPECT_EQ(s.modeOverride, c.listMode != -1);
+        EXPECT_FALSE(s.run || s.bgRun);
+        EXPECT_EQ(s.checkPath, "");
+    }
+}
+
+TEST(CommandLine, FlagsAndTheCheckPath) {
+    AppSettings s;
+    s.modeOverride = true;  // set before parsing, not cleared by it
+    ASSERT_EQ(Parse({"/RUN", "--bgrun", "/CHECK:/lists/a.md5", "/data"}, s).action,
+              CommandLineAction::Run);
+    EXPECT_TRUE(s.run);
+    EXPECT_TRUE(s.bgRun);
+    EXPECT_TRUE(s.modeOverride);
+    EXPECT_EQ(s.checkPath, "/lists/a.md5");
+    EXPECT_EQ(s.inputPaths, std::vector<std::string>{"/data"});
+
+    AppSettings dash;
+    Parse({"--check=/l.sha1"}, dash);
+    EXPECT_EQ(dash.checkPath, "/l.sha1");
+}
+
+TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
+    struct Case {
+        std::vector<const char*> arguments;
+        CommandLineAction action;
+        int exitStatus;
+        const char* textStart;
+    };
+    const Case cases[] = {
+        {{"/md5", "--help", "--bogus"}, CommandLineAction::ShowHelp, 0, "Usage: velquist"},
+        {{"-h"}, CommandLineAction::ShowHelp, 0, "Usage: velquist"},
+        {{"/data", "--VERSION"}, CommandLineAction::ShowVersion, 0, "velquist " VELQUIST_VERSION},
+        {{"/md5", "--bogus", "--help"},
+         CommandLineAction::Error,
+         2,
+         "velquist: unknown option '--bogus'"},
+        {{"-x"}, CommandLineAction::Error, 2, "velquist: unknown option '-x'"},
+        {{"/data", "--out"}, CommandLineAction::Error, 2, "velquist: option '--out' needs"},
+    };
+    for (const Case& c : cases) {
+        AppSettings s;
+        CommandLineResult result = Parse(c.arguments, s);
+        EXPECT_EQ(result.action, c.action) << c.textStart;
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.textStart;
+        EXPECT_TRUE(result.text.starts_with(c.textStart)) << result.text;
+        EXPECT_TRUE(result.text.ends_with('\n'));
+        EXPECT_EQ(s.AlgorithmMaskFromSettings(), 0);
+        EXPECT_TRUE(s.inputPaths.empty());
+        EXPECT_FALSE(s.algorithmsOverride);
+    }
+    // The help names every switch, each on a line of its own.
+    std::string help = UsageText();
+    for (const char* name :
+         {"/CRC16",      "/CRC32",       "/MD5",       "/SHA1",      "/SHA256",
+          "/SHA384",     "/SHA512",      "/RIPEMD128", "/RIPEMD160", "/RIPEMD256",
+          "/RIPEMD320",  "/TCRC",        "/TLFT",      "/TLST",      "/TALST",
+          "/SUBFOLDER",  "/NOSUBFOLDER", "/BM",        "/LM",        "/OUT:PATH",
+          "/CHECK:PATH", "/RUN",         "/BGRUN",     "--help",     "--version"}) {
+        EXPECT_NE(help.find("\n  " + std::string(name) + " "), std::string::npos) << name;
+    }
+}
+
+TEST(CommandLine, ChoicesTakePrecedenceOverTheSettingsFile) {
+    testing::ScratchFolder scratch;
+    testing::WriteText(scratch / "v.ini",
+                       "[Option]\nCalcCRC16=1\nCalcSHA512=1\nWinCRC=1\nListMode=1\nSubfolder=0\n");
+    AppSettings s;
+    Parse({"/MD5", "/BM", "/SUBFOLDER", "/data"}, s);
+    s.LoadSettings(scratch / "v.ini");
+    EXPECT_EQ(s.AlgorithmMaskFromSettings(), AlgoMd5);
+    EXPECT_EQ(s.ListFormatFromSettings(), kListWinCrc) << "formats were not named: from the file";
+    EXPECT_EQ(s.ListMode, 0);
+    EXPECT_EQ(s.Subfolder, 1);
+    EXPECT_EQ(s.outputPath, "/data.txt");
+}
+
+}  // namespace
+}  // namespace velquist
