@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "scratch_folder.h"
+#include "common/scratch_folder.h"
 
 namespace velquist {
 namespace {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "scratch_folder.h"
+#include "common/scratch_folder.h"
 
 namespace velquist {
 namespace {

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <string>
 
-#include "scratch_folder.h"
+#include "common/scratch_folder.h"
 
 namespace velquist {
 namespace {
 
-using platform_test::ScratchFolder;
-using platform_test::SetModifiedTime;
+using testing::ScratchFolder;
+using testing::SetModifiedTime;
 
 LocalTime Calendar(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
                    uint16_t second) {
@@ -74,7 +74,7 @@ TEST(GetFileInfo, DescribesEachKindOfPath) {
     const std::string fifo = scratch.Fifo("fifo");
 
     // Sparse, so a size beyond 32 bits costs no disk.
-    const std::string large = scratch.Path("large.bin");
+    const std::string large = (scratch / "large.bin");
     {
         const int fd = open(large.c_str(), O_WRONLY | O_CREAT, 0600);
         ASSERT_GE(fd, 0);
@@ -97,7 +97,7 @@ TEST(GetFileInfo, DescribesEachKindOfPath) {
         {folderLink, 0, FileKind::Folder, 0, Calendar(2024, 1, 1, 0, 0, 0)},
         {large, 0, FileKind::File, 5ULL << 30, {}},
         {fifo, 0, FileKind::Other, 0, {}},
-        {scratch.Path("missing"), ENOENT, {}, 0, {}},
+        {(scratch / "missing"), ENOENT, {}, 0, {}},
         {file + "/below-a-file", ENOTDIR, {}, 0, {}},
     };
     for (const Case& c : cases) {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "common/scratch_folder.h"
 
 namespace velquist {
 namespace {
 
-using platform_test::PatternBytes;
-using platform_test::ScratchFolder;
+using testing::PatternBytes;
+using testing::ScratchFolder;
 
 constexpr size_t kChunk = FileReader::kChunkSize;
 
@@ -86,7 +86,7 @@ TEST(FileReader, RefusesWhatIsNotARegularFile) {
         int error;
     };
     const Case cases[] = {
-        {scratch.Path("missing"), ENOENT},
+        {(scratch / "missing"), ENOENT},
         {file + "/below", ENOTDIR},
         {scratch.MakeFolder("folder"), EISDIR},
         {scratch.Fifo("fifo"), EINVAL},  // and without waiting for a writer
@@ -115,7 +115,7 @@ TEST(FileReader, SizeAndTimeAreThoseOfTheOpenFileNow) {
         std::fputs("defg", more);
         std::fclose(more);
     }
-    platform_test::SetModifiedTime(path, 1704034800);
+    testing::SetModifiedTime(path, 1704034800);
     uint64_t size = 0;
     LocalTime time;
     ASSERT_EQ(reader.GetSizeAndTime(&size, &time), 0);

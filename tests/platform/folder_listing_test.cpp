@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "common/scratch_folder.h"
 
 namespace velquist {
 namespace {
 
-using platform_test::ScratchFolder;
-using platform_test::SetModifiedTime;
+using testing::ScratchFolder;
+using testing::SetModifiedTime;
 
 std::vector<std::string> NamesOf(std::vector<FolderItem> items) {
     std::vector<std::string> names;
@@ -37,12 +37,12 @@ TEST(FolderListing, ReportsEveryItemByWhatItIs) {
     scratch.Write("sub/inner", "not listed: below the folder");
     SetModifiedTime(scratch.Link("file-link", file), 0, 0, /*noFollow=*/true);
     scratch.Link("folder-link", sub);
-    scratch.Link("dangling", scratch.Path("nowhere"));
-    scratch.Link("loop", scratch.Path("loop"));
+    scratch.Link("dangling", (scratch / "nowhere"));
+    scratch.Link("loop", (scratch / "loop"));
     scratch.Fifo("fifo");
 
     std::vector<FolderItem> items;
-    ASSERT_EQ(ListFolder(scratch.Root().c_str(), &items), 0);
+    ASSERT_EQ(ListFolder(scratch.path.c_str(), &items), 0);
     std::map<std::string, FolderItem> byName;
     for (const FolderItem& item : items) byName[item.name] = item;
     ASSERT_EQ(byName.size(), items.size()) << "an item reported twice";
@@ -102,16 +102,16 @@ TEST(FolderListing, PatternsMatchTheLastComponent) {
     };
     for (const Case& c : cases) {
         std::vector<FolderItem> items;
-        EXPECT_EQ(ListPattern(scratch.Path(c.pattern).c_str(), &items), c.error) << c.pattern;
+        EXPECT_EQ(ListPattern((scratch / c.pattern).c_str(), &items), c.error) << c.pattern;
         EXPECT_EQ(NamesOf(items), c.names) << c.pattern;
     }
 
     // The one item of a plain path carries what a listing would show for it.
     std::vector<FolderItem> items;
-    ASSERT_EQ(ListPattern(scratch.Path("deep").c_str(), &items), 0);
+    ASSERT_EQ(ListPattern((scratch / "deep").c_str(), &items), 0);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, FileKind::Folder);
-    ASSERT_EQ(ListPattern(scratch.Path("a.txt").c_str(), &items), 0);
+    ASSERT_EQ(ListPattern((scratch / "a.txt").c_str(), &items), 0);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, FileKind::File);
     EXPECT_EQ(items[0].size, 5u);
@@ -125,7 +125,7 @@ TEST(FolderListing, FoldersThatCannotBeListedAreErrors) {
         int error;
     };
     const Case cases[] = {
-        {scratch.Path("missing"), ENOENT},
+        {(scratch / "missing"), ENOENT},
         {file, ENOTDIR},
         {scratch.Fifo("fifo"), ENOTDIR},  // and the open does not wait for a writer
         {"", ENOENT},
@@ -147,7 +147,7 @@ void ExpectAsOrdinaryUser(const ScratchFolder& scratch, const std::function<int(
         EXPECT_EQ(body(), 0);
         return;
     }
-    ASSERT_EQ(chmod(scratch.Root().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -155,7 +155,7 @@ void ExpectAsOrdinaryUser(const ScratchFolder& scratch, const std::function<int(
         if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
             _exit(kCannotDropPrivileges);
         }
-        _exit(access(scratch.Root().c_str(), R_OK | X_OK) == 0 ? body() : kOutOfReach);
+        _exit(access(scratch.path.c_str(), R_OK | X_OK) == 0 ? body() : kOutOfReach);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helpers for real files: a scratch folder per test and small file utilities.
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,25 +13,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
-namespace velquist::platform_test {
+namespace velquist::testing {
 
 // A fresh folder under $VELQUIST_TEST_TMP for one test, removed with everything in it afterwards.
 class ScratchFolder {
-  public:
+public:
     ScratchFolder() {
         const char* base = std::getenv("VELQUIST_TEST_TMP");
         const std::filesystem::path root = base != nullptr && *base != '\0' ? base : "/tmp";
         std::filesystem::create_directories(root);
-        std::string name = (root / "platform-XXXXXX").string();
+        std::string name = (root / "scratch-XXXXXX").string();
         if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed under " << root;
         path = name;
     }
     ~ScratchFolder() {
-        // A test may leave a folder without permissions; give them back so it can be removed.
+        if (path.empty()) return;
+        // A test may take permissions away; give them back so everything can be removed.
         std::error_code ignored;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         for (auto it = std::filesystem::recursive_directory_iterator(
                  path, std::filesystem::directory_options::skip_permission_denied, ignored);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
@@ -43,34 +50,52 @@ class ScratchFolder {
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    std::string Root() const { return path; }
-    std::string Path(const std::string& relative) const { return path + "/" + relative; }
+    std::string operator/(std::string_view relative) const {
+        return path + "/" + std::string(relative);
+    }
 
-    std::string Write(const std::string& relative, const std::string& content) const {
-        const std::string file = Path(relative);
+    // Writes a file, creating its folders, and returns its path.
+    std::string Write(std::string_view relative, std::string_view content) const {
+        const std::string file = *this / relative;
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         std::ofstream(file, std::ios::binary) << content;
         return file;
     }
-    std::string MakeFolder(const std::string& relative) const {
-        const std::string folder = Path(relative);
+    std::string MakeFolder(std::string_view relative) const {
+        const std::string folder = *this / relative;
         std::filesystem::create_directories(folder);
         return folder;
     }
-    std::string Link(const std::string& relative, const std::string& target) const {
-        const std::string link = Path(relative);
+    std::string Link(std::string_view relative, const std::string& target) const {
+        const std::string link = *this / relative;
         EXPECT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
         return link;
     }
-    std::string Fifo(const std::string& relative) const {
-        const std::string fifo = Path(relative);
+    std::string Fifo(std::string_view relative) const {
+        const std::string fifo = *this / relative;
         EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
         return fifo;
     }
 
-  private:
     std::string path;
 };
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteText(const std::string& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline size_t CountItems(const std::string& folder) {
+    size_t count = 0;
+    for ([[maybe_unused]] auto& item : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
 
 // Sets the last-write time of a path (the link itself when noFollow) to seconds + nanoseconds.
 inline void SetModifiedTime(const std::string& path, time_t seconds, long nanoseconds = 0,
@@ -91,4 +116,4 @@ inline std::string PatternBytes(size_t size, uint32_t seed = 1) {
     return bytes;
 }
 
-}  // namespace velquist::platform_test
+}  // namespace velquist::testing
