@@ -1,0 +1,135 @@
+#include "engine/path_index.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace velquist {
+namespace {
+
+unsigned char FoldAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+bool KeysEqual(const char* a, const char* b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (;; ++x, ++y) {
+        if (FoldAscii(*x) != FoldAscii(*y)) return false;
+        if (*x == '\0') return true;
+    }
+}
+
+}  // namespace
+
+PathIndex::~PathIndex() {
+    Destroy();
+}
+
+uint32_t PathIndex::HashKey(const char* key) {
+    uint32_t h = 0;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(key); *p != '\0'; ++p) {
+        // Bytes from 0x80 up count negative.
+        const auto c = static_cast<int8_t>(FoldAscii(*p));
+        h = h * 33 + static_cast<uint32_t>(static_cast<int32_t>(c));
+    }
+    return h;
+}
+
+uint32_t PathIndex::BucketCountAbove(uint64_t n) {
+    for (uint32_t prime : kBucketTable) {
+        if (prime > n) return prime;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(n, std::numeric_limits<uint32_t>::max()));
+}
+
+void PathIndex::Init(uint64_t n) {
+    Destroy();
+    bucketCount = BucketCountAbove(2 * n);
+    buckets = new Pair*[bucketCount]();
+}
+
+void PathIndex::Append(Pair* pair) {
+    pair->next = nullptr;
+    Pair** link = &buckets[HashKey(pair->key) % bucketCount];
+    while (*link != nullptr) link = &(*link)->next;
+    *link = pair;
+    ++elementCount;
+}
+
+void PathIndex::Insert(const char* key, void* value) {
+    if (bucketCount <= static_cast<uint64_t>(elementCount) + elementCount / 4) {
+        Grow(2 * static_cast<uint64_t>(bucketCount));
+    }
+    Append(new Pair{key, value, nullptr});
+}
+
+PathIndex::Pair** PathIndex::FindLink(const char* key) const {
+    if (elementCount == 0) return nullptr;
+    for (Pair** link = &buckets[HashKey(key) % bucketCount]; *link != nullptr;
+         link = &(*link)->next) {
+        if (KeysEqual((*link)->key, key)) return link;
+    }
+    return nullptr;
+}
+
+void* PathIndex::Find(const char* key) const {
+    Pair** link = FindLink(key);
+    return link != nullptr ? (*link)->value : nullptr;
+}
+
+bool PathIndex::Remove(const char* key, void** value) {
+    Pair** link = FindLink(key);
+    if (link == nullptr) return false;
+    Pair* pair = *link;
+    if (value != nullptr) *value = pair->value;
+    *link = pair->next;  // the bucket is null again once its last pair goes
+    delete pair;
+    --elementCount;
+    return true;
+}
+
+void PathIndex::Grow(uint64_t n) {
+    if (buckets == nullptr) {
+        Init(n);
+        return;
+    }
+    Pair** oldBuckets = buckets;
+    const uint32_t oldCount = bucketCount;
+    bucketCount = BucketCountAbove(2 * std::max<uint64_t>(n, oldCount));
+    buckets = new Pair*[bucketCount]();
+    elementCount = 0;
+    // Walking each old chain from its front keeps pairs with equal keys in insertion order.
+    for (uint32_t b = 0; b < oldCount; ++b) {
+        for (Pair* pair = oldBuckets[b]; pair != nullptr;) {
+            Pair* next = pair->next;
+            Append(pair);
+            pair = next;
+        }
+    }
+    delete[] oldBuckets;
+}
+
+void PathIndex::Destroy() {
+    if (buckets != nullptr) {
+        for (uint32_t b = 0; b < bucketCount; ++b) {
+            for (Pair* pair = buckets[b]; pair != nullptr;) {
+                Pair* next = pair->next;
+                delete pair;
+                pair = next;
+            }
+        }
+        delete[] buckets;
+        buckets = nullptr;
+    }
+    bucketCount = 0;
+    elementCount = 0;
+}
+
+uint32_t PathIndex::ChainLength(uint32_t bucket) const {
+    if (bucket >= bucketCount) return 0;
+    uint32_t length = 0;
+    for (const Pair* pair = buckets[bucket]; pair != nullptr; pair = pair->next) ++length;
+    return length;
+}
+
+}  // namespace velquist

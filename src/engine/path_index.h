@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velquist {
+
+// A chained hash table from a path text to the caller's record, case-insensitive. Keys are not
+// copied: a key is a NUL-terminated text owned by the caller (an entry's own path) that must
+// outlive its pair. The same key may be inserted more than once; lookups find the oldest pair.
+//
+// Names are UTF-8 bytes and only ASCII letters fold, so "Ä" and "ä" are different keys. Nothing
+// here locks; the owner serialises access.
+class PathIndex {
+  public:
+    // Bucket counts are taken from this table of primes; past its end, the doubled request is
+    // used as it is.
+    static constexpr uint32_t kBucketTable[] = {16001, 240007, 1000003, 2000003};
+
+    PathIndex() = default;
+    ~PathIndex();
+    PathIndex(const PathIndex&) = delete;
+    PathIndex& operator=(const PathIndex&) = delete;
+
+    // Empties the table and sizes it for about n keys.
+    void Init(uint64_t n);
+    // Adds a pair; an equal key already present is not looked for, both pairs stay. The table
+    // grows first when its load would reach 0.8 pairs per bucket.
+    void Insert(const char* key, void* value);
+    // The value of the first pair whose key equals key (ignoring ASCII case), or null.
+    void* Find(const char* key) const;
+    // Takes the first pair equal to key out of the table; its value goes to *value when given.
+    bool Remove(const char* key, void** value = nullptr);
+    // Rebuilds the table with at least 2 * n buckets (and at least twice the current count),
+    // keeping every pair.
+    void Grow(uint64_t n);
+    // Frees every pair and the buckets. The next Insert starts a fresh table.
+    void Destroy();
+
+    uint32_t BucketCount() const { return bucketCount; }
+    uint32_t ElementCount() const { return elementCount; }
+    // The number of pairs in one bucket's chain.
+    uint32_t ChainLength(uint32_t bucket) const;
+
+    // h = h * 33 + c over the key's bytes with ASCII letters lower-cased, each byte taken as a
+    // signed value, wrapping at 32 bits. Keys of any length are hashed.
+    static uint32_t HashKey(const char* key);
+    // The first table value above n, or n itself when there is none (capped at 32 bits).
+    static uint32_t BucketCountAbove(uint64_t n);
+
+  private:
+    struct Pair {
+        const char* key;
+        void* value;
+        Pair* next;
+    };
+
+    void Append(Pair* pair);
+    Pair** FindLink(const char* key) const;
+
+    Pair** buckets = nullptr;
+    uint32_t bucketCount = 0;
+    uint32_t elementCount = 0;
+};
+
+}  // namespace velquist
