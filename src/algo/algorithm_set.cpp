@@ -20,25 +20,26 @@ std::unique_ptr<HashAlgorithm> Make() {
 template <typename T>
 constexpr AlgorithmDescriptor Describe(const char* name, const char* label,
                                        const char* listLabel, const char* extension,
+                                       const char* (*kernelName)(),
                                        int32_t slotSize = T::kDigestSize) {
-    return {T::kId, name, label, listLabel, extension, static_cast<int32_t>(T::kDigestSize),
-            slotSize, &Make<T>};
+    return {T::kId,   name,     label, listLabel, extension, static_cast<int32_t>(T::kDigestSize),
+            slotSize, &Make<T>, kernelName};
 }
 
 }  // namespace
 
 const std::array<AlgorithmDescriptor, kAlgorithmCount> kAlgorithms = {{
-    Describe<Crc16>("CRC16", "CRC16", "CRC", ".crc", 4),
-    Describe<Crc32>("CRC32", "CRC32", "CRC32", ".crc32"),
-    Describe<Md5>("MD5", "MD5", "MD5", ".md5"),
-    Describe<Sha1>("SHA-1", "SHA1", "SHA1", ".sha1"),
-    Describe<Sha256>("SHA-256", "SHA256", "SHA256", ".sha256"),
-    Describe<Sha384>("SHA-384", "SHA384", "SHA384", ".sha384"),
-    Describe<Sha512>("SHA-512", "SHA512", "SHA512", ".sha512"),
-    Describe<Ripemd128>("RIPEMD-128", "RIPEMD128", "RIPEMD128", ".rmd128"),
-    Describe<Ripemd160>("RIPEMD-160", "RIPEMD160", "RIPEMD160", ".rmd160"),
-    Describe<Ripemd256>("RIPEMD-256", "RIPEMD256", "RIPEMD256", ".rmd256"),
-    Describe<Ripemd320>("RIPEMD-320", "RIPEMD320", "RIPEMD320", ".rmd320"),
+    Describe<Crc16>("CRC16", "CRC16", "CRC", ".crc", &Crc16KernelName, 4),
+    Describe<Crc32>("CRC32", "CRC32", "CRC32", ".crc32", &Crc32KernelName),
+    Describe<Md5>("MD5", "MD5", "MD5", ".md5", &Md5KernelName),
+    Describe<Sha1>("SHA-1", "SHA1", "SHA1", ".sha1", &Sha1KernelName),
+    Describe<Sha256>("SHA-256", "SHA256", "SHA256", ".sha256", &Sha256KernelName),
+    Describe<Sha384>("SHA-384", "SHA384", "SHA384", ".sha384", &Sha512KernelName),
+    Describe<Sha512>("SHA-512", "SHA512", "SHA512", ".sha512", &Sha512KernelName),
+    Describe<Ripemd128>("RIPEMD-128", "RIPEMD128", "RIPEMD128", ".rmd128", &Ripemd128KernelName),
+    Describe<Ripemd160>("RIPEMD-160", "RIPEMD160", "RIPEMD160", ".rmd160", &Ripemd160KernelName),
+    Describe<Ripemd256>("RIPEMD-256", "RIPEMD256", "RIPEMD256", ".rmd256", &Ripemd256KernelName),
+    Describe<Ripemd320>("RIPEMD-320", "RIPEMD320", "RIPEMD320", ".rmd320", &Ripemd320KernelName),
 }};
 
 int BitIndexOf(AlgorithmId id) {

@@ -20,6 +20,7 @@ struct AlgorithmDescriptor {
     int32_t digestSize;      // bytes Final writes
     int32_t slotSize;        // bytes reserved in a digest record (a multiple of 4)
     std::unique_ptr<HashAlgorithm> (*create)();
+    const char* (*kernelName)();  // the block kernel chosen for this machine, for reports
 };
 
 extern const std::array<AlgorithmDescriptor, kAlgorithmCount> kAlgorithms;

@@ -126,4 +126,8 @@ bool Crc32::SelfTest() {
     return RunSelfTest("00000000", kVectors, std::size(kVectors), "dc25bfbc");
 }
 
+const char* Crc16KernelName() { return "portable"; }
+
+const char* Crc32KernelName() { return "portable"; }
+
 }  // namespace velquist

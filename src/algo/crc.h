@@ -4,6 +4,12 @@
 
 namespace velquist {
 
+// Name of the kernel that ProcessBlocks of Crc16 uses on this machine.
+const char* Crc16KernelName();
+
+// Name of the kernel that ProcessBlocks of Crc32 uses on this machine.
+const char* Crc32KernelName();
+
 // Reflected, table-driven CRCs fed through the same block-buffered Update as the digests.
 // CRC-16 is CRC-16/MCRF4XX (reflected polynomial 0x8408, initial 0xFFFF, no final XOR);
 // CRC-32 is the CRC-32 of zlib and ZIP (0xEDB88320, initial and final XOR 0xFFFFFFFF).

@@ -211,4 +211,6 @@ void Md5::Final(uint8_t* digest) const {
     for (size_t i = 0; i < h.size(); ++i) StoreLe32(digest + 4 * i, h[i]);
 }
 
+const char* Md5KernelName() { return "portable"; }
+
 }  // namespace velquist

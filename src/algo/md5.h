@@ -6,6 +6,9 @@
 
 namespace velquist {
 
+// Name of the kernel that ProcessBlocks of Md5 uses on this machine.
+const char* Md5KernelName();
+
 // MD5 as published in RFC 1321.
 class Md5 final : public HashAlgorithmBase<std::array<uint32_t, 4>, AlgoMd5, 16, 64> {
 public:

@@ -6,6 +6,18 @@
 
 namespace velquist {
 
+// Name of the kernel that ProcessBlocks of Ripemd128 uses on this machine.
+const char* Ripemd128KernelName();
+
+// Name of the kernel that ProcessBlocks of Ripemd160 uses on this machine.
+const char* Ripemd160KernelName();
+
+// Name of the kernel that ProcessBlocks of Ripemd256 uses on this machine.
+const char* Ripemd256KernelName();
+
+// Name of the kernel that ProcessBlocks of Ripemd320 uses on this machine.
+const char* Ripemd320KernelName();
+
 // RIPEMD-128 and RIPEMD-160, and the double-width RIPEMD-256 and RIPEMD-320 published with them:
 // the two parallel lines keep separate chaining values and swap one word after each round.
 class Ripemd128 final : public HashAlgorithmBase<std::array<uint32_t, 4>, AlgoRipemd128, 16, 64> {

@@ -60,4 +60,6 @@ void Ripemd128::Final(uint8_t* digest) const {
     ripemd::FinishDigest<4, ripemd::Compress128>(state, buffer, buffered, totalBytes, digest);
 }
 
+const char* Ripemd128KernelName() { return "portable"; }
+
 }  // namespace velquist

@@ -62,4 +62,6 @@ void Ripemd160::Final(uint8_t* digest) const {
     ripemd::FinishDigest<5, ripemd::Compress160>(state, buffer, buffered, totalBytes, digest);
 }
 
+const char* Ripemd160KernelName() { return "portable"; }
+
 }  // namespace velquist

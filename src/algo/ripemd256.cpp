@@ -73,4 +73,6 @@ void Ripemd256::Final(uint8_t* digest) const {
     ripemd::FinishDigest<8, ripemd::Compress256>(state, buffer, buffered, totalBytes, digest);
 }
 
+const char* Ripemd256KernelName() { return "portable"; }
+
 }  // namespace velquist

@@ -78,4 +78,6 @@ void Ripemd320::Final(uint8_t* digest) const {
     ripemd::FinishDigest<10, ripemd::Compress320>(state, buffer, buffered, totalBytes, digest);
 }
 
+const char* Ripemd320KernelName() { return "portable"; }
+
 }  // namespace velquist

@@ -229,4 +229,6 @@ void Sha1::Final(uint8_t* digest) const {
     for (size_t i = 0; i < h.size(); ++i) StoreBe32(digest + 4 * i, h[i]);
 }
 
+const char* Sha1KernelName() { return "portable"; }
+
 }  // namespace velquist

@@ -6,6 +6,9 @@
 
 namespace velquist {
 
+// Name of the kernel that ProcessBlocks of Sha1 uses on this machine.
+const char* Sha1KernelName();
+
 // SHA-1 as published in FIPS 180-2.
 class Sha1 final : public HashAlgorithmBase<std::array<uint32_t, 5>, AlgoSha1, 20, 64> {
 public:

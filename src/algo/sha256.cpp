@@ -139,4 +139,6 @@ void Sha256::Final(uint8_t* digest) const {
     for (int i = 0; i < 8; ++i) StoreBe32(digest + 4 * i, work[i]);
 }
 
+const char* Sha256KernelName() { return "portable"; }
+
 }  // namespace velquist

@@ -6,6 +6,9 @@
 
 namespace velquist {
 
+// Name of the kernel that ProcessBlocks of Sha256 uses on this machine.
+const char* Sha256KernelName();
+
 // SHA-256 as published in FIPS 180-2.
 class Sha256 final : public HashAlgorithmBase<std::array<uint32_t, 8>, AlgoSha256, 32, 64> {
 public:

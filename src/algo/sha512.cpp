@@ -210,4 +210,6 @@ void Sha512::Final(uint8_t* digest) const {
     for (int i = 0; i < 8; ++i) StoreBe64(digest + 8 * i, work[i]);
 }
 
+const char* Sha512KernelName() { return "portable"; }
+
 }  // namespace velquist

@@ -6,6 +6,9 @@
 
 namespace velquist {
 
+// Name of the kernel that ProcessBlocks of Sha512 uses on this machine.
+const char* Sha512KernelName();
+
 // SHA-384 and SHA-512 as published in FIPS 180-2. They share one block function (below) and
 // differ only in their initial values and in how many words Final writes.
 uint32_t Sha512ProcessBlocks(const uint8_t* data, uint64_t* state, uint32_t length);
