@@ -31,9 +31,9 @@ TEST(CpuFeatures, TheTestSwitchTurnsFeaturesOffWithWhatDependsOnThem) {
 
 TEST(CpuFeatures, DetectionNeverClaimsWhatItsPrerequisitesLack) {
     const CpuFeatures& f = GetCpuFeatures();
-    if (f.avx512) EXPECT_TRUE(f.avx2);
-    if (f.vpclmul) EXPECT_TRUE(f.pclmul && f.avx2);
-    if (f.shani) EXPECT_TRUE(f.sse41);
+    EXPECT_TRUE(!f.avx512 || f.avx2);
+    EXPECT_TRUE(!f.vpclmul || (f.pclmul && f.avx2));
+    EXPECT_TRUE(!f.shani || f.sse41);
 }
 
 }  // namespace
