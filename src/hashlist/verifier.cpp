@@ -1,0 +1,301 @@
+#include "hashlist/verifier.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "algo/algorithm_set.h"
+#include "engine/indexed_entry_list.h"
+
+namespace velquist {
+namespace {
+
+// listFlags bits of a hash list read from a file.
+constexpr int32_t kListHasSizes = 1;
+constexpr int32_t kListHasTimes = 2;
+
+// Holes left by removed records are closed once they outnumber the live records (and are more
+// than a few), so a compaction's cost is spread over the removals that made it necessary.
+constexpr int32_t kMinHolesToCompact = 64;
+
+size_t LowBit(size_t i) {
+    return i & (~i + 1);
+}
+
+bool HasDigest(const FileEntry* entry, AlgorithmId id) {
+    return entry->digests != nullptr && entry->digestLayout != nullptr &&
+           entry->digestLayout->OffsetOf(id) >= 0;
+}
+
+}  // namespace
+
+struct Verifier::Record {
+    const char* message;
+    FileEntry* shown;
+    Owner owner;
+    Verdict verdict;
+    int32_t slot;
+};
+
+Verifier::Verifier(IndexedEntryList& workList, IndexedEntryList& referenceList)
+    : workList(workList), referenceList(referenceList) {}
+
+Verifier::~Verifier() = default;
+
+int Verifier::CompareDigests(const FileEntry* workEntry, const FileEntry* referenceEntry,
+                             AlgorithmId id) {
+    const int32_t size = DigestStorageSize(id, false);
+    const bool inWork = size > 0 && workEntry != nullptr && HasDigest(workEntry, id);
+    const bool inReference = size > 0 && referenceEntry != nullptr && HasDigest(referenceEntry, id);
+    if (!inWork || !inReference) return inWork == inReference ? 0 : (inWork ? 1 : -1);
+    return std::memcmp(workEntry->digests + workEntry->digestLayout->OffsetOf(id),
+                       referenceEntry->digests + referenceEntry->digestLayout->OffsetOf(id),
+                       static_cast<size_t>(size));
+}
+
+void Verifier::VerifyEntry(FileEntry* entry, bool always) {
+    if (entry == nullptr) return;
+    std::lock_guard guard(workList.lock);
+    if (!always && entry->status != EntryDone) return;
+    // A second verification replaces the first instead of adding to it.
+    RetractVerdict(entry);
+    entry->compareStatus = VerdictNone;
+    // The digests are only worth comparing when the file was read to its end.
+    const bool failed = entry->status != EntryDone || entry->lastError != 0;
+    Judge(entry, failed);
+}
+
+void Verifier::Judge(FileEntry* entry, bool failed) {
+    std::lock_guard referenceGuard(referenceList.lock);
+    FileEntry* reference = referenceList.FindByName(entry->RelativeName());
+    if (reference != nullptr) {
+        // The file exists after all, whatever becomes of it below.
+        RemoveRecordOf(reference);
+        if (reference->compareStatus == VerdictMissing) reference->compareStatus = VerdictNone;
+    }
+
+    const auto notListed = [&](const char* message) {
+        AddRecord(entry, entry, VerdictNotListed, message);
+        entry->compareStatus = VerdictNotListed;
+    };
+    const auto judged = [&](Verdict verdict, const char* message) {
+        AddRecord(entry, reference, verdict, message);
+        entry->compareStatus = verdict;
+        reference->compareStatus = verdict;
+    };
+
+    if (failed) return notListed(kNoDigestMessage);
+    if (reference == nullptr) return notListed(kNotListedMessage);
+
+    const int32_t flags = referenceList.listFlags;
+    if ((flags & kListHasSizes) != 0 && entry->size != reference->size) {
+        return judged(VerdictDiffers, kSizeDiffersMessage);
+    }
+
+    bool compared = false;
+    bool notComputed = false;
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        const bool inWork = HasDigest(entry, algorithm.id);
+        const bool inReference = HasDigest(reference, algorithm.id);
+        if (inWork && inReference) {
+            compared = true;
+            if (CompareDigests(entry, reference, algorithm.id) != 0) {
+                return judged(VerdictDiffers, kDigestDiffersMessage);
+            }
+        } else if (inReference) {
+            notComputed = true;
+        }
+    }
+    // Nothing compared proves nothing, even when the hash list offers no digest at all.
+    if (notComputed || !compared) return judged(VerdictUncertain, kNotComputedMessage);
+    if ((flags & kListHasTimes) != 0 && entry->time != reference->time) {
+        return judged(VerdictUncertain, kTimeDiffersMessage);
+    }
+    ++matchCount;
+    entry->compareStatus = VerdictMatch;
+}
+
+void Verifier::RecheckAll() {
+    std::lock_guard guard(workList.lock);
+    ForgetAll();
+    for (int32_t i = 0;; ++i) {
+        FileEntry* entry = workList.EntryAt(i);
+        if (entry == nullptr) break;
+        VerifyEntry(entry, false);
+    }
+}
+
+void Verifier::FindMissing() {
+    // One reference entry per turn of the locks, so that the hashing thread is not held up for
+    // the whole of a long list.
+    for (int32_t i = 0;; ++i) {
+        std::lock_guard guard(workList.lock);
+        std::lock_guard referenceGuard(referenceList.lock);
+        FileEntry* reference = referenceList.EntryAt(i);
+        if (reference == nullptr) break;
+        if (workList.FindByName(reference->RelativeName()) != nullptr) {
+            RemoveRecordOf(reference);
+            if (reference->compareStatus == VerdictMissing) {
+                reference->compareStatus = VerdictNone;
+            }
+            continue;
+        }
+        // An entry found missing before keeps its record where it is.
+        if (recordIndex.find(reference) == recordIndex.end()) {
+            AddRecord(reference, reference, VerdictMissing, kMissingMessage);
+        }
+        reference->compareStatus = VerdictMissing;
+    }
+}
+
+void Verifier::RetractVerdict(FileEntry* entry) {
+    if (entry == nullptr) return;
+    std::lock_guard guard(workList.lock);
+    if (entry->compareStatus == VerdictMatch) --matchCount;
+    RemoveRecordOf(entry);
+}
+
+void Verifier::ResetVerifier() {
+    ForgetAll();
+}
+
+void Verifier::StartVerifier() {
+    std::lock_guard guard(workList.lock);
+    ForgetAll();
+}
+
+void Verifier::ReleaseVerifier() {
+    std::lock_guard guard(workList.lock);
+    ForgetAll();
+    std::vector<std::unique_ptr<Record>>().swap(slots);
+    std::vector<int32_t>().swap(liveTree);
+    std::unordered_map<Owner, Record*>().swap(recordIndex);
+}
+
+bool Verifier::RecordAt(int32_t position, VerifyRecord* record) const {
+    std::lock_guard guard(workList.lock);
+    if (position < 0 || position >= RecordCount()) return false;
+    const Record& found = *slots[static_cast<size_t>(SlotAtPosition(position))];
+    record->message = found.message;
+    record->entry = found.shown;
+    record->position = position;
+    record->verdict = found.verdict;
+    return true;
+}
+
+std::atomic<int32_t>& Verifier::CountOf(Verdict verdict) {
+    switch (verdict) {
+        case VerdictMissing:
+            return missingCount;
+        case VerdictDiffers:
+            return differCount;
+        case VerdictUncertain:
+            return uncertainCount;
+        default:
+            return notListedCount;
+    }
+}
+
+void Verifier::AddRecord(Owner owner, FileEntry* shown, Verdict verdict, const char* message) {
+    RemoveRecordOf(owner);
+    auto record = std::make_unique<Record>(Record{message, shown, owner, verdict, -1});
+    recordIndex[owner] = record.get();
+    AppendSlot(std::move(record));
+    ++CountOf(verdict);
+    ++added;
+}
+
+void Verifier::RemoveRecordOf(Owner owner) {
+    const auto found = recordIndex.find(owner);
+    if (found == recordIndex.end()) return;
+    Record* record = found->second;
+    recordIndex.erase(found);
+    --CountOf(record->verdict);
+    FreeSlot(record->slot);
+    changed = true;
+}
+
+void Verifier::ForgetAll() {
+    std::lock_guard guard(workList.lock);
+    slots.clear();
+    liveTree.clear();
+    recordIndex.clear();
+    holes = 0;
+    recordCount = 0;
+    matchCount = 0;
+    uncertainCount = 0;
+    differCount = 0;
+    missingCount = 0;
+    notListedCount = 0;
+    changed = true;
+    // A verdict left on an entry would be taken back later from a count that no longer
+    // holds it.
+    for (int32_t i = 0;; ++i) {
+        FileEntry* entry = workList.EntryAt(i);
+        if (entry == nullptr) break;
+        entry->compareStatus = VerdictNone;
+    }
+    std::lock_guard referenceGuard(referenceList.lock);
+    for (int32_t i = 0;; ++i) {
+        FileEntry* entry = referenceList.EntryAt(i);
+        if (entry == nullptr) break;
+        entry->compareStatus = VerdictNone;
+    }
+}
+
+void Verifier::AppendSlot(std::unique_ptr<Record> record) {
+    record->slot = static_cast<int32_t>(slots.size());
+    slots.push_back(std::move(record));
+    if (liveTree.empty()) liveTree.push_back(0);
+    // Node i of the tree counts the live slots in (i - LowBit(i), i]: the new record itself
+    // plus the nodes that already cover the rest of that range.
+    const size_t i = slots.size();
+    int32_t live = 1;
+    for (size_t j = i - 1, stop = i - LowBit(i); j > stop; j -= LowBit(j)) live += liveTree[j];
+    liveTree.push_back(live);
+    ++recordCount;
+}
+
+void Verifier::FreeSlot(int32_t slot) {
+    slots[static_cast<size_t>(slot)].reset();
+    for (size_t i = static_cast<size_t>(slot) + 1; i < liveTree.size(); i += LowBit(i)) {
+        --liveTree[i];
+    }
+    --recordCount;
+    ++holes;
+    if (holes >= kMinHolesToCompact && holes > RecordCount()) CompactSlots();
+}
+
+int32_t Verifier::SlotAtPosition(int32_t position) const {
+    // Descends the tree to the first slot before which position live records lie.
+    const size_t n = slots.size();
+    size_t step = 1;
+    while (step * 2 <= n) step *= 2;
+    size_t slot = 0;
+    int32_t remaining = position + 1;
+    for (; step > 0; step /= 2) {
+        if (slot + step <= n && liveTree[slot + step] < remaining) {
+            slot += step;
+            remaining -= liveTree[slot];
+        }
+    }
+    return static_cast<int32_t>(slot);
+}
+
+void Verifier::CompactSlots() {
+    size_t kept = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i] == nullptr) continue;
+        slots[i]->slot = static_cast<int32_t>(kept);
+        if (i != kept) slots[kept] = std::move(slots[i]);
+        ++kept;
+    }
+    slots.resize(kept);
+    liveTree.assign(kept + 1, 0);
+    for (size_t i = 1; i <= kept; ++i) {
+        liveTree[i] += 1;
+        if (const size_t parent = i + LowBit(i); parent <= kept) liveTree[parent] += liveTree[i];
+    }
+    holes = 0;
+}
+
+}  // namespace velquist
