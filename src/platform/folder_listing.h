@@ -32,8 +32,8 @@ class FolderListing {
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
 
-    // Lists every item of a folder. Fails with ENOENT, ENOTDIR, EACCES and the like when the
-    // folder cannot be read.
+    // Lists every item of a folder, at any depth (paths beyond PATH_MAX included). Fails with
+    // ENOENT, ENOTDIR, EACCES and the like when the folder cannot be read.
     int Open(const char* folder);
 
     // Lists the items whose name matches the last component of pattern, a shell wildcard

@@ -3,16 +3,19 @@
 // Test helpers for real files: a scratch folder per test and small file utilities.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -114,6 +117,34 @@ inline std::string PatternBytes(size_t size, uint32_t seed = 1) {
         byte = static_cast<char>(state >> 24);
     }
     return bytes;
+}
+
+// Root reads and searches every folder, so permission tests run their body in a child that has
+// become an ordinary user (nobody). The body returns 0 when it saw what it expected. The test is
+// skipped when privileges cannot be dropped or the scratch folder is out of that user's reach.
+inline void ExpectAsOrdinaryUser(const ScratchFolder& scratch, const std::function<int()>& body) {
+    constexpr int kCannotDropPrivileges = 77;
+    constexpr int kOutOfReach = 78;
+    if (geteuid() != 0) {
+        EXPECT_EQ(body(), 0);
+        return;
+    }
+    ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+            _exit(kCannotDropPrivileges);
+        }
+        _exit(access(scratch.path.c_str(), R_OK | X_OK) == 0 ? body() : kOutOfReach);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotDropPrivileges) GTEST_SKIP() << "cannot drop root";
+    if (WEXITSTATUS(status) == kOutOfReach) GTEST_SKIP() << "scratch folder out of others' reach";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace velquist::testing

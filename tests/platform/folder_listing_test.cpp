@@ -1,14 +1,11 @@
 #include "platform/folder_listing.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 namespace velquist {
 namespace {
 
+using testing::ExpectAsOrdinaryUser;
 using testing::ScratchFolder;
 using testing::SetModifiedTime;
 
@@ -135,34 +133,6 @@ TEST(FolderListing, FoldersThatCannotBeListedAreErrors) {
         EXPECT_EQ(ListFolder(c.path.c_str(), &items), c.error) << c.path;
         EXPECT_TRUE(items.empty());
     }
-}
-
-// Root reads and searches every folder, so permission tests run their body in a child that has
-// become an ordinary user. The body returns 0 when it saw what it expected.
-constexpr int kCannotDropPrivileges = 77;
-constexpr int kOutOfReach = 78;
-
-void ExpectAsOrdinaryUser(const ScratchFolder& scratch, const std::function<int()>& body) {
-    if (geteuid() != 0) {
-        EXPECT_EQ(body(), 0);
-        return;
-    }
-    ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const uid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
-            _exit(kCannotDropPrivileges);
-        }
-        _exit(access(scratch.path.c_str(), R_OK | X_OK) == 0 ? body() : kOutOfReach);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kCannotDropPrivileges) GTEST_SKIP() << "cannot drop root";
-    if (WEXITSTATUS(status) == kOutOfReach) GTEST_SKIP() << "scratch folder out of others' reach";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(FolderListing, AnUnreadableFolderIsReportedAsEacces) {

@@ -1,0 +1,225 @@
+#include "engine/enumeration.h"
+
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include "engine/app_messages.h"
+#include "engine/entry_list.h"
+#include "engine/path_helpers.h"
+#include "platform/folder_listing.h"
+#include "platform/message_target.h"
+
+namespace velquist {
+
+namespace {
+
+// Shown to the user above the error number when the list takes no more entries.
+constexpr const char* kListRefusedText = "ファイル一覧に追加できません";
+
+// Past this depth a folder's remaining items are read into memory and its descriptor closed
+// before the walk descends, so that no tree is too deep for the process's descriptor limit.
+constexpr size_t kMaxOpenFolders = 32;
+
+// One folder of the walk, read from its open listing or, once drained, from memory.
+class Level {
+public:
+    int Open(const std::string& folder) {
+        items.clear();
+        nextItem = 0;
+        drained = false;
+        error = 0;
+        folderLength = folder.size();
+        return listing.Open(folder.c_str());
+    }
+
+    bool Next(FolderItem* item) {
+        if (!drained) {
+            if (listing.Next(item)) return true;
+            error = listing.Error();
+            listing.Close();
+            return false;
+        }
+        if (nextItem == items.size()) return false;
+        std::swap(*item, items[nextItem++]);
+        return true;
+    }
+
+    void Drain() {
+        if (drained) return;
+        FolderItem item;
+        while (listing.Next(&item)) items.push_back(std::move(item));
+        error = listing.Error();
+        listing.Close();
+        drained = true;
+    }
+
+    // A read error that ended the listing early; what was listed before it has been walked.
+    int Error() const { return error; }
+    // Length of the walk's path text for this folder, its trailing '/' included.
+    size_t FolderLength() const { return folderLength; }
+
+private:
+    FolderListing listing;
+    std::vector<FolderItem> items;
+    size_t nextItem = 0;
+    bool drained = false;
+    int error = 0;
+    size_t folderLength = 0;
+};
+
+class InputWalk {
+public:
+    InputWalk(EntryList& list, bool recurse, EnumerationReport& report)
+        : list(list), recurse(recurse), report(report) {}
+
+    // Opens the input folder, given with its trailing '/'. Fails as FolderListing::Open does.
+    int OpenFolder(const std::string& path) {
+        levels.push_back(std::make_unique<Level>());
+        return levels[0]->Open(path);
+    }
+
+    // Walks the folder opened by OpenFolder. path is that folder's text; it serves as the one
+    // working buffer of the walk, subfolder names appended and cut off again.
+    int WalkFolder(std::string& path) {
+        const size_t nameOffset = path.size();
+        size_t depth = 1;
+        FolderItem item;
+        while (depth > 0) {
+            Level& level = *levels[depth - 1];
+            path.resize(level.FolderLength());
+            if (!level.Next(&item)) {
+                if (level.Error() != 0) NoteUnreadable(path, level.Error());
+                --depth;
+                continue;
+            }
+            if (item.kind == FileKind::File) {
+                if (int error = Add(path, item, nameOffset); error != 0) return error;
+            } else if (item.kind == FileKind::Folder && recurse) {
+                path += item.name;
+                path += '/';
+                if (depth >= kMaxOpenFolders) level.Drain();
+                if (levels.size() == depth) levels.push_back(std::make_unique<Level>());
+                if (int error = levels[depth]->Open(path); error != 0) {
+                    NoteUnreadable(path, error);
+                    continue;
+                }
+                ++depth;
+            }
+            // Links to folders, FIFOs, sockets, devices and dangling links are not files.
+        }
+        return 0;
+    }
+
+    // A file, or the first match of a pattern. Anything else adds nothing.
+    int AddFirstMatch(const std::string& pattern) {
+        FolderListing matches;
+        if (matches.OpenPattern(pattern.c_str()) != 0) return 0;
+        // The listing comes in no particular order; the least name makes the choice repeatable.
+        FolderItem item;
+        FolderItem first;
+        bool found = false;
+        while (matches.Next(&item)) {
+            if (!found || item.name < first.name) {
+                std::swap(first, item);
+                found = true;
+            }
+        }
+        if (!found || first.kind != FileKind::File) return 0;
+        const size_t folderLength = velquist::FolderLength(pattern);
+        return Add(std::string_view(pattern).substr(0, folderLength), first, folderLength);
+    }
+
+    void NoteUnreadable(std::string_view folder, int error) {
+        if (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+        report.unreadableFolders.push_back({std::string(folder), error});
+    }
+
+private:
+    int Add(std::string_view folder, const FolderItem& item, size_t nameOffset) {
+        errno = 0;
+        if (list.AddEntry(folder, item.name, item.time, item.size,
+                          static_cast<int32_t>(nameOffset)) == nullptr) {
+            report.error = errno != 0 ? errno : ENOSPC;
+            return report.error;
+        }
+        ++report.filesAdded;
+        return 0;
+    }
+
+    EntryList& list;
+    const bool recurse;
+    EnumerationReport& report;
+    std::vector<std::unique_ptr<Level>> levels;
+};
+
+int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationReport& report) {
+    if (input.empty()) return 0;
+    std::string path(input);
+    // "data", "data/" and "data//" name one folder and give the same paths.
+    while (path.size() > 1 && path.ends_with("//")) path.pop_back();
+    std::string folder = path;
+    if (!folder.ends_with('/')) folder += '/';
+
+    InputWalk walk(list, recurse, report);
+    const int openError = walk.OpenFolder(folder);
+    if (openError == 0) return walk.WalkFolder(folder);
+    // A file (ENOTDIR), or a pattern or a missing path (ENOENT); anything else is a folder that
+    // exists but cannot be read.
+    if (openError != ENOTDIR && openError != ENOENT) {
+        walk.NoteUnreadable(folder, openError);
+        return 0;
+    }
+    return walk.AddFirstMatch(path);
+}
+
+}  // namespace
+
+int EnumerateInput(EntryList& list, std::string_view path, bool recurse,
+                   EnumerationReport* report) {
+    const uint64_t before = report->filesAdded;
+    const int error = AddInput(list, path, recurse, *report);
+    report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded - before));
+    list.Compact();
+    return error;
+}
+
+int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
+              MessageTarget* target, EnumerationReport* report) {
+    *report = EnumerationReport{};
+    int error = 0;
+    for (const std::string& input : inputs) {
+        error = EnumerateInput(list, input, recurse, report);
+        if (error != 0) break;
+    }
+    if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
+    return error;
+}
+
+EnumWorker::~EnumWorker() {
+    Join();
+}
+
+void EnumWorker::SetJob(EntryList* list, std::vector<std::string> inputs, bool recurse,
+                        MessageTarget* target) {
+    this->list = list;
+    this->inputs = std::move(inputs);
+    this->recurse = recurse;
+    this->target = target;
+}
+
+void EnumWorker::Enumerate() {
+    lastError = 0;
+    errorText.clear();
+    report = EnumerationReport{};
+    if (list == nullptr) {
+        if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
+        return;
+    }
+    if (const int error = velquist::Enumerate(*list, inputs, recurse, target, &report); error) {
+        lastError = static_cast<uint32_t>(error);
+        errorText = kListRefusedText;
+    }
+}
+
+}  // namespace velquist

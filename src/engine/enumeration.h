@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/worker_thread.h"
+
+namespace velquist {
+
+class EntryList;
+class MessageTarget;
+
+// A folder met during enumeration whose items could not be read, with the reason (errno).
+struct UnreadableFolder {
+    std::string path;
+    int error = 0;
+};
+
+// What one enumeration did. Nothing here is shown by the enumeration itself: an input that adds
+// no file is silent, and a front end decides what to warn about.
+struct EnumerationReport {
+    // 0, or the errno value of the entry that the list refused (ENOSPC when the list is full);
+    // the enumeration stopped there, and the entries added before it stay in the list.
+    int error = 0;
+    uint64_t filesAdded = 0;
+    // Entries added by each input, in input order. Inputs not reached after a stop are absent.
+    std::vector<uint32_t> filesPerInput;
+    // Folders that were skipped because they could not be listed, in the order met.
+    std::vector<UnreadableFolder> unreadableFolders;
+};
+
+// Adds one entry to list for every file that the input names:
+// - a folder (or a link to one): the files directly in it, or with recurse every file below it,
+//   depth first, a subfolder's files inserted where the subfolder was met. Relative names are
+//   the paths below the folder. Links to folders inside it are not descended, so a link loop
+//   cannot trap the walk. A trailing '/' does not change the entries;
+// - a file (or a link to one): that file, its relative name being its file name;
+// - a wildcard pattern in the last component: the first match in byte order of the names, when
+//   that match is a file.
+// FIFOs, sockets, devices and links that resolve to nothing are skipped. Sizes and times come
+// from the listing; no file is opened. Ends with the list's Compact.
+//
+// Returns 0, or the error of an entry the list refused (also in report->error), at which point
+// the input's enumeration stopped. An input that does not exist or matches nothing adds nothing
+// and is not an error.
+int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report);
+
+// Enumerates every input in order into list, stopping at the first error, then posts
+// WM_APP_ENUM_DONE (wParam 0, lParam 0) to target when one is given, error or not. Returns 0 or
+// the error. The report is reset first.
+int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
+              MessageTarget* target, EnumerationReport* report);
+
+// The worker that enumerates a list-mode job's inputs on a thread of its own; the hashing thread
+// of a batch job calls Enumerate() of the same object directly instead.
+class EnumWorker final : public WorkerThread {
+public:
+    EnumWorker() = default;
+    ~EnumWorker() override;
+
+    // What the next run enumerates, and where it reports. Only while no run is going on; the
+    // inputs are copied, so the caller may empty its own list at once.
+    void SetJob(EntryList* list, std::vector<std::string> inputs, bool recurse,
+                MessageTarget* target);
+
+    // The enumeration body. Sets lastError and errorText when the list refused an entry.
+    void Enumerate();
+
+    // The outcome of the last run; read it after the run has been joined (or, in a batch job, on
+    // the thread that called Enumerate).
+    const EnumerationReport& Report() const { return report; }
+
+protected:
+    void Run() override { Enumerate(); }
+
+private:
+    EntryList* list = nullptr;
+    std::vector<std::string> inputs;
+    bool recurse = false;
+    MessageTarget* target = nullptr;
+    EnumerationReport report;
+};
+
+}  // namespace velquist

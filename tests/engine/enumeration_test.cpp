@@ -1,0 +1,334 @@
+#include "engine/enumeration.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/scratch_folder.h"
+#include "engine/app_messages.h"
+#include "engine/batch_entry_list.h"
+#include "platform/message_target.h"
+
+namespace velquist {
+namespace {
+
+using testing::ExpectAsOrdinaryUser;
+using testing::ScratchFolder;
+using testing::SetModifiedTime;
+
+struct Found {
+    std::string path;
+    std::string relative;
+    uint64_t size = 0;
+    LocalTime time;
+};
+
+// The entries in the order they were added.
+std::vector<Found> EntriesOf(BatchEntryList& list) {
+    std::vector<Found> found;
+    for (FileEntry* entry = list.FirstInserted(); entry != nullptr; entry = list.NextInserted()) {
+        found.push_back({entry->path, entry->RelativeName(), entry->size.load(), entry->time});
+    }
+    return found;
+}
+
+std::vector<std::string> SortedRelativeNames(const std::vector<Found>& found) {
+    std::vector<std::string> names;
+    for (const Found& f : found) names.push_back(f.relative);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> RelativeNames(const std::vector<Found>& found) {
+    std::vector<std::string> names;
+    for (const Found& f : found) names.push_back(f.relative);
+    return names;
+}
+
+struct PreparedList : BatchEntryList {
+    explicit PreparedList(int32_t capacity = kMaxEntries) : BatchEntryList(capacity) {
+        EXPECT_TRUE(Prepare());
+        SetMask(AlgoCrc32);
+    }
+};
+
+TEST(Enumeration, FolderInputGivesItsFilesFlatOrRecursive) {
+    ScratchFolder scratch;
+    const std::string root = scratch.MakeFolder("in put");
+    const std::string a = scratch.Write("in put/a.txt", "12345");
+    SetModifiedTime(a, 1709132400);  // 2024-02-29 00:00:00 in Tokyo
+    scratch.Write("in put/with blank.txt", "");
+    scratch.Write("in put/日本語 ファイル.txt", "x");
+    scratch.Write("in put/.hidden/inner.txt", "");
+    scratch.Write("in put/sub/b.txt", "");
+    scratch.Write("in put/sub/deeper/c.txt", "");
+    scratch.MakeFolder("in put/empty");
+    scratch.Link("in put/file-link", a);
+    scratch.Link("in put/folder-link", root + "/sub");
+    scratch.Link("in put/sub/loop", "..");
+    scratch.Link("in put/dangling", "nowhere");
+    scratch.Fifo("in put/fifo");
+    // Sparse, so a size beyond 32 bits costs no disk.
+    const std::string big = scratch.Write("in put/sub/big.bin", "");
+    ASSERT_EQ(truncate(big.c_str(), 12345678901), 0);
+
+    const std::vector<std::string> flat = {"a.txt", "file-link", "with blank.txt",
+                                           "日本語 ファイル.txt"};
+    const std::vector<std::string> all = {
+        ".hidden/inner.txt", "a.txt",          "file-link",          "sub/b.txt", "sub/big.bin",
+        "sub/deeper/c.txt",  "with blank.txt", "日本語 ファイル.txt"};
+    struct Case {
+        const char* suffix;
+        bool recurse;
+        const std::vector<std::string>& expected;
+    };
+    const Case cases[] = {
+        {"", false, flat}, {"/", false, flat}, {"//", false, flat},
+        {"", true, all},   {"/", true, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("input \"") + c.suffix + "\", recurse " +
+                     std::to_string(c.recurse));
+        PreparedList list;
+        EnumerationReport report;
+        ASSERT_EQ(EnumerateInput(list, root + c.suffix, c.recurse, &report), 0);
+        const std::vector<Found> found = EntriesOf(list);
+        EXPECT_EQ(SortedRelativeNames(found), c.expected);
+        for (const Found& f : found) EXPECT_EQ(f.path, root + "/" + f.relative);
+        EXPECT_EQ(report.filesAdded, c.expected.size());
+        EXPECT_EQ(report.filesPerInput, std::vector<uint32_t>{uint32_t(c.expected.size())});
+        EXPECT_TRUE(report.unreadableFolders.empty());
+
+        for (const Found& f : found) {
+            if (f.relative == "a.txt" || f.relative == "file-link") {
+                // A link to a file stands for the file: the target's size and time.
+                EXPECT_EQ(f.size, 5u) << f.relative;
+                EXPECT_EQ(f.time.year, 2024) << f.relative;
+                EXPECT_EQ(f.time.month, 2) << f.relative;
+                EXPECT_EQ(f.time.day, 29) << f.relative;
+                EXPECT_EQ(f.time.hour, 0) << f.relative;
+            } else if (f.relative == "sub/big.bin") {
+                EXPECT_EQ(f.size, 12345678901u);
+            }
+        }
+    }
+}
+
+// The expected order, from the standard library's own walk of the folders.
+void ListDepthFirst(const std::filesystem::path& folder, const std::string& prefix,
+                    std::vector<std::string>* names) {
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        const std::string name = item.path().filename().string();
+        if (item.is_directory()) {
+            ListDepthFirst(item.path(), prefix + name + "/", names);
+        } else {
+            names->push_back(prefix + name);
+        }
+    }
+}
+
+TEST(Enumeration, SubfolderEntriesFollowWhereTheSubfolderWasMet) {
+    ScratchFolder scratch;
+    const std::string root = scratch.MakeFolder("root");
+    for (const char* name : {"f1", "f2", "f3", "d1/f4", "d1/f5", "d1/e1/f6", "d1/e1/f7", "d2/f8",
+                             "d2/e2/f9", "d2/e3/f10", "f11", "d3/e4/e5/f12"}) {
+        scratch.Write(std::string("root/") + name, name);
+    }
+    std::vector<std::string> expected;
+    ListDepthFirst(root, "", &expected);
+    ASSERT_EQ(expected.size(), 12u);
+
+    PreparedList list;
+    EnumerationReport report;
+    ASSERT_EQ(EnumerateInput(list, root, true, &report), 0);
+    EXPECT_EQ(RelativeNames(EntriesOf(list)), expected);
+}
+
+TEST(Enumeration, FilesAndPatternsGiveOneEntryEach) {
+    ScratchFolder scratch;
+    const std::string data = scratch.MakeFolder("data");
+    scratch.Write("data/b.txt", "bbb");
+    scratch.Write("data/c.txt", "c");
+    scratch.Write("data/a.txt", "a");
+    scratch.Write("data/d.dat", "dd");
+    scratch.MakeFolder("data/0-folder");
+    scratch.Link("data/link-to-b", data + "/b.txt");
+    scratch.Fifo("data/fifo");
+
+    struct Case {
+        std::string input;
+        const char* relative;  // null: nothing is added
+    };
+    const Case cases[] = {
+        {data + "/b.txt", "b.txt"},
+        {data + "/*.txt", "a.txt"},  // the first match in byte order, whatever the listing order
+        {data + "/*.dat", "d.dat"},
+        {data + "/link-to-b", "link-to-b"},
+        {data + "/[0a]*", nullptr},  // the first match is a folder
+        {data + "/*.none", nullptr},
+        {data + "/missing.txt", nullptr},
+        {data + "/missing/*", nullptr},
+        {data + "/b.txt/", nullptr},
+        {data + "/fifo", nullptr},
+        {"", nullptr},
+    };
+    std::vector<std::string> inputs;
+    std::vector<uint32_t> expectedCounts;
+    std::vector<std::string> expectedNames;
+    for (const Case& c : cases) {
+        inputs.push_back(c.input);
+        expectedCounts.push_back(c.relative != nullptr ? 1 : 0);
+        if (c.relative != nullptr) expectedNames.push_back(c.relative);
+    }
+
+    PreparedList list;
+    QueueMessageTarget target;
+    EnumerationReport report;
+    ASSERT_EQ(Enumerate(list, inputs, true, &target, &report), 0);
+    const std::vector<Found> found = EntriesOf(list);
+    EXPECT_EQ(RelativeNames(found), expectedNames);
+    EXPECT_EQ(report.filesPerInput, expectedCounts);
+    EXPECT_TRUE(report.unreadableFolders.empty());
+    for (const Found& f : found) EXPECT_EQ(f.path, data + "/" + f.relative);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[3].size, 3u);  // the link's target
+
+    PostedMessage message;
+    ASSERT_TRUE(target.TryTake(&message));
+    EXPECT_EQ(message, (PostedMessage{WM_APP_ENUM_DONE, 0, 0}));
+    EXPECT_FALSE(target.TryTake(&message));
+}
+
+TEST(Enumeration, AFullListStopsTheJobWithAnError) {
+    ScratchFolder scratch;
+    const std::string one = scratch.Write("one.txt", "1");
+    const std::string many = scratch.MakeFolder("many");
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        scratch.Write(std::string("many/") + name, "");
+    const std::string after = scratch.Write("after.txt", "");
+
+    QueueMessageTarget target;
+    PreparedList full(3);
+    EnumWorker worker;
+    worker.SetJob(&full, {one, many, after}, true, &target);
+    ASSERT_EQ(worker.Start(ThreadPriority::Normal, 0x40000), 0);
+    PostedMessage message;
+    ASSERT_TRUE(target.Wait(std::chrono::seconds(10), &message));
+    worker.Join();
+    EXPECT_EQ(message.message, WM_APP_ENUM_DONE);
+    EXPECT_FALSE(target.TryTake(&message)) << "one message per run";
+
+    EXPECT_EQ(full.Count(), 3);
+    EXPECT_EQ(worker.Report().error, ENOSPC);
+    EXPECT_EQ(worker.Report().filesAdded, 3u);
+    EXPECT_EQ(worker.Report().filesPerInput, (std::vector<uint32_t>{1, 2}));  // last not reached
+    EXPECT_EQ(worker.lastError, uint32_t(ENOSPC));
+    EXPECT_FALSE(worker.errorText.empty());
+
+    // The next run starts clean.
+    PreparedList roomy;
+    worker.SetJob(&roomy, {one, many, after}, true, &target);
+    ASSERT_EQ(worker.Start(ThreadPriority::Normal, 0x40000), 0);
+    ASSERT_TRUE(target.Wait(std::chrono::seconds(10), &message));
+    worker.Join();
+    EXPECT_EQ(roomy.Count(), 7);
+    EXPECT_EQ(worker.lastError, 0u);
+    EXPECT_TRUE(worker.errorText.empty());
+    EXPECT_EQ(worker.Report().error, 0);
+}
+
+TEST(Enumeration, UnreadableFoldersAreSkippedAndNoted) {
+    ScratchFolder scratch;
+    const std::string tree = scratch.MakeFolder("tree");
+    scratch.Write("tree/ok.txt", "");
+    const std::string locked = scratch.MakeFolder("tree/locked");
+    scratch.Write("tree/locked/secret", "");
+    const std::string noSearch = scratch.MakeFolder("tree/no-search");
+    scratch.Write("tree/no-search/hidden", "");
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(chmod(noSearch.c_str(), 0444), 0);  // names readable, files not examinable
+
+    ExpectAsOrdinaryUser(scratch, [&] {
+        PreparedList list;
+        EnumerationReport report;
+        if (Enumerate(list, {tree, locked}, true, nullptr, &report) != 0) return 1;
+        if (RelativeNames(EntriesOf(list)) != std::vector<std::string>{"ok.txt"}) return 2;
+        if (report.filesPerInput != std::vector<uint32_t>{1, 0}) return 3;
+        // Once met in the walk, once given directly.
+        if (report.unreadableFolders.size() != 2) return 4;
+        for (const UnreadableFolder& folder : report.unreadableFolders) {
+            if (folder.path != locked || folder.error != EACCES) return 5;
+        }
+        return 0;
+    });
+}
+
+// A chain of folders whose paths outgrow PATH_MAX, built and removed through descriptors
+// because the usual path calls refuse such paths.
+class DeepChain {
+public:
+    DeepChain(const std::string& base, int depth, const std::string& name) : name(name) {
+        descriptors.push_back(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int level = 0; level < depth; ++level) {
+            const int at = descriptors.back();
+            EXPECT_EQ(mkdirat(at, name.c_str(), 0755), 0);
+            close(openat(at, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            descriptors.push_back(openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            EXPECT_GE(descriptors.back(), 0);
+        }
+        close(openat(descriptors.back(), "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    }
+    ~DeepChain() {
+        unlinkat(descriptors.back(), "bottom.txt", 0);
+        for (size_t level = descriptors.size() - 1; level > 0; --level) {
+            close(descriptors[level]);
+            unlinkat(descriptors[level - 1], name.c_str(), AT_REMOVEDIR);
+            unlinkat(descriptors[level - 1], "file", 0);
+        }
+        close(descriptors[0]);
+    }
+    DeepChain(const DeepChain&) = delete;
+    DeepChain& operator=(const DeepChain&) = delete;
+
+private:
+    std::string name;
+    std::vector<int> descriptors;
+};
+
+TEST(Enumeration, TreesDeeperThanThePathLimitAreWalkedWhole) {
+    ScratchFolder scratch;
+    const std::string base = scratch.MakeFolder("deep");
+    const std::string name(200, 'n');
+    const int depth = 60;  // about 12,000 bytes of path, and more levels than stay open at once
+    DeepChain chain(base, depth, name);
+
+    PreparedList list;
+    EnumerationReport report;
+    ASSERT_EQ(EnumerateInput(list, base, true, &report), 0);
+    EXPECT_TRUE(report.unreadableFolders.empty());
+    const std::vector<Found> found = EntriesOf(list);
+    ASSERT_EQ(found.size(), size_t(depth) + 1);
+
+    std::vector<std::string> expected;
+    std::string folder;
+    for (int level = 0; level < depth; ++level) {
+        expected.push_back(folder + "file");
+        folder += name + "/";
+    }
+    expected.push_back(folder + "bottom.txt");
+    ASSERT_GT(expected.back().size(), size_t(PATH_MAX));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedRelativeNames(found), expected);
+}
+
+}  // namespace
+}  // namespace velquist
