@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "algo/algorithm_set.h"
 #include "algo/crc.h"
 #include "algo/hash_algorithm.h"
 #include "algo/md5.h"
@@ -132,6 +133,7 @@ class VelquistHasher final : public Hasher {
 struct Implementation {
     std::string algorithmName;
     std::string name;  // "velquist" or the reference library
+    std::string kernel = "-";  // ours: the block kernel chosen for this machine
     bool ours = false;
     uint32_t digestSize = 0;
     std::unique_ptr<Hasher> hasher;
@@ -323,6 +325,7 @@ std::vector<Implementation> BuildImplementations(AlgorithmMask only) {
         own.algorithmName = algorithm->GetName(nullptr);
         own.name = "velquist";
         own.ours = true;
+        own.kernel = FindAlgorithm(id)->kernelName();
         own.digestSize = algorithm->GetDigestSize();
         own.hasher = std::make_unique<VelquistHasher>(std::move(algorithm));
         const std::string algorithmName = own.algorithmName;
@@ -521,9 +524,10 @@ void PrintRegime(const char* regime, const std::vector<Implementation>& implemen
         }
         for (size_t i = first; i < end; ++i) {
             const Implementation& implementation = implementations[i];
-            std::printf("%-6s  %-10s  %-14s  %10.1f  %11.1f", regime,
+            std::printf("%-6s  %-10s  %-10s  %-10s  %10.1f  %11.1f", regime,
                         implementation.algorithmName.c_str(), implementation.name.c_str(),
-                        Best(implementation.*rates), Median(implementation.*rates));
+                        implementation.kernel.c_str(), Best(implementation.*rates),
+                        Median(implementation.*rates));
             if (i != first) {
                 std::printf("\n");
             } else if (fastest == nullptr || fastestMedian <= 0.0) {
@@ -578,8 +582,8 @@ int Run(int argc, char** argv) {
         "about %.0f ms, a stream sample the 64 MiB buffer once\n",
         rounds, sampleSeconds * 1000);
     std::printf("ratio: our median over the fastest reference's median\n\n");
-    std::printf("%-6s  %-10s  %-14s  %10s  %11s  %s\n", "regime", "algorithm", "implementation",
-                "best MB/s", "median MB/s", "ours/fastest reference");
+    std::printf("%-6s  %-10s  %-10s  %-10s  %10s  %11s  %s\n", "regime", "algorithm", "library",
+                "kernel", "best MB/s", "median MB/s", "ours/fastest reference");
     PrintRegime("cache", implementations, &Implementation::cacheRates);
     PrintRegime("stream", implementations, &Implementation::streamRates);
     std::printf(

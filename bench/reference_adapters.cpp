@@ -1,5 +1,17 @@
 #include "bench/reference_adapters.h"
 
+// Only the constants that name algorithms come from these headers; the calls live in the adapter
+// files.
+#if VELQUIST_BENCH_GCRYPT
+#include <gcrypt.h>
+#endif
+#if VELQUIST_BENCH_RHASH
+#include <rhash.h>
+#endif
+#if VELQUIST_BENCH_MHASH
+#include <mhash.h>
+#endif
+
 namespace velquist::bench {
 
 const std::vector<ReferenceLibrary>& ReferenceLibraries() {
@@ -15,6 +27,24 @@ const std::vector<ReferenceLibrary>& ReferenceLibraries() {
 #endif
 #if VELQUIST_BENCH_ISAL
         {"isa-l", &IsalVersion},
+#endif
+#if VELQUIST_BENCH_GCRYPT
+        {"libgcrypt", &GcryptVersion},
+#endif
+#if VELQUIST_BENCH_NETTLE
+        {"nettle", &NettleVersion},
+#endif
+#if VELQUIST_BENCH_BOTAN
+        {"botan", &BotanVersion},
+#endif
+#if VELQUIST_BENCH_RHASH
+        {"librhash", &RhashVersion},
+#endif
+#if VELQUIST_BENCH_MHASH
+        {"mhash", &MhashVersion},
+#endif
+#if VELQUIST_BENCH_CRYPTOPP
+        {"crypto++", &CryptoppVersion},
 #endif
     };
     return libraries;
@@ -38,6 +68,40 @@ const std::vector<ReferenceAdapter>& ReferenceAdapters() {
 #endif
 #if VELQUIST_BENCH_ISAL
         {"isa-l", AlgoCrc32, &CreateIsalCrc32},
+#endif
+#if VELQUIST_BENCH_GCRYPT
+        {"libgcrypt", AlgoMd5, [] { return CreateGcryptHasher(GCRY_MD_MD5); }},
+        {"libgcrypt", AlgoSha1, [] { return CreateGcryptHasher(GCRY_MD_SHA1); }},
+        {"libgcrypt", AlgoSha256, [] { return CreateGcryptHasher(GCRY_MD_SHA256); }},
+        {"libgcrypt", AlgoSha384, [] { return CreateGcryptHasher(GCRY_MD_SHA384); }},
+        {"libgcrypt", AlgoSha512, [] { return CreateGcryptHasher(GCRY_MD_SHA512); }},
+        {"libgcrypt", AlgoRipemd160, [] { return CreateGcryptHasher(GCRY_MD_RMD160); }},
+#endif
+#if VELQUIST_BENCH_NETTLE
+        {"nettle", AlgoMd5, [] { return CreateNettleHasher(AlgoMd5); }},
+        {"nettle", AlgoSha1, [] { return CreateNettleHasher(AlgoSha1); }},
+        {"nettle", AlgoSha256, [] { return CreateNettleHasher(AlgoSha256); }},
+        {"nettle", AlgoSha384, [] { return CreateNettleHasher(AlgoSha384); }},
+        {"nettle", AlgoSha512, [] { return CreateNettleHasher(AlgoSha512); }},
+        {"nettle", AlgoRipemd160, [] { return CreateNettleHasher(AlgoRipemd160); }},
+#endif
+#if VELQUIST_BENCH_BOTAN
+        {"botan", AlgoRipemd160, [] { return CreateBotanHasher("RIPEMD-160"); }},
+#endif
+#if VELQUIST_BENCH_RHASH
+        {"librhash", AlgoRipemd160, [] { return CreateRhashHasher(RHASH_RIPEMD160); }},
+#endif
+#if VELQUIST_BENCH_MHASH
+        {"mhash", AlgoRipemd128, [] { return CreateMhashHasher(MHASH_RIPEMD128); }},
+        {"mhash", AlgoRipemd160, [] { return CreateMhashHasher(MHASH_RIPEMD160); }},
+        {"mhash", AlgoRipemd256, [] { return CreateMhashHasher(MHASH_RIPEMD256); }},
+        {"mhash", AlgoRipemd320, [] { return CreateMhashHasher(MHASH_RIPEMD320); }},
+#endif
+#if VELQUIST_BENCH_CRYPTOPP
+        {"crypto++", AlgoRipemd128, [] { return CreateCryptoppHasher(AlgoRipemd128); }},
+        {"crypto++", AlgoRipemd160, [] { return CreateCryptoppHasher(AlgoRipemd160); }},
+        {"crypto++", AlgoRipemd256, [] { return CreateCryptoppHasher(AlgoRipemd256); }},
+        {"crypto++", AlgoRipemd320, [] { return CreateCryptoppHasher(AlgoRipemd320); }},
 #endif
     };
     return adapters;

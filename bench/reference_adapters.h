@@ -38,5 +38,17 @@ std::string LibdeflateVersion();
 std::unique_ptr<Hasher> CreateLibdeflateCrc32();
 std::string IsalVersion();
 std::unique_ptr<Hasher> CreateIsalCrc32();
+std::string GcryptVersion();
+std::unique_ptr<Hasher> CreateGcryptHasher(int algorithm);  // a GCRY_MD_* value
+std::string NettleVersion();
+std::unique_ptr<Hasher> CreateNettleHasher(AlgorithmId algorithm);
+std::string BotanVersion();
+std::unique_ptr<Hasher> CreateBotanHasher(const char* name);
+std::string RhashVersion();
+std::unique_ptr<Hasher> CreateRhashHasher(unsigned hashId);  // a RHASH_* value
+std::string MhashVersion();
+std::unique_ptr<Hasher> CreateMhashHasher(int type);  // a MHASH_* value
+std::string CryptoppVersion();
+std::unique_ptr<Hasher> CreateCryptoppHasher(AlgorithmId algorithm);
 
 }  // namespace velquist::bench

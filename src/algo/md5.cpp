@@ -7,42 +7,48 @@
 // whole call; the state area handed to ProcessBlocks may be any caller's memory at any
 // alignment, so it is read once before the block loop and written once after it.
 //
-// Each step is a = b + rotl(a + f(b, c, d) + X[k] + T, s). The additions that do not depend on
-// b, the result of the previous step, come first so that they overlap with its computation:
-// X[k] + T is added to a before f is known (GCC keeps that order; Clang 14 moves the constant
-// after f, one more add on the critical path, and runs about a fifth slower). The round functions
-// use the forms with the shortest dependency chain on b:
-//   F = d ^ (b & (c ^ d))          (the select of RFC 1321 without the NOT)
+// Each step is a = b + rotl(a + f(b, c, d) + X[k] + T, s), and b is the result of the step
+// before, so a block is one chain of 64 steps: its speed is the latency of f from b, plus the
+// add, the rotate and the add of b. Everything that does not depend on b is added to a first, so
+// that it overlaps with the previous step. The round functions use the forms with the shortest
+// path from b:
+//   F = d ^ (b & (c ^ d))          (the select of RFC 1321 without the NOT): two operations
 //   G = (b & d) + (c & ~d)         (the two terms share no set bit, so OR equals ADD, and
-//                                   c & ~d is ready before b)
-//   H = (c ^ d) ^ b
-//   I = c ^ (b | ~d)
+//                                   c & ~d joins a before b is known): one
+//   H = (c ^ d) ^ b                one
+//   I = c ^ (b | ~d)               two
+// That is a chain of 288 one-cycle operations per block, and it, not the number of instructions,
+// sets the speed: rorx and andn (BMI) shorten no path here and measured no faster, so there is
+// one portable kernel.
+//
+// Settled() keeps the compiler to that order. Integer addition is associative, and Clang 14
+// regroups the sum to add the constant T last, after f, which puts one more add on the chain of
+// every step and costs about a fifth of the speed. GCC keeps the order as written either way.
 
 #define VQ_MD5_F(a, b, c, d, x, t, s)   \
     do {                                \
-        a += (x) + (t);                 \
+        a = Settled(a + (x) + (t));     \
         a += (d) ^ ((b) & ((c) ^ (d))); \
         a = std::rotl(a, s) + (b);      \
     } while (0)
 
-#define VQ_MD5_G(a, b, c, d, x, t, s) \
-    do {                              \
-        a += (x) + (t);               \
-        a += (c) & ~(d);              \
-        a += (b) & (d);               \
-        a = std::rotl(a, s) + (b);    \
+#define VQ_MD5_G(a, b, c, d, x, t, s)              \
+    do {                                           \
+        a = Settled(a + (x) + (t) + ((c) & ~(d))); \
+        a += (b) & (d);                            \
+        a = std::rotl(a, s) + (b);                 \
     } while (0)
 
 #define VQ_MD5_H(a, b, c, d, x, t, s) \
     do {                              \
-        a += (x) + (t);               \
+        a = Settled(a + (x) + (t));   \
         a += ((c) ^ (d)) ^ (b);       \
         a = std::rotl(a, s) + (b);    \
     } while (0)
 
 #define VQ_MD5_I(a, b, c, d, x, t, s) \
     do {                              \
-        a += (x) + (t);               \
+        a = Settled(a + (x) + (t));   \
         a += (c) ^ ((b) | ~(d));      \
         a = std::rotl(a, s) + (b);    \
     } while (0)
@@ -50,6 +56,16 @@
 namespace velquist {
 
 namespace {
+
+// The value as it stands, hidden from the optimiser: the empty asm statement emits no
+// instruction, but the compiler can no longer look into the value, so it neither regroups the
+// additions that led to it with those that follow nor rewrites the expression it came from.
+inline uint32_t Settled(uint32_t value) {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(value));
+#endif
+    return value;
+}
 
 // Compresses blocks (at least one) of 64 bytes at p into the chaining value at stateArea.
 void Compress(void* stateArea, const uint8_t* p, uint32_t blocks) {
@@ -211,6 +227,8 @@ void Md5::Final(uint8_t* digest) const {
     for (size_t i = 0; i < h.size(); ++i) StoreLe32(digest + 4 * i, h[i]);
 }
 
-const char* Md5KernelName() { return "portable"; }
+const char* Md5KernelName() {
+    return "portable";
+}
 
 }  // namespace velquist

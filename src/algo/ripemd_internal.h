@@ -23,6 +23,17 @@
 // of the function that expands them and read the message words straight from the block at p.
 // The loads are little-endian and alignment-free; compilers turn them into plain loads on
 // little-endian machines.
+//
+// Speed. The new word of a step depends on the new word of the step before through the Boolean
+// function, the add, the rotate and (five-round lines) the add of e, so each line is a chain of
+// 64 or 80 steps, and the two lines run side by side: the chain, not the number of instructions,
+// sets the speed. A step therefore adds everything that does not depend on the newest word
+// (the old word, message word and constant, and F4's term without it) before the newest word is
+// known, and the Boolean functions use the forms with the fewest operations after it. Settled()
+// keeps the compiler to that order: Clang 14 otherwise regroups the sum to add the constant
+// after the function and rewrites F4's sum into a select with three operations after the newest
+// word, which cost it up to a quarter of its speed. rorx and andn (BMI) shorten no path here and
+// measured no faster, so there is one portable kernel.
 
 #include <array>
 #include <bit>
@@ -34,11 +45,22 @@
 
 namespace velquist::ripemd {
 
+// The value as it stands, hidden from the optimiser: the empty asm statement emits no
+// instruction, but the compiler can no longer look into the value, so it neither regroups the
+// additions that led to it with those that follow nor rewrites the expression it came from.
+inline uint32_t Settled(uint32_t value) {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(value));
+#endif
+    return value;
+}
+
 // F2 is the published (x & y) | (~x & z) in its cheaper select form. F4, the published
 // (x & z) | (y & ~z), is written as a sum: its two terms share no bit, so the OR equals the
 // addition, the step folds it into its own additions, and the newest working word (x, always
 // passed first) reaches the sum through a single AND. That measured 5 to 20 % faster than the
-// select form with GCC and Clang alike, and neither compiler makes the rewrite on its own.
+// select form; GCC keeps the sum as written, Clang turns it back into the select unless the
+// term without x is settled.
 inline uint32_t F1(uint32_t x, uint32_t y, uint32_t z) {
     return x ^ y ^ z;
 }
@@ -49,7 +71,7 @@ inline uint32_t F3(uint32_t x, uint32_t y, uint32_t z) {
     return (x | ~y) ^ z;
 }
 inline uint32_t F4(uint32_t x, uint32_t y, uint32_t z) {
-    return (x & z) + (y & ~z);
+    return Settled(y & ~z) + (x & z);
 }
 inline uint32_t F5(uint32_t x, uint32_t y, uint32_t z) {
     return x ^ (y | ~z);
@@ -85,15 +107,15 @@ void FinishDigest(const std::array<uint32_t, Words>& state, const uint8_t* buffe
 }  // namespace velquist::ripemd
 
 // One step of each four-round line: the new word replaces a.
-#define VQ_RMD4_STEP(p, FL, KL, FR, KR, a, b, c, d, xl, sl, xr, sr)         \
-    a##L = std::rotl(a##L + FL(b##L, c##L, d##L) + Word(p, xl) + (KL), sl); \
-    a##R = std::rotl(a##R + FR(b##R, c##R, d##R) + Word(p, xr) + (KR), sr)
+#define VQ_RMD4_STEP(p, FL, KL, FR, KR, a, b, c, d, xl, sl, xr, sr)                  \
+    a##L = std::rotl(Settled(a##L + Word(p, xl) + (KL)) + FL(b##L, c##L, d##L), sl); \
+    a##R = std::rotl(Settled(a##R + Word(p, xr) + (KR)) + FR(b##R, c##R, d##R), sr)
 
 // One step of each five-round line: the new word replaces a, and c is rotated by 10.
-#define VQ_RMD5_STEP(p, FL, KL, FR, KR, a, b, c, d, e, xl, sl, xr, sr)             \
-    a##L = std::rotl(a##L + FL(b##L, c##L, d##L) + Word(p, xl) + (KL), sl) + e##L; \
-    c##L = std::rotl(c##L, 10);                                                    \
-    a##R = std::rotl(a##R + FR(b##R, c##R, d##R) + Word(p, xr) + (KR), sr) + e##R; \
+#define VQ_RMD5_STEP(p, FL, KL, FR, KR, a, b, c, d, e, xl, sl, xr, sr)                      \
+    a##L = std::rotl(Settled(a##L + Word(p, xl) + (KL)) + FL(b##L, c##L, d##L), sl) + e##L; \
+    c##L = std::rotl(c##L, 10);                                                             \
+    a##R = std::rotl(Settled(a##R + Word(p, xr) + (KR)) + FR(b##R, c##R, d##R), sr) + e##R; \
     c##R = std::rotl(c##R, 10)
 
 // The rounds. Each step row reads: Boolean function and constant of the left line, of the right
