@@ -21,6 +21,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/file_info.h"
+
 namespace velquist::testing {
 
 // A fresh folder under $VELQUIST_TEST_TMP for one test, removed with everything in it afterwards.
@@ -106,6 +108,19 @@ inline void SetModifiedTime(const std::string& path, time_t seconds, long nanose
     const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, noFollow ? AT_SYMLINK_NOFOLLOW : 0), 0)
         << path;
+}
+
+// A local time stamp from its calendar fields (day of week and milliseconds stay 0).
+inline LocalTime Calendar(uint16_t year, uint16_t month, uint16_t day, uint16_t hour,
+                          uint16_t minute, uint16_t second) {
+    LocalTime time;
+    time.year = year;
+    time.month = month;
+    time.day = day;
+    time.hour = hour;
+    time.minute = minute;
+    time.second = second;
+    return time;
 }
 
 // Bytes that differ at every offset of interest, so a misplaced or repeated chunk shows.

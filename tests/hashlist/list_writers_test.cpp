@@ -21,6 +21,7 @@ namespace velquist {
 namespace {
 
 using testing::ClipboardDouble;
+using testing::Calendar;
 using testing::ReadText;
 using testing::ScratchFolder;
 
@@ -32,18 +33,6 @@ std::string Crlf(std::string_view text) {
         out += c;
     }
     return out;
-}
-
-LocalTime At(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
-             uint16_t second) {
-    LocalTime time;
-    time.year = year;
-    time.month = month;
-    time.day = day;
-    time.hour = hour;
-    time.minute = minute;
-    time.second = second;
-    return time;
 }
 
 struct Row {
@@ -93,11 +82,11 @@ public:
 const std::vector<Row> kExampleRows = {
     {"readme.txt",
      1234,
-     At(2004, 3, 15, 9, 8, 7),
+     Calendar(2004, 3, 15, 9, 8, 7),
      {{AlgoCrc32, "1A2B3C4D"}, {AlgoMd5, "00112233445566778899AABBCCDDEEFF"}}},
     {"sub/data.bin",
      1048576,
-     At(2004, 3, 16, 23, 59, 1),
+     Calendar(2004, 3, 16, 23, 59, 1),
      {{AlgoCrc32, "CAFE0001"}, {AlgoMd5, "FFEEDDCCBBAA99887766554433221100"}}},
 };
 
@@ -213,8 +202,8 @@ TEST(WriteHashLists, LayoutEdgeCases) {
               "Total  1 Files  5 Bytes\n")},
         {"CRC-16 label right after Bytes; an 11-digit size widens its own row only",
          AlgoCrc16,
-         {{"small.bin", 1234, At(2004, 3, 15, 9, 8, 7), {{AlgoCrc16, "0A0B"}}},
-          {"huge.iso", 12345678901, At(2010, 1, 2, 3, 4, 5), {{AlgoCrc16, "FFFF"}}}},
+         {{"small.bin", 1234, Calendar(2004, 3, 15, 9, 8, 7), {{AlgoCrc16, "0A0B"}}},
+          {"huge.iso", 12345678901, Calendar(2010, 1, 2, 3, 4, 5), {{AlgoCrc16, "FFFF"}}}},
          Lft,
          AlgoCrc16,
          Crlf("Listing of files CRC: \n"
@@ -225,7 +214,7 @@ TEST(WriteHashLists, LayoutEdgeCases) {
               "2004-03-15 09:08:07       1234 0A0B small.bin\n")},
         {"Format 1 with a 12,345,678,901-byte file",
          AlgoCrc16,
-         {{"huge.iso", 12345678901, At(2010, 1, 2, 3, 4, 5), {{AlgoCrc16, "FFFF"}}}},
+         {{"huge.iso", 12345678901, Calendar(2010, 1, 2, 3, 4, 5), {{AlgoCrc16, "FFFF"}}}},
          Lst,
          AlgoCrc16,
          Crlf("Listing of files CRC: \n"
@@ -237,7 +226,7 @@ TEST(WriteHashLists, LayoutEdgeCases) {
               "Total  1 Files  12,345,678,901 Bytes\n")},
         {"Format 2 with one algorithm ends header and rows with it",
          AlgoSha1,
-         {{"a/big.bin", 12345678901, At(2020, 12, 31, 23, 59, 59), {{AlgoSha1, sha1.c_str()}}}},
+         {{"a/big.bin", 12345678901, Calendar(2020, 12, 31, 23, 59, 59), {{AlgoSha1, sha1.c_str()}}}},
          Alst,
          AlgoSha1,
          Crlf("Listing of files SHA1: \n"

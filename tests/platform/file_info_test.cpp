@@ -13,20 +13,9 @@
 namespace velquist {
 namespace {
 
+using testing::Calendar;
 using testing::ScratchFolder;
 using testing::SetModifiedTime;
-
-LocalTime Calendar(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
-                   uint16_t second) {
-    LocalTime time;
-    time.year = year;
-    time.month = month;
-    time.day = day;
-    time.hour = hour;
-    time.minute = minute;
-    time.second = second;
-    return time;
-}
 
 // The tests run with TZ=Asia/Tokyo (UTC+9, no daylight saving since 1951), so every expected
 // value is nine hours ahead of UTC.
