@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/entry_list.h"
+#include "engine/entry_verifier.h"
+#include "engine/path_index.h"
+
+namespace velquist {
+
+// Sort keys besides the algorithm ids (1 to 1024, which sort by that digest).
+enum SortKey : uint32_t {
+    SortNone = 0,
+    SortByStatus = 0x80000001,  // done entries first, then display status, higher first
+    SortByName = 0x80000003,    // file name, case folded
+    SortByPath = 0x80000004,    // full path, path order
+    SortByFolder = 0x80000005,  // full path, path order (the column shows the folder)
+    SortBySize = 0x80000007,
+    SortByTime = 0x80000008,  // time stamps before 1900 count as the earliest
+    SortByProgress = 0x80000009,
+};
+
+// The list of list mode: the work list (id 1) and the reference list read from a hash list
+// (id 2). Besides the entries it keeps a path index by relative name, per-entry queue states
+// for the hashing thread, progress counters, an output selection and the user's sort order.
+//
+// Every operation takes the list lock unless it says otherwise. A list that holds the work
+// list's lock may take the reference list's (a finished entry is verified at once), never the
+// reverse.
+class IndexedEntryList : public EntryList {
+public:
+    explicit IndexedEntryList(int32_t listId = 1, int32_t capacity = kMaxEntries)
+        : EntryList(capacity), listId(listId) {}
+    ~IndexedEntryList() override;
+
+    bool Prepare() override;
+    void ApplyLayoutToEntries() override;
+    // Adds an entry; it is queued at once when CalcHashAutoStart is set.
+    FileEntry* AddEntry(std::string_view folder, std::string_view name, const LocalTime& time,
+                        uint64_t size, int32_t nameOffset) override;
+    void Release() override;
+    void Clear() override;
+    void AddToTotal(int64_t delta) override;
+
+    // For the hash list reader: an entry whose path is the relative name itself (nameOffset 0),
+    // idle; time, size and digests are the caller's to fill. The list's totals do not change.
+    // Null when the list is full.
+    virtual FileEntry* AddEntryByPath(std::string_view path);
+
+    // The entry at a position below Count(), else null.
+    FileEntry* EntryAt(int32_t position) const;
+    // The entry's index, or 0 for null.
+    int32_t IndexOf(const FileEntry* entry) const;
+    // The entry whose relative name equals name ignoring ASCII case (the first added among
+    // equals), or null. Does not lock: the caller holds the lock while it uses the result.
+    FileEntry* FindByName(const char* relativeName) const;
+    // Sizes the path index for n entries (the reader, before adding). Does not lock.
+    void PresizeIndex(uint64_t n);
+
+    // The hashing walk. FirstQueued and NextQueued mark the entry they return EntryHashing and
+    // remember it as the current entry until the next search; the current entry is never
+    // removed by RemoveEntries and its position is followed through sorts and removals.
+    FileEntry* FirstQueued();
+    FileEntry* NextQueued();
+    void AddCurrentBytes(uint64_t n);
+    // The entry leaves hashing: done (ok) or failed. In compare mode the work list has the
+    // verifier judge it at once.
+    void FinishEntry(FileEntry* entry, bool ok);
+    void EndRun();
+
+    // Run control. Positions out of range are skipped.
+    void ResetRunProgress();
+    void QueueAll();
+    void RequeueAll();
+    void QueueSelected(const int32_t* positions, int32_t n, bool rerun = false);
+    void UnqueueAll();
+    void UnqueueSelected(const int32_t* positions, int32_t n);
+
+    // Progress of the current run and of the whole list in units of 1/65536, at most 65536;
+    // 65536 when there is nothing to do.
+    uint32_t RunProgress() const;
+    uint32_t OverallProgress() const;
+
+    // Makes positions the output walk's selection, in that order, and recomputes largestSize
+    // and longestName over the selected entries only. The walk skips positions that are out of
+    // range; EndWalk drops the selection.
+    void SetSelection(std::vector<int32_t> positions);
+    FileEntry* First() override;
+    FileEntry* Next() override;
+    void EndWalk() override;
+
+    // Chooses the order. The same key in the other direction reverses the list at once; a new
+    // key returns true, and the caller then runs Sort (normally on the sort thread).
+    bool SetSortOrder(uint32_t key, bool ascending);
+    // Sorts ascending by sortKey. Each comparison and each swap takes the lock on its own, so
+    // the hashing and user-interface threads keep going during a long sort.
+    void Sort() override;
+    uint32_t GetSortKey() const override { return sortKey; }
+    bool SortAscending() const { return sortAscending; }
+
+    // Removes the entries at the given positions, except the entry being hashed. Positions may
+    // come in any order; repeats and positions out of range are ignored. Returns false, and
+    // changes nothing, while a sort is running.
+    bool RemoveEntries(const int32_t* positions, int32_t n);
+    // Sets every entry's verdict to none.
+    void ClearCompareStatus();
+
+    int32_t CurrentIndex() const;
+    uint64_t QueuedSize() const;
+    uint64_t FinishedSize() const;
+
+    // Set by the engine: verification is active for this list, and who verifies.
+    std::atomic<bool> compareMode{false};
+    EntryVerifier* verifier = nullptr;
+    // What a hash list read from a file offers for verification: bit 0 sizes, bit 1 time
+    // stamps. Set by the reader; 0 otherwise.
+    int32_t listFlags = 0;
+    // 1 work list, 2 reference list.
+    const int32_t listId;
+    // The hash list file this list was read from; empty otherwise.
+    std::string sourcePath;
+
+protected:
+    static int CompareForSort(const void* a, const void* b, void* context);
+    static void SwapForSort(void* a, void* b, void* context);
+    int CompareEntries(const FileEntry* a, const FileEntry* b) const;
+    // Marks the first queued entry at or after position as hashing and makes it current.
+    FileEntry* TakeQueuedFrom(int32_t position);
+    // Queues an entry that is neither queued nor being hashed; false when it was left alone.
+    bool Requeue(FileEntry* entry);
+    // The first valid selected entry from selectionCursor on, or null.
+    FileEntry* SelectedFromCursor();
+    void ForgetEntry(FileEntry* entry);
+    void RenumberFrom(int32_t position);
+
+    bool rescan = false;
+    uint32_t sortKey = SortNone;
+    bool sortAscending = true;
+    std::atomic<bool> sorting{false};
+    PathIndex pathIndex;
+    int32_t selectionCursor = 0;
+    int32_t currentIndex = -1;
+    FileEntry* currentEntry = nullptr;
+    std::vector<int32_t> selection;
+    uint64_t queuedSize = 0;
+    uint64_t runDoneSize = 0;
+    uint64_t finishedSize = 0;
+    uint64_t currentBytes = 0;
+};
+
+}  // namespace velquist

@@ -1,0 +1,45 @@
+#include "engine/path_compare.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velquist {
+namespace {
+
+unsigned char Fold(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+}
+
+}  // namespace
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const unsigned char x = Fold(a[i]);
+        const unsigned char y = Fold(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+int ComparePaths(std::string_view a, std::string_view b) {
+    // '/' never occurs inside a UTF-8 sequence, so a plain byte search finds separators only.
+    for (;;) {
+        const size_t slashA = a.find('/');
+        const size_t slashB = b.find('/');
+        const bool folderA = slashA != std::string_view::npos;
+        const bool folderB = slashB != std::string_view::npos;
+        if (!folderA && !folderB) return CompareNoCase(a, b);
+        // A file of this level against something below a subfolder: the file first.
+        if (folderA != folderB) return folderA ? 1 : -1;
+        if (const int order = CompareNoCase(a.substr(0, slashA), b.substr(0, slashB)); order != 0) {
+            return order;
+        }
+        a.remove_prefix(slashA + 1);
+        b.remove_prefix(slashB + 1);
+    }
+}
+
+}  // namespace velquist
