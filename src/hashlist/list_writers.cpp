@@ -1,0 +1,523 @@
+#include "hashlist/list_writers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "algo/algorithm_set.h"
+#include "engine/entry_list.h"
+#include "engine/indexed_entry_list.h"
+#include "engine/path_helpers.h"
+#include "hashlist/clipboard.h"
+#include "hashlist/output_sink.h"
+
+namespace velquist {
+namespace {
+
+constexpr const char* kOpenFailed = "上記のファイルをOpenできませんでした";
+constexpr const char* kWriteFailed = "上記のファイルをWrite中にエラーが発生しました";
+constexpr const char* kCopyFailed = "ハッシュリストをクリップボードにコピーできませんでした";
+
+constexpr int32_t kMinNameWidth = 5;
+constexpr int32_t kMinSizeWidth = 6;
+
+// One algorithm's column: its labels and the width of its hex digest.
+struct Column {
+    AlgorithmId id;
+    std::string_view label;  // the short label inside lists: "CRC" for CRC-16
+    int32_t width;
+};
+
+Column ColumnOf(AlgorithmId id) {
+    const AlgorithmDescriptor* algorithm = FindAlgorithm(id);
+    return {id, algorithm->listLabel, 2 * algorithm->digestSize};
+}
+
+std::vector<Column> ColumnsOf(AlgorithmMask mask) {
+    std::vector<Column> columns;
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        if ((mask & algorithm.id) != 0) columns.push_back(ColumnOf(algorithm.id));
+    }
+    return columns;
+}
+
+// One line of a list, built in place and handed to the sink whole. The buffer is kept from row
+// to row, so a list of a million rows allocates once.
+class Line {
+public:
+    void Clear() { text.clear(); }
+    const std::string& Text() const { return text; }
+
+    void Add(std::string_view piece) { text.append(piece); }
+    void Add(char c) { text.push_back(c); }
+    void Repeat(char c, int64_t n) {
+        if (n > 0) text.append(static_cast<size_t>(n), c);
+    }
+    void End() { text.append("\r\n", 2); }
+    void PadTo(std::string_view piece, int64_t width) {
+        Add(piece);
+        Repeat(' ', width - static_cast<int64_t>(piece.size()));
+    }
+    void AlignRight(std::string_view piece, int64_t width) {
+        Repeat(' ', width - static_cast<int64_t>(piece.size()));
+        Add(piece);
+    }
+    void PaddedLabel(const Column& column) { PadTo(column.label, column.width); }
+
+    // Entries hold '/' between folder levels; lists have always used '\'.
+    void Name(const FileEntry& entry, int64_t width) {
+        const size_t start = text.size();
+        text.append(entry.RelativeName(), static_cast<size_t>(entry.RelativeNameLength()));
+        std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '/', '\\');
+        Repeat(' ', width - static_cast<int64_t>(text.size() - start));
+    }
+
+    // "2004-03-15 09:08:07 ", the trailing blank included. A year past 9999 simply takes more
+    // digits.
+    void DateTime(const LocalTime& time) {
+        Number(time.year, 4);
+        Add('-');
+        Number(time.month, 2);
+        Add('-');
+        Number(time.day, 2);
+        Add(' ');
+        Number(time.hour, 2);
+        Add(':');
+        Number(time.minute, 2);
+        Add(':');
+        Number(time.second, 2);
+        Add(' ');
+    }
+
+    void Digest(const FileEntry& entry, const Column& column) {
+        char hex[2 * 64 + 1];
+        int32_t digits = 0;
+        if (entry.digests != nullptr && entry.digestLayout != nullptr) {
+            digits = entry.digestLayout->RenderDigestHex(entry.digests, hex, column.id);
+        }
+        // An algorithm the entry has no digest for keeps its column, blank.
+        PadTo(std::string_view(hex, static_cast<size_t>(digits)), column.width);
+    }
+
+    void Grouped(uint64_t value, int64_t width) {
+        char digits[kGroupedDigitsSize];
+        AlignRight(std::string_view(digits, GroupThousands(value, digits)), width);
+    }
+    void Plain(uint64_t value, int64_t width) {
+        char digits[24];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        do {
+            *--p = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        AlignRight(std::string_view(p, static_cast<size_t>(end - p)), width);
+    }
+
+private:
+    void Number(unsigned value, int width) {
+        char digits[8];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        for (int i = n; i < width; ++i) Add('0');
+        while (n > 0) Add(digits[--n]);
+    }
+
+    std::string text;
+};
+
+// What sets the four layouts apart. The writer around it opens the sink, sends header and rule
+// in one piece, one piece per row, the footer in one piece, and flushes.
+class Layout {
+public:
+    virtual ~Layout() = default;
+    virtual void Header(Line& line) const = 0;
+    virtual void Row(Line& line, const FileEntry& entry) const = 0;
+    // Lists with a footer end with a rule and the totals of the rows written.
+    virtual bool HasFooter() const { return true; }
+    virtual int64_t FooterWidth() const = 0;
+
+protected:
+    Layout(int32_t nameWidth, int32_t sizeWidth) : nameWidth(nameWidth), sizeWidth(sizeWidth) {}
+
+    static void Title(Line& line, const std::vector<Column>& columns) {
+        line.Add("Listing of files ");
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0) line.Add('/');
+            line.Add(columns[i].label);
+        }
+        line.Add(": ");
+        line.End();
+        line.End();
+    }
+
+    const int32_t nameWidth;  // N
+    const int32_t sizeWidth;  // S
+};
+
+class WinCrcLayout final : public Layout {
+public:
+    WinCrcLayout(int32_t n, int32_t s, Column column) : Layout(n, s), column(column) {}
+    void Header(Line& line) const override {
+        line.PadTo("Name", nameWidth);
+        line.Add("  ");
+        line.PaddedLabel(column);
+        line.Add("  Bytes");
+        line.End();
+        line.Repeat('-', nameWidth);
+        line.Add("  ");
+        line.Repeat('-', column.width);
+        line.Add("  ");
+        line.Repeat('-', sizeWidth);
+        line.End();
+    }
+    void Row(Line& line, const FileEntry& entry) const override {
+        line.Name(entry, nameWidth);
+        line.Add("  ");
+        line.Digest(entry, column);
+        line.Add("  ");
+        line.Grouped(entry.size.load(std::memory_order_relaxed), sizeWidth);
+        line.End();
+    }
+    int64_t FooterWidth() const override {
+        return int64_t{nameWidth} + column.width + sizeWidth + 4;
+    }
+
+private:
+    Column column;
+};
+
+class LftLayout final : public Layout {
+public:
+    LftLayout(int32_t n, int32_t s, Column column) : Layout(n, s), column(column) {}
+    void Header(Line& line) const override {
+        Title(line, {column});
+        // The label ends exactly above the end of the digest column.
+        line.Add("Date       Time          Bytes  ");
+        line.Repeat(' ', column.width - 1 - static_cast<int64_t>(column.label.size()));
+        line.Add(column.label);
+        line.Add(" Name");
+        line.End();
+        line.Add("---------- -------- ---------- ");
+        line.Repeat('-', column.width);
+        line.Add(' ');
+        line.Repeat('-', 35);
+        line.End();
+    }
+    void Row(Line& line, const FileEntry& entry) const override {
+        line.DateTime(entry.time);
+        line.Plain(entry.size.load(std::memory_order_relaxed), 10);
+        line.Add(' ');
+        line.Digest(entry, column);
+        line.Add(' ');
+        line.Name(entry, 0);
+        line.End();
+    }
+    bool HasFooter() const override { return false; }
+    int64_t FooterWidth() const override { return 0; }
+
+private:
+    Column column;
+};
+
+class LstLayout final : public Layout {
+public:
+    LstLayout(int32_t n, int32_t s, Column column) : Layout(n, s), column(column) {}
+    void Header(Line& line) const override {
+        Title(line, {column});
+        line.Add("Date       Time     Bytes ");
+        line.Repeat(' ', sizeWidth - 5);
+        line.PaddedLabel(column);
+        line.Add(" Name");
+        line.End();
+        line.Add("---------- -------- ");
+        line.Repeat('-', sizeWidth);
+        line.Add(' ');
+        line.Repeat('-', column.width);
+        line.Add(' ');
+        line.Repeat('-', nameWidth);
+        line.End();
+    }
+    void Row(Line& line, const FileEntry& entry) const override {
+        line.DateTime(entry.time);
+        line.Grouped(entry.size.load(std::memory_order_relaxed), sizeWidth);
+        line.Add(' ');
+        line.Digest(entry, column);
+        line.Add(' ');
+        line.Name(entry, 0);
+        line.End();
+    }
+    int64_t FooterWidth() const override {
+        return int64_t{sizeWidth} + column.width + nameWidth + 22;
+    }
+
+private:
+    Column column;
+};
+
+class AlstLayout final : public Layout {
+public:
+    AlstLayout(int32_t n, int32_t s, std::vector<Column> columns)
+        : Layout(n, s), columns(std::move(columns)) {}
+    void Header(Line& line) const override {
+        Title(line, columns);
+        line.Add("Date       Time     Bytes ");
+        line.Repeat(' ', sizeWidth - 5);
+        if (columns.empty()) {
+            line.Add("Name");
+        } else {
+            line.PadTo("Name", nameWidth);
+            line.Add(' ');
+        }
+        // The last label stands alone, so the line carries no trailing blanks.
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i + 1 < columns.size()) {
+                line.PaddedLabel(columns[i]);
+                line.Add(' ');
+            } else {
+                line.Add(columns[i].label);
+            }
+        }
+        line.End();
+        line.Add("---------- -------- ");
+        line.Repeat('-', sizeWidth);
+        line.Add(' ');
+        line.Repeat('-', nameWidth);
+        for (const Column& column : columns) {
+            line.Add(' ');
+            line.Repeat('-', column.width);
+        }
+        line.End();
+    }
+    void Row(Line& line, const FileEntry& entry) const override {
+        line.DateTime(entry.time);
+        line.Grouped(entry.size.load(std::memory_order_relaxed), sizeWidth);
+        line.Add(' ');
+        line.Name(entry, columns.empty() ? 0 : nameWidth);
+        for (const Column& column : columns) {
+            line.Add(' ');
+            line.Digest(entry, column);
+        }
+        line.End();
+    }
+    int64_t FooterWidth() const override {
+        int64_t width = int64_t{sizeWidth} + nameWidth + 21;
+        for (const Column& column : columns) width += column.width + 1;
+        return width;
+    }
+
+private:
+    std::vector<Column> columns;
+};
+
+int32_t NameWidth(const EntryList& list) {
+    return std::max(list.LongestName(), kMinNameWidth);
+}
+
+int32_t SizeWidth(const EntryList& list) {
+    char digits[kGroupedDigitsSize];
+    return std::max(static_cast<int32_t>(GroupThousands(list.LargestSize(), digits)),
+                    kMinSizeWidth);
+}
+
+bool Report(ErrorRecord& error, const OutputSink& sink, const std::string& path, const char* what) {
+    error.lastError = static_cast<uint32_t>(sink.Error());
+    error.errorText = path;
+    error.errorText += '\n';
+    error.errorText += what;
+    return false;
+}
+
+bool WriteList(ErrorRecord& error, const std::string& path, EntryList& list, bool toClipboard,
+               const Layout& layout) {
+    FileSink file;
+    ClipboardSink clipboard;
+    OutputSink& sink = toClipboard ? static_cast<OutputSink&>(clipboard) : file;
+    const std::string shownPath = toClipboard ? std::string() : path;
+    if (!sink.Open(path)) return Report(error, sink, shownPath, kOpenFailed);
+
+    Line line;
+    layout.Header(line);
+    if (!sink.Write(line.Text().data(), line.Text().size())) {
+        return Report(error, sink, shownPath, kWriteFailed);
+    }
+    uint64_t rows = 0;
+    uint64_t bytes = 0;
+    for (const FileEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
+        line.Clear();
+        layout.Row(line, *entry);
+        if (!sink.Write(line.Text().data(), line.Text().size())) {
+            return Report(error, sink, shownPath, kWriteFailed);
+        }
+        ++rows;
+        bytes += entry->size.load(std::memory_order_relaxed);
+    }
+    if (layout.HasFooter()) {
+        line.Clear();
+        line.Repeat('-', layout.FooterWidth());
+        line.End();
+        line.Add("Total  ");
+        line.Grouped(rows, 0);
+        line.Add(" Files  ");
+        line.Grouped(bytes, 0);
+        line.Add(" Bytes");
+        line.End();
+        if (!sink.Write(line.Text().data(), line.Text().size())) {
+            return Report(error, sink, shownPath, kWriteFailed);
+        }
+    }
+    if (!sink.Flush()) return Report(error, sink, shownPath, kWriteFailed);
+    return true;
+}
+
+// A one-algorithm layout asked for something that is not one algorithm: nothing is written.
+bool IsSingleAlgorithm(ErrorRecord& error, const std::string& path, AlgorithmId id,
+                       bool toClipboard) {
+    if (FindAlgorithm(id) != nullptr) return true;
+    error.lastError = EINVAL;
+    error.errorText = toClipboard ? std::string() : path;
+    error.errorText += '\n';
+    error.errorText += kOpenFailed;
+    return false;
+}
+
+// The one-algorithm list name: the output path with the algorithm's extension.
+std::string ListNameFor(const std::string& outputPath, std::string_view extension) {
+    std::string name = outputPath;
+    ReplaceExtension(name, extension);
+    return name;
+}
+
+}  // namespace
+
+size_t GroupThousands(uint64_t value, char* text) {
+    char reversed[kGroupedDigitsSize];
+    size_t n = 0;
+    int inGroup = 0;
+    do {
+        if (inGroup == 3) {
+            reversed[n++] = ',';
+            inGroup = 0;
+        }
+        reversed[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+        ++inGroup;
+    } while (value != 0);
+    for (size_t i = 0; i < n; ++i) text[i] = reversed[n - 1 - i];
+    text[n] = '\0';
+    return n;
+}
+
+bool WriteWinCrcList(ErrorRecord& error, const std::string& path, AlgorithmId id, EntryList& list,
+                     bool toClipboard) {
+    if (!IsSingleAlgorithm(error, path, id, toClipboard)) return false;
+    const WinCrcLayout layout(NameWidth(list), SizeWidth(list), ColumnOf(id));
+    return WriteList(error, path, list, toClipboard, layout);
+}
+
+bool WriteLftList(ErrorRecord& error, const std::string& path, AlgorithmId id, EntryList& list,
+                  bool toClipboard) {
+    if (!IsSingleAlgorithm(error, path, id, toClipboard)) return false;
+    const LftLayout layout(NameWidth(list), SizeWidth(list), ColumnOf(id));
+    return WriteList(error, path, list, toClipboard, layout);
+}
+
+bool WriteLstList(ErrorRecord& error, const std::string& path, AlgorithmId id, EntryList& list,
+                  bool toClipboard) {
+    if (!IsSingleAlgorithm(error, path, id, toClipboard)) return false;
+    const LstLayout layout(NameWidth(list), SizeWidth(list), ColumnOf(id));
+    return WriteList(error, path, list, toClipboard, layout);
+}
+
+bool WriteAlstList(ErrorRecord& error, const std::string& path, AlgorithmMask mask, EntryList& list,
+                   bool toClipboard) {
+    const AlstLayout layout(NameWidth(list), SizeWidth(list), ColumnsOf(mask));
+    return WriteList(error, path, list, toClipboard, layout);
+}
+
+bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, AlgorithmMask mask,
+                    ListFormat formats, EntryList& list, const ListWrittenCallback& written) {
+    error.lastError = 0;
+    // A list without an algorithm's digests would only show blank columns for it.
+    mask &= list.Mask() & kAllAlgorithms;
+    const auto done = [&](const std::string& path) {
+        if (written) written(path);
+    };
+    bool ok = true;
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        if (!ok) break;
+        if ((mask & algorithm.id) == 0) continue;
+        const std::string name = ListNameFor(outputPath, algorithm.extension);
+        struct Step {
+            ListFormat format;
+            const char* suffix;
+            bool (*write)(ErrorRecord&, const std::string&, AlgorithmId, EntryList&, bool);
+        };
+        static constexpr Step kSteps[] = {
+            {kListWinCrc, "", WriteWinCrcList},
+            {kListFctByCrc, ".lft", WriteLftList},
+            {kListFormat1, ".lst", WriteLstList},
+        };
+        for (const Step& step : kSteps) {
+            if ((formats & step.format) == 0) continue;
+            const std::string path = name + step.suffix;
+            ok = step.write(error, path, algorithm.id, list, false);
+            if (!ok) break;
+            done(path);
+        }
+    }
+    if (ok && (formats & kListFormat2) != 0) {
+        const std::string path = ListNameFor(outputPath, ".alst");
+        ok = WriteAlstList(error, path, mask, list, false);
+        if (ok) done(path);
+    }
+    list.EndWalk();
+    return ok;
+}
+
+bool CopyHashListToClipboard(ErrorRecord& error, IndexedEntryList& list,
+                             std::vector<int32_t> positions, ListFormat format, AlgorithmId id) {
+    const AlgorithmMask mask = list.Mask() & kAllAlgorithms;
+    const bool singleAlgorithm =
+        format == kListWinCrc || format == kListFctByCrc || format == kListFormat1;
+    if (singleAlgorithm ? (FindAlgorithm(id) == nullptr || (mask & id) == 0)
+                        : (format != kListFormat2 || mask == 0)) {
+        return false;
+    }
+    // Rows that were never hashed, or failed, hold no digests; a list must not show made-up
+    // ones. The done entries' digests do not change while they are being written.
+    positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                   [&](int32_t position) {
+                                       const FileEntry* entry = list.EntryAt(position);
+                                       return entry == nullptr || entry->status != EntryDone;
+                                   }),
+                    positions.end());
+    list.SetSelection(std::move(positions));
+    const std::string noPath;
+    bool ok = false;
+    switch (format) {
+        case kListWinCrc:
+            ok = WriteWinCrcList(error, noPath, id, list, true);
+            break;
+        case kListFctByCrc:
+            ok = WriteLftList(error, noPath, id, list, true);
+            break;
+        case kListFormat1:
+            ok = WriteLstList(error, noPath, id, list, true);
+            break;
+        default:
+            ok = WriteAlstList(error, noPath, mask, list, true);
+            break;
+    }
+    list.EndWalk();
+    // The copy commands have nowhere else to show a failure, such as a text beyond the
+    // clipboard limit.
+    if (!ok) ShowSystemErrorBox(kCopyFailed, error.lastError);
+    return ok;
+}
+
+}  // namespace velquist

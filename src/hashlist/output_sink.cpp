@@ -1,0 +1,293 @@
+#include "hashlist/output_sink.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "hashlist/clipboard.h"
+#include "platform/file_system.h"
+#include "platform/virtual_memory.h"
+
+namespace velquist {
+namespace {
+
+// A temporary name longer than the file system allows would make an otherwise good target
+// fail; the temporary only needs to be recognisable, so a long name is cut.
+constexpr size_t kTemporaryNameKeep = 200;
+
+uint64_t NextRandom() {
+    static std::atomic<uint64_t> counter{0};
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t x = counter.fetch_add(1) * 0x9E3779B97F4A7C15u ^ uint64_t(getpid()) << 32 ^
+                 uint64_t(now.tv_nsec) ^ uint64_t(now.tv_sec) << 20;
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9u;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBu;
+    return x ^ x >> 31;
+}
+
+// Creates "<folder>/.<name>.<random>" exclusively. The mode 0666 lets the umask decide, as for
+// any new file; the caller copies an existing target's mode afterwards.
+int CreateTemporary(const std::string& target, std::string& temporary, int& fd) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t random = NextRandom();
+        std::string suffix(8, '0');
+        for (char& c : suffix) {
+            c = kDigits[random % 36];
+            random /= 36;
+        }
+        temporary = folder + "." + name.substr(0, kTemporaryNameKeep) + "." + suffix;
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return 0;
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    temporary.clear();
+    return error;
+}
+
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Only makes the rename durable; the list is complete and in place either way.
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// FileSink
+
+FileSink::~FileSink() {
+    FileSink::Close();
+}
+
+bool FileSink::Fail(int errorNumber) {
+    error = errorNumber != 0 ? errorNumber : EIO;
+    return false;
+}
+
+bool FileSink::Open(const std::string& path) {
+    Close();
+    error = 0;
+    failed = false;
+    if (path.empty()) return Fail(ENOENT);
+
+    // The list belongs where a symbolic link points; replacing the link would cut it.
+    target = path;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+
+    if (const size_t slash = target.rfind('/'); slash != std::string::npos && slash > 0) {
+        if (const int folderError = CreateFolders(target.substr(0, slash)); folderError != 0) {
+            return Fail(folderError);
+        }
+    }
+
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
+    // Overwriting a file that is not ours to write must fail, as truncating it would; the
+    // rename alone would not notice.
+    if (exists && access(target.c_str(), W_OK) != 0) return Fail(errno);
+
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or pipe (/dev/stdout, a FIFO) is written in place: renaming a file over it
+        // would replace the device node itself.
+        fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return Fail(errno);
+    } else if (const int createError = CreateTemporary(target, temporary, fd); createError != 0) {
+        return Fail(createError);
+    }
+    if (exists && S_ISREG(st.st_mode)) {
+        [[maybe_unused]] const int ignored = fchmod(fd, st.st_mode & 07777);
+        struct stat own;
+        if (fstat(fd, &own) == 0 && (own.st_uid != st.st_uid || own.st_gid != st.st_gid)) {
+            // Best effort: only a privileged user can give the file away.
+            [[maybe_unused]] const int ignored = fchown(fd, st.st_uid, st.st_gid);
+        }
+    }
+
+    void* region = nullptr;
+    int memoryError = ReserveAddressSpace(kStagingSize, &region);
+    if (memoryError == 0) {
+        memoryError = CommitMemory(region, kStagingSize);
+        if (memoryError != 0) ReleaseAddressSpace(region, kStagingSize);
+    }
+    if (memoryError != 0) {
+        Close();
+        return Fail(memoryError);
+    }
+    staging = static_cast<char*>(region);
+    buffered = 0;
+    return true;
+}
+
+int FileSink::WriteOut(int file, const char* data, size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(file, data, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return EIO;
+        data += written;
+        length -= size_t(written);
+    }
+    return 0;
+}
+
+bool FileSink::Write(const char* data, size_t length) {
+    if (!IsOpen()) return Fail(EBADF);
+    if (failed) return false;
+    if (buffered > 0) {
+        const size_t room = kStagingSize - buffered;
+        if (length < room) {
+            std::memcpy(staging + buffered, data, length);
+            buffered += length;
+            return true;
+        }
+        std::memcpy(staging + buffered, data, room);
+        buffered = 0;
+        if (const int writeError = WriteOut(fd, staging, kStagingSize); writeError != 0) {
+            failed = true;
+            return Fail(writeError);
+        }
+        data += room;
+        length -= room;
+    }
+    // Whole MiB go straight from the caller's bytes; only the tail waits in the buffer.
+    const size_t tail = length % kStagingSize;
+    if (length > tail) {
+        if (const int writeError = WriteOut(fd, data, length - tail); writeError != 0) {
+            failed = true;
+            return Fail(writeError);
+        }
+    }
+    std::memcpy(staging, data + (length - tail), tail);
+    buffered = tail;
+    return true;
+}
+
+bool FileSink::Flush() {
+    if (!IsOpen()) return Fail(EBADF);
+    if (failed) {
+        Close();
+        return false;
+    }
+    int flushError = 0;
+    if (buffered > 0) flushError = WriteOut(fd, staging, buffered);
+    buffered = 0;
+    const bool inPlace = temporary.empty();
+    // Durable before the rename: a crash must not put an empty file where the old list was.
+    if (flushError == 0 && !inPlace && fsync(fd) != 0) flushError = errno;
+    const int file = fd;
+    fd = -1;
+    if (close(file) != 0 && flushError == 0) flushError = errno;
+    if (flushError == 0 && !inPlace && rename(temporary.c_str(), target.c_str()) != 0) {
+        flushError = errno;
+    }
+    if (flushError != 0) {
+        Close();  // removes the temporary file
+        return Fail(flushError);
+    }
+    temporary.clear();
+    if (!inPlace) SyncFolderOf(target);
+    Close();
+    return true;
+}
+
+void FileSink::Close() {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+    // Reached with a temporary file only when the text was never completed.
+    if (!temporary.empty()) {
+        unlink(temporary.c_str());
+        temporary.clear();
+    }
+    if (staging != nullptr) {
+        ReleaseAddressSpace(staging, kStagingSize);
+        staging = nullptr;
+    }
+    buffered = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ClipboardSink
+
+ClipboardSink::~ClipboardSink() {
+    ClipboardSink::Close();
+}
+
+bool ClipboardSink::Open(const std::string& /*path*/) {
+    error = 0;
+    committed = false;
+    failed = false;
+    if (text.Reserve(kTextLimit) == nullptr) {
+        error = errno != 0 ? errno : ENOMEM;
+        return false;
+    }
+    return true;
+}
+
+bool ClipboardSink::Write(const char* data, size_t length) {
+    if (text.Base() == nullptr) {
+        error = EBADF;
+        return false;
+    }
+    if (failed) return false;
+    if (length == 0) return true;
+    if (!text.Append(data, length)) {
+        // The reservation's "no space" would read like a full disk to the user.
+        error = errno == ENOSPC ? ENOBUFS : errno != 0 ? errno : ENOMEM;
+        failed = true;
+        committed = false;
+        return false;
+    }
+    return true;
+}
+
+bool ClipboardSink::Flush() {
+    if (text.Base() == nullptr) {
+        error = EBADF;
+        return false;
+    }
+    if (failed) return false;
+    committed = true;
+    return true;
+}
+
+void ClipboardSink::Close() {
+    if (committed) {
+        committed = false;
+        const char* base = reinterpret_cast<const char*>(text.Base());
+        PutTextOnClipboard(std::string_view(base != nullptr ? base : "", text.Used()));
+    }
+    text.Release();
+}
+
+}  // namespace velquist
