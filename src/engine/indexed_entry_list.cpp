@@ -140,7 +140,11 @@ void IndexedEntryList::Clear() {
 void IndexedEntryList::AddToTotal(int64_t delta) {
     std::lock_guard guard(lock);
     EntryList::AddToTotal(delta);
-    queuedSize += static_cast<uint64_t>(delta);
+    if (delta >= 0) {
+        queuedSize += static_cast<uint64_t>(delta);
+    } else {
+        TakeAway(queuedSize, 0 - static_cast<uint64_t>(delta));
+    }
 }
 
 FileEntry* IndexedEntryList::EntryAt(int32_t position) const {

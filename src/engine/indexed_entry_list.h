@@ -27,9 +27,10 @@ enum SortKey : uint32_t {
 // (id 2). Besides the entries it keeps a path index by relative name, per-entry queue states
 // for the hashing thread, progress counters, an output selection and the user's sort order.
 //
-// Every operation takes the list lock unless it says otherwise. A list that holds the work
+// Every operation takes the list lock unless it says otherwise. A thread that holds the work
 // list's lock may take the reference list's (a finished entry is verified at once), never the
-// reverse.
+// reverse. Prepare, Release, Clear and RemoveEntries change the array a running Sort works on:
+// the engine lets a sort finish first (RemoveEntries refuses while one runs).
 class IndexedEntryList : public EntryList {
 public:
     explicit IndexedEntryList(int32_t listId = 1, int32_t capacity = kMaxEntries)

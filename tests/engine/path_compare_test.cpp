@@ -1,0 +1,67 @@
+#include "engine/path_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace velquist {
+namespace {
+
+int Sign(int n) {
+    return (n > 0) - (n < 0);
+}
+
+TEST(PathCompareTest, OrdersComponentWiseWithFilesFirst) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"A/b.txt", "a/c.txt", -1},    // A and a are one folder
+        {"a/c.txt", "a/C/d.txt", -1},  // the folder's own file before its subfolder
+        {"A/b.txt", "a/C/d.txt", -1},
+        {"z.txt", "a/b.txt", -1},  // at the top level as well
+        {"x/y/z", "x/y/Z", 0},
+        {"x/y/z", "x/y/z", 0},
+        {"ab/x", "abc/x", -1},  // a shorter component first
+        {"ab", "abc", -1},
+        {"", "a", -1},
+        {"", "", 0},
+        {"a_b", "aB", -1},                     // folded to lower case: '_' (0x5F) < 'b' (0x62)
+        {"a/b/", "a/b/c", -1},                 // a folder text sorts before what it holds
+        {"/r/a/f", "/r/b", 1},                 // absolute paths: "b" is a file of /r
+        {"\xC3\xA4.txt", "z.txt", 1},          // UTF-8 after ASCII, by byte value
+        {"\xC3\x84.txt", "\xC3\xA4.txt", -1},  // only ASCII letters fold
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Sign(ComparePaths(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
+        EXPECT_EQ(Sign(ComparePaths(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
+    }
+}
+
+TEST(PathCompareTest, SortsATreeDepthFirstWithFilesBeforeSubfolders) {
+    std::vector<std::string> paths = {"root/b/x.txt",  "root/B.txt",  "root/a/deep/1",
+                                      "root/a/2",      "root/A.txt",  "root/c",
+                                      "root/a/deep/0", "root/b/Y.txt"};
+    std::sort(paths.begin(), paths.end(),
+              [](const std::string& a, const std::string& b) { return ComparePaths(a, b) < 0; });
+    const std::vector<std::string> expected = {"root/A.txt",   "root/B.txt",    "root/c",
+                                               "root/a/2",     "root/a/deep/0", "root/a/deep/1",
+                                               "root/b/x.txt", "root/b/Y.txt"};
+    EXPECT_EQ(paths, expected);
+}
+
+TEST(PathCompareTest, CompareNoCaseFoldsAsciiOnly) {
+    EXPECT_EQ(CompareNoCase("README", "readme"), 0);
+    EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
+    EXPECT_GT(CompareNoCase("abcd", "ABC"), 0);
+    // No separator logic here: '/' is an ordinary byte.
+    EXPECT_LT(CompareNoCase("a/z", "a0"), 0);
+    EXPECT_NE(CompareNoCase("\xC3\x84", "\xC3\xA4"), 0);
+}
+
+}  // namespace
+}  // namespace velquist
