@@ -5,10 +5,13 @@
 // to /dev/null shows what formatting and staging cost without the disk.
 //
 // Every round takes one sample of each in turn, starting one further along each round, so that
-// the noise of a shared machine spreads over all of them; the table gives medians and bests.
+// the noise of a shared machine spreads over all of them. Two tables give medians and bests: by
+// the wall clock, and by the process's CPU time, which a busy machine disturbs less but which
+// leaves out the wait for the disk.
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,13 +77,14 @@ uint64_t NextRandom(uint64_t& state) {
     return state;
 }
 
-// Names and sizes like those of a real tree: photos, music, source code and documents, two to
-// four folder levels deep.
+// Names and sizes like those of a real tree (photos, music, source code, documents), added the
+// way the enumeration adds them: folder after folder, the files of a folder in the order the
+// file system lists them, which is not by name.
 void FillList(BatchEntryList& list, int32_t count) {
     static const char* const kTops[] = {"Photos", "Music", "projects/velquist", "Documents",
                                         "Backups/2023"};
     static const char* const kMiddles[] = {"2019-08 Kyoto trip",
-                                           "Artist Name/Album Title",
+                                           "Artist Name - Album Title",
                                            "src/engine",
                                            "Invoices/Q3",
                                            "tests/fixtures",
@@ -90,32 +94,44 @@ void FillList(BatchEntryList& list, int32_t count) {
     static const char* const kStems[] = {"IMG_",     "07 Track title ", "entry_list_",
                                          "invoice-", "scan ",           "report_final_v"};
     static const char* const kExtensions[] = {".JPG", ".flac", ".cpp", ".pdf", ".tiff", ".docx"};
+    constexpr int32_t kFilesPerFolder = 250;
     const std::string base = "/data/archive/";
     uint64_t state = 0x9E3779B97F4A7C15u;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint64_t r = NextRandom(state);
-        std::string folder = base + kTops[r % 5] + "/" + kMiddles[(r >> 8) % 8] + "/";
-        const size_t kind = (r >> 16) % 6;
-        char number[16];
-        std::snprintf(number, sizeof number, "%06d", i);
-        const std::string name = std::string(kStems[kind]) + number + kExtensions[kind];
-        LocalTime time;
-        time.year = uint16_t(2000 + (r >> 24) % 25);
-        time.month = uint16_t(1 + (r >> 32) % 12);
-        time.day = uint16_t(1 + (r >> 36) % 28);
-        time.hour = uint16_t((r >> 41) % 24);
-        time.minute = uint16_t((r >> 46) % 60);
-        time.second = uint16_t((r >> 52) % 60);
-        // Sizes spread over orders of magnitude, from empty files to some GB.
-        const uint64_t size = NextRandom(state) % (uint64_t{1} << ((r >> 58) % 33));
-        FileEntry* entry =
-            list.AddEntry(folder, name, time, size, static_cast<int32_t>(base.size()));
-        if (entry == nullptr) {
-            std::perror("AddEntry");
-            std::exit(1);
+    std::vector<int32_t> order;
+    for (int32_t folderIndex = 0, added = 0; added < count; ++folderIndex) {
+        char number[32];
+        std::snprintf(number, sizeof number, " %04d/", folderIndex);
+        const std::string folder =
+            base + kTops[folderIndex % 5] + "/" + kMiddles[(folderIndex / 5) % 8] + number;
+        const size_t kind = size_t(folderIndex) % 6;
+        order.resize(size_t(std::min(kFilesPerFolder, count - added)));
+        for (size_t j = 0; j < order.size(); ++j) order[j] = int32_t(j);
+        for (size_t j = order.size(); j > 1; --j) {
+            std::swap(order[j - 1], order[NextRandom(state) % j]);
         }
-        for (int32_t b = 0; b < list.layout.total; ++b) {
-            entry->digests[b] = static_cast<uint8_t>(NextRandom(state));
+        for (const int32_t file : order) {
+            std::snprintf(number, sizeof number, "%06d", folderIndex * kFilesPerFolder + file);
+            const std::string name = std::string(kStems[kind]) + number + kExtensions[kind];
+            const uint64_t r = NextRandom(state);
+            LocalTime time;
+            time.year = uint16_t(2000 + (r >> 24) % 25);
+            time.month = uint16_t(1 + (r >> 32) % 12);
+            time.day = uint16_t(1 + (r >> 36) % 28);
+            time.hour = uint16_t((r >> 41) % 24);
+            time.minute = uint16_t((r >> 46) % 60);
+            time.second = uint16_t((r >> 52) % 60);
+            // Sizes spread over orders of magnitude, from empty files to some GB.
+            const uint64_t size = NextRandom(state) % (uint64_t{1} << ((r >> 58) % 33));
+            FileEntry* entry =
+                list.AddEntry(folder, name, time, size, static_cast<int32_t>(base.size()));
+            if (entry == nullptr) {
+                std::perror("AddEntry");
+                std::exit(1);
+            }
+            for (int32_t b = 0; b < list.layout.total; ++b) {
+                entry->digests[b] = static_cast<uint8_t>(NextRandom(state));
+            }
+            ++added;
         }
     }
 }
@@ -153,8 +169,28 @@ bool WritePlain(const std::string& path, const std::vector<char>& buffer, bool s
 struct Measurement {
     const char* name;
     std::function<bool()> run;
-    std::vector<double> rates;
+    std::vector<double> rates;     // by the wall clock
+    std::vector<double> cpuRates;  // by the process's CPU time (user and system)
 };
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void PrintTable(const char* title, const std::vector<Measurement>& measurements,
+                std::vector<double> Measurement::*rates) {
+    std::printf("%-38s %10s %10s\n", title, "median", "best");
+    for (const Measurement& m : measurements) {
+        const std::vector<double>& values = m.*rates;
+        std::printf("%-38s %10.1f %10.1f\n", m.name, Median(values),
+                    *std::max_element(values.begin(), values.end()));
+    }
+    const double own = Median(measurements[0].*rates);
+    std::printf("list writer / (write + fsync): %.2f   list writer / (write only): %.2f\n\n",
+                own / Median(measurements[1].*rates), own / Median(measurements[2].*rates));
+}
 
 int Run(int argc, char** argv) {
     Options options;
@@ -200,6 +236,7 @@ int Run(int argc, char** argv) {
              unlink(listPath.c_str());
              return ok;
          },
+         {},
          {}},
         {"reference: write + fsync",
          [&] {
@@ -207,6 +244,7 @@ int Run(int argc, char** argv) {
              unlink(referencePath.c_str());
              return ok;
          },
+         {},
          {}},
         {"reference: write only",
          [&] {
@@ -214,15 +252,18 @@ int Run(int argc, char** argv) {
              unlink(referencePath.c_str());
              return ok;
          },
+         {},
          {}},
         {"list writer to /dev/null (no disk)",
          [&] { return WriteAlstList(error, "/dev/null", kAllAlgorithms, list, false); },
+         {},
          {}},
     };
 
     for (int round = 0; round < options.rounds; ++round) {
         for (size_t k = 0; k < measurements.size(); ++k) {
             Measurement& m = measurements[(k + size_t(round)) % measurements.size()];
+            const double cpuStart = ProcessCpuSeconds();
             const auto start = Clock::now();
             if (!m.run()) {
                 std::fprintf(stderr, "%s failed: %s\n", m.name, std::strerror(errno));
@@ -230,18 +271,16 @@ int Run(int argc, char** argv) {
                 return 1;
             }
             m.rates.push_back(double(listBytes) / kMB / Seconds(Clock::now() - start));
+            m.cpuRates.push_back(double(listBytes) / kMB / (ProcessCpuSeconds() - cpuStart));
         }
     }
     rmdir(folder.c_str());
 
-    std::printf("%-38s %10s %10s\n", "MB/s (MB = 2^20 bytes)", "median", "best");
-    for (const Measurement& m : measurements) {
-        std::printf("%-38s %10.1f %10.1f\n", m.name, Median(m.rates),
-                    *std::max_element(m.rates.begin(), m.rates.end()));
-    }
+    PrintTable("MB/s by the wall clock", measurements, &Measurement::rates);
+    // On a busy machine the wall clock counts time spent waiting for a core; CPU time does not,
+    // but it leaves out waiting for the disk too, so only the wall figures include fsync.
+    PrintTable("MB/s by CPU time", measurements, &Measurement::cpuRates);
     const double own = Median(measurements[0].rates);
-    std::printf("\nlist writer / (write + fsync): %.2f   list writer / (write only): %.2f\n",
-                own / Median(measurements[1].rates), own / Median(measurements[2].rates));
     std::printf("entries per second (file sink, median): %.0f\n",
                 own * kMB / double(listBytes) * options.entries);
     return 0;

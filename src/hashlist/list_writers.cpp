@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "algo/algorithm_set.h"
@@ -43,18 +44,30 @@ std::vector<Column> ColumnsOf(AlgorithmMask mask) {
 }
 
 // One line of a list, built in place and handed to the sink whole. The buffer is kept from row
-// to row, so a list of a million rows allocates once.
+// to row, so a list of a million rows allocates a few times at most, and pieces are copied in
+// without the zero-filling and checks of a growing std::string.
 class Line {
 public:
-    void Clear() { text.clear(); }
-    const std::string& Text() const { return text; }
+    Line() : buffer(new char[1024]), capacity(1024) {}
 
-    void Add(std::string_view piece) { text.append(piece); }
-    void Add(char c) { text.push_back(c); }
-    void Repeat(char c, int64_t n) {
-        if (n > 0) text.append(static_cast<size_t>(n), c);
+    void Clear() { size = 0; }
+    const char* Data() const { return buffer.get(); }
+    size_t Size() const { return size; }
+
+    void Add(std::string_view piece) {
+        std::memcpy(Room(piece.size()), piece.data(), piece.size());
+        size += piece.size();
     }
-    void End() { text.append("\r\n", 2); }
+    void Add(char c) {
+        *Room(1) = c;
+        ++size;
+    }
+    void Repeat(char c, int64_t n) {
+        if (n <= 0) return;
+        std::memset(Room(static_cast<size_t>(n)), c, static_cast<size_t>(n));
+        size += static_cast<size_t>(n);
+    }
+    void End() { Add(std::string_view("\r\n", 2)); }
     void PadTo(std::string_view piece, int64_t width) {
         Add(piece);
         Repeat(' ', width - static_cast<int64_t>(piece.size()));
@@ -67,10 +80,12 @@ public:
 
     // Entries hold '/' between folder levels; lists have always used '\'.
     void Name(const FileEntry& entry, int64_t width) {
-        const size_t start = text.size();
-        text.append(entry.RelativeName(), static_cast<size_t>(entry.RelativeNameLength()));
-        std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '/', '\\');
-        Repeat(' ', width - static_cast<int64_t>(text.size() - start));
+        const auto length = static_cast<size_t>(entry.RelativeNameLength());
+        char* start = Room(length);
+        std::memcpy(start, entry.RelativeName(), length);
+        std::replace(start, start + length, '/', '\\');
+        size += length;
+        Repeat(' ', width - static_cast<int64_t>(length));
     }
 
     // "2004-03-15 09:08:07 ", the trailing blank included. A year past 9999 simply takes more
@@ -90,14 +105,16 @@ public:
         Add(' ');
     }
 
+    // Rendered straight into the line: digests are most of a row's text.
     void Digest(const FileEntry& entry, const Column& column) {
-        char hex[2 * 64 + 1];
+        char* start = Room(static_cast<size_t>(column.width) + 1);  // the renderer adds a NUL
         int32_t digits = 0;
         if (entry.digests != nullptr && entry.digestLayout != nullptr) {
-            digits = entry.digestLayout->RenderDigestHex(entry.digests, hex, column.id);
+            digits = entry.digestLayout->RenderDigestHex(entry.digests, start, column.id);
         }
+        size += static_cast<size_t>(digits);
         // An algorithm the entry has no digest for keeps its column, blank.
-        PadTo(std::string_view(hex, static_cast<size_t>(digits)), column.width);
+        Repeat(' ', column.width - digits);
     }
 
     void Grouped(uint64_t value, int64_t width) {
@@ -116,6 +133,18 @@ public:
     }
 
 private:
+    // Makes room for n more characters and returns where they go.
+    char* Room(size_t n) {
+        if (capacity - size < n) {
+            const size_t grown = std::max(2 * capacity, size + n);
+            std::unique_ptr<char[]> larger(new char[grown]);
+            std::memcpy(larger.get(), buffer.get(), size);
+            buffer = std::move(larger);
+            capacity = grown;
+        }
+        return buffer.get() + size;
+    }
+
     void Number(unsigned value, int width) {
         char digits[8];
         int n = 0;
@@ -127,7 +156,9 @@ private:
         while (n > 0) Add(digits[--n]);
     }
 
-    std::string text;
+    std::unique_ptr<char[]> buffer;
+    size_t size = 0;
+    size_t capacity = 0;
 };
 
 // What sets the four layouts apart. The writer around it opens the sink, sends header and rule
@@ -342,7 +373,7 @@ bool WriteList(ErrorRecord& error, const std::string& path, EntryList& list, boo
 
     Line line;
     layout.Header(line);
-    if (!sink.Write(line.Text().data(), line.Text().size())) {
+    if (!sink.Write(line.Data(), line.Size())) {
         return Report(error, sink, shownPath, kWriteFailed);
     }
     uint64_t rows = 0;
@@ -350,7 +381,7 @@ bool WriteList(ErrorRecord& error, const std::string& path, EntryList& list, boo
     for (const FileEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
         line.Clear();
         layout.Row(line, *entry);
-        if (!sink.Write(line.Text().data(), line.Text().size())) {
+        if (!sink.Write(line.Data(), line.Size())) {
             return Report(error, sink, shownPath, kWriteFailed);
         }
         ++rows;
@@ -366,7 +397,7 @@ bool WriteList(ErrorRecord& error, const std::string& path, EntryList& list, boo
         line.Grouped(bytes, 0);
         line.Add(" Bytes");
         line.End();
-        if (!sink.Write(line.Text().data(), line.Text().size())) {
+        if (!sink.Write(line.Data(), line.Size())) {
             return Report(error, sink, shownPath, kWriteFailed);
         }
     }
