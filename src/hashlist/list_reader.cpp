@@ -1,0 +1,560 @@
+// Reading hash lists back.
+//
+// Only two families of layout are told apart, by their first non-empty line. The three
+// "Listing of files" layouts name their algorithms on that line and describe their own columns
+// in a header line below it; which of the three a file uses is never decided, the column header
+// drives the parse, so other writers' column sets and orders read as well. The WinCRC layout
+// starts with "Name" and one algorithm label and has fixed columns: name, digest, size.
+//
+// Rows are cut into tokens at runs of blanks. Names may hold blanks themselves, so tokens are
+// matched to columns from both ends: the columns before the name take the first tokens, the
+// columns after it the last ones, and the name is everything in between. Columns are found by
+// tokens, never by position, so a size that overflowed its field width still reads.
+//
+// A list ends at its footer rule; the totals line after it is never read. Everything the text
+// holds is untrusted: every field is read within its own token and its own line, numbers that
+// overflow and columns that contradict the algorithm line refuse the file, and any structural
+// fault refuses the whole file rather than yielding part of it.
+
+#include "hashlist/list_reader.h"
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "algo/algorithm_set.h"
+#include "engine/indexed_entry_list.h"
+#include "platform/file_info.h"
+#include "platform/file_system.h"
+
+namespace velquist {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kListingPrefix = "Listing of files ";
+constexpr std::string_view kWinCrcPrefix = "Name";
+// Rows of the "Listing" layouts start with a 20-character date and time; anything shorter is
+// damage, not a row.
+constexpr size_t kShortestListingRow = 20;
+
+// listFlags: what the rows offer for verification.
+constexpr int32_t kRowsCarrySizes = 1;
+constexpr int32_t kRowsCarryTimes = 2;
+
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (UpperAscii(text[i]) != UpperAscii(prefix[i])) return false;
+    }
+    return true;
+}
+
+bool IsAllDashes(std::string_view text) {
+    return !text.empty() && text.find_first_not_of('-') == std::string_view::npos;
+}
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+    const size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+// The text from position on, or nothing when the text is shorter.
+std::string_view From(std::string_view text, size_t position) {
+    return position < text.size() ? text.substr(position) : std::string_view();
+}
+
+// ParseAlgorithmName reads a NUL-terminated text; a field of the list is neither terminated nor
+// followed by readable memory, so the few characters a name can span are copied first.
+int32_t MatchAlgorithm(std::string_view text, int32_t* matched) {
+    char head[16] = {};
+    text.copy(head, sizeof(head) - 1);
+    return ParseAlgorithmName(head, matched);
+}
+
+// Decimal digits from the start of text, commas skipped wherever they stand, up to the first
+// other character: "1,234,567" is 1234567 and an empty field 0. False when the value does not
+// fit 64 bits.
+bool ParseDecimal(std::string_view text, uint64_t* value) {
+    uint64_t result = 0;
+    for (const char c : text) {
+        if (c == ',') continue;
+        if (c < '0' || c > '9') break;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (result > (UINT64_MAX - digit) / 10) return false;
+        result = result * 10 + digit;
+    }
+    *value = result;
+    return true;
+}
+
+// A calendar field; false when it does not fit the 16 bits of a time stamp field.
+bool ParseTimeField(std::string_view text, uint16_t* field) {
+    uint64_t value = 0;
+    if (!ParseDecimal(text, &value) || value > UINT16_MAX) return false;
+    *field = static_cast<uint16_t>(value);
+    return true;
+}
+
+uint8_t HexValue(char c) {
+    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+    if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+    return 0;  // other writers' stray characters read as 0 rather than refusing the row
+}
+
+// Decodes hex pairs from the start of a digest field into bytes of the slot; a lone last digit
+// is the high half of its byte. Bytes the field does not reach keep the record's zeros.
+void ReadDigest(std::string_view field, uint8_t* slot, size_t bytes) {
+    for (size_t i = 0; i < bytes && 2 * i < field.size(); ++i) {
+        const uint8_t high = HexValue(field[2 * i]);
+        const uint8_t low = 2 * i + 1 < field.size() ? HexValue(field[2 * i + 1]) : 0;
+        slot[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+}
+
+// Lines end only with CR LF; the last line may lack it. A bare LF is part of its line.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view data) : data(data) {}
+
+    bool Next(std::string_view* line) {
+        if (position >= data.size()) return false;
+        const size_t end = data.find(kLineEnd, position);
+        if (end == std::string_view::npos) {
+            *line = data.substr(position);
+            position = data.size();
+        } else {
+            *line = data.substr(position, end - position);
+            position = end + kLineEnd.size();
+        }
+        ++number;
+        return true;
+    }
+
+    bool NextNonEmpty(std::string_view* line) {
+        while (Next(line)) {
+            if (!line->empty()) return true;
+        }
+        return false;
+    }
+
+    // 1-based number of the line Next gave last.
+    int32_t Number() const { return number; }
+
+private:
+    std::string_view data;
+    size_t position = 0;
+    int32_t number = 0;
+};
+
+// Counts lines as LineCursor cuts them, stopping once past the limit.
+uint64_t CountLines(std::string_view data) {
+    uint64_t lines = 0;
+    size_t position = 0;
+    while (position < data.size() && lines <= kMaxHashListLines) {
+        ++lines;
+        const size_t end = data.find(kLineEnd, position);
+        if (end == std::string_view::npos) break;
+        position = end + kLineEnd.size();
+    }
+    return lines;
+}
+
+// One field of a row, as a range of its line.
+struct Token {
+    size_t start;
+    size_t end;
+};
+
+// Cuts a line at blanks: a run of blanks is one separator, a line that begins with a blank has
+// an empty first token, and trailing blanks make no token.
+void SplitTokens(std::string_view line, std::vector<Token>& tokens) {
+    tokens.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        tokens.push_back({start, i});
+        while (i < line.size() && line[i] == ' ') ++i;
+    }
+}
+
+std::string_view TextOf(std::string_view line, const Token& token) {
+    return line.substr(token.start, token.end - token.start);
+}
+
+enum class ColumnKind { Size, Date, Time, Name, Digest };
+
+struct Column {
+    ColumnKind kind;
+    AlgorithmId id;  // Digest columns only
+};
+
+// Parses one list text into a list whose lock the caller holds.
+class Parser {
+public:
+    Parser(IndexedEntryList& list, std::string_view data, ListReadError* error)
+        : list(list), data(data), error(error) {}
+
+    bool Run();
+
+private:
+    bool Fail(int errorNumber, int32_t line, const char* text);
+    bool ParseListing(LineCursor& cursor, std::string_view header);
+    bool ParseWinCrc(LineCursor& cursor, std::string_view header);
+    bool ReadColumns(std::string_view line, int32_t lineNumber, AlgorithmMask mask);
+    int32_t ReadListingRow(std::string_view line, int32_t lineNumber);
+    FileEntry* AddRow(std::string_view name, int32_t lineNumber);
+
+    IndexedEntryList& list;
+    std::string_view data;
+    ListReadError* error;
+    std::vector<Column> columns;
+    size_t sizeColumn = 0;
+    size_t nameColumn = 0;
+    std::vector<Token> tokens;
+    std::string name;
+};
+
+bool Parser::Fail(int errorNumber, int32_t line, const char* text) {
+    if (error != nullptr) {
+        error->errorNumber = errorNumber;
+        error->line = line;
+        error->text = text;
+    }
+    errno = errorNumber;
+    return false;
+}
+
+bool Parser::Run() {
+    if (data.empty()) return Fail(ENODATA, 0, "the file is empty");
+    if (data.size() > kMaxHashListBytes) return Fail(EFBIG, 0, "the file is larger than 4 GiB");
+    const uint64_t lines = CountLines(data);
+    if (lines > kMaxHashListLines) {
+        return Fail(EFBIG, 0, "the file has more than 16,777,216 lines");
+    }
+    list.PresizeIndex(lines);
+
+    LineCursor cursor(data);
+    std::string_view first;
+    if (!cursor.NextNonEmpty(&first)) {
+        return Fail(EINVAL, 0, "the file holds only empty lines");
+    }
+    if (StartsWithNoCase(first, kListingPrefix)) return ParseListing(cursor, first);
+    if (StartsWithNoCase(first, kWinCrcPrefix)) return ParseWinCrc(cursor, first);
+    return Fail(EINVAL, cursor.Number(), "not a hash list: no Listing of files or Name header");
+}
+
+bool Parser::ParseListing(LineCursor& cursor, std::string_view header) {
+    // The algorithm labels, normally "CRC32/MD5: "; whatever is not a label ends them.
+    AlgorithmMask mask = 0;
+    size_t position = kListingPrefix.size();
+    while (position < header.size()) {
+        if (header[position] == ' ' || header[position] == '/') {
+            ++position;
+            continue;
+        }
+        int32_t matched = 0;
+        const int32_t id = MatchAlgorithm(header.substr(position), &matched);
+        if (id < 0) break;
+        mask |= id;
+        position += static_cast<size_t>(matched);
+    }
+    if (mask == 0) return Fail(EINVAL, cursor.Number(), "the header names no algorithm");
+
+    std::string_view line;
+    if (!cursor.NextNonEmpty(&line)) {
+        return Fail(EINVAL, cursor.Number(), "the column header line is missing");
+    }
+    if (!ReadColumns(line, cursor.Number(), mask)) return false;
+    // The rule under the column header; its widths mean nothing to the reader.
+    if (!cursor.Next(&line)) {
+        return Fail(EINVAL, cursor.Number(), "the rule under the column header is missing");
+    }
+
+    bool dated = false;
+    bool timed = false;
+    for (const Column& column : columns) {
+        dated |= column.kind == ColumnKind::Date;
+        timed |= column.kind == ColumnKind::Time;
+    }
+    list.SetMask(mask);
+    // Without both columns every row's stamp would be zeros, and comparing those with the
+    // files' stamps would call every file uncertain.
+    list.listFlags = kRowsCarrySizes | (dated && timed ? kRowsCarryTimes : 0);
+
+    while (cursor.Next(&line)) {
+        if (line.empty()) continue;
+        if (line.size() < kShortestListingRow) {
+            return Fail(EINVAL, cursor.Number(), "a row is shorter than 20 characters");
+        }
+        if (IsAllDashes(line)) break;  // the footer rule
+        const int32_t result = ReadListingRow(line, cursor.Number());
+        if (result < 0) return false;
+        if (result == 0) break;  // the footer rule
+    }
+    return true;
+}
+
+bool Parser::ReadColumns(std::string_view line, int32_t lineNumber, AlgorithmMask mask) {
+    columns.clear();
+    SplitTokens(line, tokens);
+    AlgorithmMask digestColumns = 0;
+    bool seen[4] = {};
+    for (const Token& token : tokens) {
+        const std::string_view text = TextOf(line, token);
+        Column column{ColumnKind::Digest, AlgoCrc16};
+        const char first = UpperAscii(text.empty() ? '\0' : text[0]);
+        std::string_view expected;
+        switch (first) {
+            case 'B':
+                column.kind = ColumnKind::Size;
+                expected = "Bytes";
+                break;
+            case 'D':
+                column.kind = ColumnKind::Date;
+                expected = "Date";
+                break;
+            case 'N':
+                column.kind = ColumnKind::Name;
+                expected = "Name";
+                break;
+            case 'T':
+                column.kind = ColumnKind::Time;
+                expected = "Time";
+                break;
+            default:
+                break;
+        }
+        if (column.kind == ColumnKind::Digest) {
+            int32_t matched = 0;
+            const int32_t id = MatchAlgorithm(text, &matched);
+            if (id < 0) return Fail(EINVAL, lineNumber, "a column header is not understood");
+            if ((digestColumns & id) != 0) {
+                return Fail(EINVAL, lineNumber, "a digest column is named twice");
+            }
+            // Digests can only be kept for the algorithms the list is laid out for.
+            if ((mask & id) == 0) {
+                return Fail(EINVAL, lineNumber,
+                            "a digest column's algorithm is not on the Listing of files line");
+            }
+            digestColumns |= id;
+            column.id = static_cast<AlgorithmId>(id);
+        } else {
+            if (!StartsWithNoCase(text, expected)) {
+                return Fail(EINVAL, lineNumber, "a column header is not understood");
+            }
+            bool& named = seen[static_cast<int>(column.kind)];
+            if (named) return Fail(EINVAL, lineNumber, "a column is named twice");
+            named = true;
+            if (column.kind == ColumnKind::Size) sizeColumn = columns.size();
+            if (column.kind == ColumnKind::Name) nameColumn = columns.size();
+        }
+        columns.push_back(column);
+    }
+    if (!seen[static_cast<int>(ColumnKind::Size)]) {
+        return Fail(EINVAL, lineNumber, "the column header has no Bytes column");
+    }
+    if (!seen[static_cast<int>(ColumnKind::Name)]) {
+        return Fail(EINVAL, lineNumber, "the column header has no Name column");
+    }
+    // An algorithm without a column would be verified against digests of zeros.
+    if (digestColumns != (mask & kAllAlgorithms)) {
+        return Fail(EINVAL, lineNumber, "an algorithm on the Listing of files line has no column");
+    }
+    return true;
+}
+
+// Returns 1 for a row read, 0 for the footer rule, -1 for a failure.
+int32_t Parser::ReadListingRow(std::string_view line, int32_t lineNumber) {
+    SplitTokens(line, tokens);
+    const size_t have = tokens.size();
+    const size_t want = columns.size();
+    // Columns before the name take the first tokens, columns after it the last ones.
+    auto tokenOf = [&](size_t column) -> const Token* {
+        if (column <= nameColumn) return column < have ? &tokens[column] : nullptr;
+        return have >= want ? &tokens[have - (want - column)] : nullptr;
+    };
+    const Token* size = tokenOf(sizeColumn);
+    if (size != nullptr && size->end > size->start && line[size->start] == '-') return 0;
+    if (have < want) {
+        Fail(EINVAL, lineNumber, "a row has fewer fields than the header has columns");
+        return -1;
+    }
+
+    const size_t nameStart = tokens[nameColumn].start;
+    const std::string_view rowName =
+        nameColumn + 1 == want
+            ? line.substr(nameStart)  // the last column: the rest of the line, blanks and all
+            : TrimTrailingBlanks(
+                  line.substr(nameStart, tokenOf(nameColumn + 1)->start - nameStart));
+
+    uint64_t bytes = 0;
+    LocalTime time;
+    for (size_t i = 0; i < want; ++i) {
+        const std::string_view field = TextOf(line, *tokenOf(i));
+        bool ok = true;
+        switch (columns[i].kind) {
+            case ColumnKind::Size:
+                if (!ParseDecimal(field, &bytes)) {
+                    Fail(EINVAL, lineNumber, "a size does not fit 64 bits");
+                    return -1;
+                }
+                break;
+            case ColumnKind::Date:
+                ok = ParseTimeField(field, &time.year) &&
+                     ParseTimeField(From(field, 5), &time.month) &&
+                     ParseTimeField(From(field, 8), &time.day) && time.year != 0;
+                break;
+            case ColumnKind::Time:
+                ok = ParseTimeField(field, &time.hour) &&
+                     ParseTimeField(From(field, 3), &time.minute) &&
+                     ParseTimeField(From(field, 6), &time.second);
+                break;
+            default:
+                break;
+        }
+        if (!ok) {
+            Fail(EINVAL, lineNumber, "a row's date or time is not valid");
+            return -1;
+        }
+    }
+
+    FileEntry* entry = AddRow(rowName, lineNumber);
+    if (entry == nullptr) return -1;
+    entry->size = bytes;
+    entry->time = time;
+    for (size_t i = 0; i < want; ++i) {
+        if (columns[i].kind != ColumnKind::Digest) continue;
+        const AlgorithmId id = columns[i].id;
+        ReadDigest(TextOf(line, *tokenOf(i)), entry->digests + list.layout.OffsetOf(id),
+                   static_cast<size_t>(DigestStorageSize(id, false)));
+    }
+    entry->status = EntryDone;
+    return 1;
+}
+
+bool Parser::ParseWinCrc(LineCursor& cursor, std::string_view header) {
+    const size_t label = header.find_first_not_of(' ', kWinCrcPrefix.size());
+    int32_t matched = 0;
+    const int32_t id =
+        label == std::string_view::npos ? -1 : MatchAlgorithm(header.substr(label), &matched);
+    if (id < 0) return Fail(EINVAL, cursor.Number(), "the header names no algorithm");
+
+    std::string_view line;
+    if (!cursor.NextNonEmpty(&line)) {
+        return Fail(EINVAL, cursor.Number(), "the rule under the header is missing");
+    }
+    list.SetMask(id);
+    list.listFlags = kRowsCarrySizes;
+
+    // The layout has no time stamps; its rows carry the epoch as the local clock shows it.
+    LocalTime epoch;
+    if (ToLocalTime(0, &epoch) != 0) epoch = LocalTime{};
+    const auto algorithm = static_cast<AlgorithmId>(id);
+    const int32_t offset = list.layout.OffsetOf(algorithm);
+    const auto digestBytes = static_cast<size_t>(DigestStorageSize(algorithm, false));
+
+    while (cursor.Next(&line)) {
+        if (line.empty()) continue;
+        if (IsAllDashes(line)) break;  // the footer rule
+        SplitTokens(line, tokens);
+        const size_t have = tokens.size();
+        // A rule drawn per column. Only a first field of dashes (or none) counts, so that a
+        // file whose name holds " ----" is not taken for the end of the list.
+        if (have >= 2 && StartsWithNoCase(TextOf(line, tokens[1]), "----") &&
+            (tokens[0].end == tokens[0].start || IsAllDashes(TextOf(line, tokens[0])))) {
+            break;
+        }
+        if (have < 3) {
+            return Fail(EINVAL, cursor.Number(), "a row has fewer than three fields");
+        }
+        const Token& digest = tokens[have - 2];
+        uint64_t bytes = 0;
+        if (!ParseDecimal(TextOf(line, tokens[have - 1]), &bytes)) {
+            return Fail(EINVAL, cursor.Number(), "a size does not fit 64 bits");
+        }
+        // Leading blanks stay part of the name: the layout starts every row with its name.
+        FileEntry* entry =
+            AddRow(TrimTrailingBlanks(line.substr(0, digest.start)), cursor.Number());
+        if (entry == nullptr) return false;
+        entry->size = bytes;
+        entry->time = epoch;
+        ReadDigest(TextOf(line, digest), entry->digests + offset, digestBytes);
+        entry->status = EntryDone;
+    }
+    return true;
+}
+
+FileEntry* Parser::AddRow(std::string_view rowName, int32_t lineNumber) {
+    if (rowName.empty()) {
+        Fail(EINVAL, lineNumber, "a row has no name");
+        return nullptr;
+    }
+    // Names become NUL-terminated keys of the path index.
+    if (rowName.find('\0') != std::string_view::npos) {
+        Fail(EINVAL, lineNumber, "a name holds a NUL byte");
+        return nullptr;
+    }
+    // Lists keep '\' between folder levels so that they read the same everywhere.
+    name.assign(rowName);
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    errno = 0;
+    FileEntry* entry = list.AddEntryByPath(name);
+    if (entry == nullptr) {
+        Fail(errno != 0 ? errno : ENOSPC, lineNumber, "the list cannot take more entries");
+    }
+    return entry;
+}
+
+// Leaves the list as a failed load must: empty, without algorithms, flags or source.
+void Forget(IndexedEntryList& list) {
+    list.Clear();
+    list.SetMask(0);
+    list.listFlags = 0;
+    list.sourcePath.clear();
+}
+
+bool ParseLocked(IndexedEntryList& list, std::string_view data, ListReadError* error) {
+    Forget(list);
+    if (Parser(list, data, error).Run()) return true;
+    const int errorNumber = errno;
+    Forget(list);
+    errno = errorNumber;
+    return false;
+}
+
+}  // namespace
+
+bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError* error) {
+    std::lock_guard guard(list.lock);
+    return ParseLocked(list, data, error);
+}
+
+bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error) {
+    std::string data;
+    const int readError = ReadWholeFile(path, data, kMaxHashListBytes);
+    std::lock_guard guard(list.lock);
+    if (readError != 0) {
+        Forget(list);
+        if (error != nullptr) {
+            error->errorNumber = readError;
+            error->line = 0;
+            error->text =
+                readError == EFBIG ? "the file is larger than 4 GiB" : "the file could not be read";
+        }
+        errno = readError;
+        return false;
+    }
+    if (!ParseLocked(list, data, error)) return false;
+    list.sourcePath = path;
+    return true;
+}
+
+}  // namespace velquist

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velquist {
+
+class IndexedEntryList;
+
+// Why a hash list could not be read. The callers decide what to show; the reader shows nothing.
+struct ListReadError {
+    // errno value: the open or read failure itself, EFBIG for a file beyond the limits, ENODATA
+    // for an empty file, EINVAL for text that is not a hash list, ENOSPC when the list is full.
+    int errorNumber = 0;
+    // 1-based line at which the text was refused; 0 when the failure is not about one line.
+    int32_t line = 0;
+    // A short reason in English.
+    std::string text;
+};
+
+// The largest list file read (4 GiB) and the most lines it may have. Our own lists of large
+// trees stay below both; anything beyond is refused with EFBIG rather than half read.
+inline constexpr uint64_t kMaxHashListBytes = uint64_t{1} << 32;
+inline constexpr uint64_t kMaxHashListLines = 16777216;
+
+// Reads a hash list file of any layout the writers produce into list, which must have been
+// prepared (Prepare). On success the list holds one EntryDone entry per row, its mask is the
+// list's algorithms, listFlags says what the rows carry and sourcePath is path. On failure the
+// list is empty with mask 0, listFlags 0 and no sourcePath, errno holds the error number and
+// *error (when given) says why.
+//
+// The list's lock is held for the whole load, so a verifier looking names up meanwhile sees
+// either no list or the complete one.
+bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error = nullptr);
+
+// The same for a list text already in memory; sourcePath is left empty.
+bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError* error = nullptr);
+
+}  // namespace velquist
