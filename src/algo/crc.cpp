@@ -13,6 +13,7 @@
 #include "algo/crc.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -124,6 +125,30 @@ const CrcKernel& ChooseKernel() {
     return *chosen;
 }
 
+uint32_t ResolveCrc16(const uint8_t* data, uint32_t crc, size_t length);
+uint32_t ResolveCrc32(const uint8_t* data, uint32_t crc, size_t length);
+
+// The block routines in use. They start at resolvers that choose the kernel on the first call
+// and put its functions here, so that later calls cost one load and one indirect call. Constant
+// initialisation keeps them valid even for callers that run before dynamic initialisation.
+constinit std::atomic<CrcBlocksFunction> crc16Blocks{ResolveCrc16};
+constinit std::atomic<CrcBlocksFunction> crc32Blocks{ResolveCrc32};
+
+void InstallChosenKernel() {
+    crc16Blocks.store(ChosenCrcKernel().crc16, std::memory_order_relaxed);
+    crc32Blocks.store(ChosenCrcKernel().crc32, std::memory_order_relaxed);
+}
+
+uint32_t ResolveCrc16(const uint8_t* data, uint32_t crc, size_t length) {
+    InstallChosenKernel();
+    return ChosenCrcKernel().crc16(data, crc, length);
+}
+
+uint32_t ResolveCrc32(const uint8_t* data, uint32_t crc, size_t length) {
+    InstallChosenKernel();
+    return ChosenCrcKernel().crc32(data, crc, length);
+}
+
 }  // namespace
 
 CrcKernelList CrcKernels() {
@@ -142,10 +167,10 @@ uint32_t Crc32UpdateBytes(const uint8_t* data, uint32_t crc, size_t length) {
     return UpdateBytes(kCrc32Tables, data, crc, length);
 }
 uint32_t Crc16UpdateBlocks(const uint8_t* data, uint32_t crc, size_t length) {
-    return ChosenCrcKernel().crc16(data, crc, length);
+    return crc16Blocks.load(std::memory_order_relaxed)(data, crc, length);
 }
 uint32_t Crc32UpdateBlocks(const uint8_t* data, uint32_t crc, size_t length) {
-    return ChosenCrcKernel().crc32(data, crc, length);
+    return crc32Blocks.load(std::memory_order_relaxed)(data, crc, length);
 }
 
 void Crc16::Reset() {
