@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Writes src/algo/crc_fold_constants.h, the multipliers of the folding CRC kernels.
+
+    scripts/gen_crc_constants.py            rewrite the header
+    scripts/gen_crc_constants.py --check    only fail if the header is out of date
+
+Polynomials are Python integers with bit j the coefficient of x^j. The kernels work on
+bit-reflected data, where bit i of a w-bit word stands for x^(w-1-i), so every constant is
+written reflected. Before writing, the script replays the kernels' arithmetic (fold by any
+distance, then the final reduction) on random messages and compares the result with a plain
+bitwise CRC, so a wrong exponent fails here rather than in the C++ tests.
+
+See src/algo/crc_kernels.h for why the constants are what they are.
+"""
+
+import argparse
+import pathlib
+import random
+import sys
+
+HEADER = pathlib.Path(__file__).resolve().parent.parent / "src" / "algo" / "crc_fold_constants.h"
+
+# Distances are multiples of 128 bits up to the longest stride in use: 256 bytes, four 512-bit or
+# eight 256-bit accumulators.
+MAX_FOLD_LANES = 16
+
+# name, frame polynomial of degree 32 (normal form), table polynomial (reflected), initial register
+CRCS = [
+    # CRC-32 of zlib: x^32 + x^26 + x^23 + ... + 1.
+    ("kCrc32FoldConstants", 0x104C11DB7, 0xEDB88320, 0xFFFFFFFF),
+    # CRC-16/MCRF4XX (x^16 + x^12 + x^5 + 1) computed as a 32-bit CRC of that polynomial times x^16:
+    # its register lives in the low 16 bits of the 32-bit reflected register.
+    ("kCrc16FoldConstants", 0x11021 << 16, 0x8408, 0xFFFF),
+]
+
+
+def degree(p):
+    return p.bit_length() - 1
+
+
+def pmod(a, p):
+    dp = degree(p)
+    while a and degree(a) >= dp:
+        a ^= p << (degree(a) - dp)
+    return a
+
+
+def pdiv(a, p):
+    q = 0
+    dp = degree(p)
+    while a and degree(a) >= dp:
+        s = degree(a) - dp
+        q |= 1 << s
+        a ^= p << s
+    return q
+
+
+def reflect(v, width):
+    return int(format(v, f"0{width}b")[::-1], 2)
+
+
+def xpow_mod(e, p):
+    return pmod(1 << e, p)
+
+
+def clmul(a, b):
+    r = 0
+    while b:
+        if b & 1:
+            r ^= a
+        a <<= 1
+        b >>= 1
+    return r
+
+
+def constants(p):
+    """The multipliers for frame polynomial p (degree 32), as the kernels use them."""
+    fold = [(0, 0)]
+    for lanes in range(1, MAX_FOLD_LANES + 1):
+        d = 128 * lanes
+        # First (earlier) 64 bits of a lane move by d + 64 bits, the second by d; the 32-bit
+        # reflected multiplier and the one-bit shift of a reflected product account for the
+        # remaining 33 bits of the exponents.
+        fold.append((reflect(xpow_mod(d + 31, p), 32), reflect(xpow_mod(d - 33, p), 32)))
+    return {
+        "fold": fold,
+        "final95": reflect(xpow_mod(95, p), 32),
+        "final63": reflect(xpow_mod(63, p), 32),
+        "barrettMu": reflect(pdiv(1 << 64, p), 33),
+        "barrettPoly": reflect(p, 33),
+    }
+
+
+# --- a model of the kernels' arithmetic, on Python integers -------------------------------------
+
+M64 = (1 << 64) - 1
+M32 = (1 << 32) - 1
+
+
+def fold(v, k):
+    """A 128-bit accumulator moved forward by the distance of the constant pair k."""
+    return clmul(v & M64, k[0]) ^ clmul(v >> 64, k[1])
+
+
+def final_reduction(v, c):
+    t = clmul(v & M64, c["final95"]) ^ (v >> 64)
+    n = clmul(t & M32, c["final63"]) ^ (t >> 32)
+    q = clmul(n, c["barrettMu"]) & M32
+    return ((clmul(q, c["barrettPoly"]) ^ n) >> 32) & M32
+
+
+def model_crc(data, crc, c, lanes):
+    """The register after data (a multiple of 16 * lanes bytes), folded with `lanes` 128-bit
+    accumulators the way the kernels do it."""
+    words = [int.from_bytes(data[i:i + 16], "little") for i in range(0, len(data), 16)]
+    acc = words[:lanes]
+    acc[0] ^= crc
+    for i in range(lanes, len(words), lanes):
+        acc = [fold(a, c["fold"][lanes]) ^ w for a, w in zip(acc, words[i:i + lanes])]
+    v = acc[-1]
+    for i, a in enumerate(acc[:-1]):
+        v ^= fold(a, c["fold"][lanes - 1 - i])
+    return final_reduction(v, c)
+
+
+def bitwise_crc(data, crc, reflected_poly):
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ (reflected_poly if crc & 1 else 0)
+    return crc
+
+
+def self_check():
+    rng = random.Random(1)
+    for name, p, table_poly, init in CRCS:
+        c = constants(p)
+        for lanes in (1, 2, 3, 4, 8, MAX_FOLD_LANES):
+            for blocks in (1, 2, 5):
+                data = rng.randbytes(16 * lanes * blocks)
+                for crc in (init, rng.getrandbits(32) & init):
+                    want = bitwise_crc(data, crc, table_poly)
+                    got = model_crc(data, crc, c, lanes)
+                    if got != want:
+                        sys.exit(f"{name}: model gives {got:08x}, bitwise CRC {want:08x} "
+                                 f"({lanes} lanes, {len(data)} bytes)")
+
+
+# --- output ------------------------------------------------------------------------------------
+
+def render():
+    out = [
+        "// generated by scripts/gen_crc_constants.py; do not edit",
+        "#pragma once",
+        "",
+        "#include <cstdint>",
+        "",
+        "namespace velquist {",
+        "",
+        "// Multipliers of the folding CRC kernels, bit-reflected; crc_kernels.h explains them.",
+        "struct CrcFoldConstants {",
+        "    // fold[n]: the pair that moves a 128-bit accumulator forward by n * 128 bits; the",
+        "    // first element multiplies its first (lower-addressed) 64 bits, the second the rest.",
+        f"    uint64_t fold[{MAX_FOLD_LANES + 1}][2];",
+        "    uint64_t final95;      // x^95 mod P: 128 bits down to 96",
+        "    uint64_t final63;      // x^63 mod P: 96 bits down to 64",
+        "    uint64_t barrettMu;    // floor(x^64 / P), 33 bits",
+        "    uint64_t barrettPoly;  // P itself, 33 bits",
+        "};",
+    ]
+    for name, p, _, _ in CRCS:
+        c = constants(p)
+        out.append("")
+        out.append(f"inline constexpr CrcFoldConstants {name} = {{")
+        out.append("    {")
+        for first, second in c["fold"]:
+            out.append(f"        {{0x{first:08x}, 0x{second:08x}}},")
+        out.append("    },")
+        for key in ("final95", "final63", "barrettMu", "barrettPoly"):
+            out.append(f"    0x{c[key]:09x},")
+        out.append("};")
+    out += ["", "}  // namespace velquist", ""]
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true", help="fail if the header is out of date")
+    args = parser.parse_args()
+    self_check()
+    text = render()
+    if args.check:
+        if not HEADER.exists() or HEADER.read_text() != text:
+            sys.exit(f"{HEADER} is out of date: run {sys.argv[0]}")
+        return
+    HEADER.write_text(text)
+
+
+if __name__ == "__main__":
+    main()
