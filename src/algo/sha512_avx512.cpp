@@ -154,9 +154,12 @@ VQ_TARGET void LoadRows(const uint8_t* data, size_t n, uint64_t* w, uint64_t* wk
 // again from the current group's, which changes nothing. `ahead` is the address of the group
 // after the next one, fetched into the cache for its loads (a prefetch past the end of the data
 // is harmless: it never faults).
-VQ_TARGET __attribute__((noinline)) void GroupRounds(uint64_t* s, const uint64_t* wk, size_t n,
-                                                     uint64_t* w, uint64_t* nextWk,
-                                                     uintptr_t ahead) {
+// The areas never overlap; saying so lets the compiler move the rounds' loads of wk past the
+// vector stores of the next group's rows.
+VQ_TARGET __attribute__((noinline)) void GroupRounds(uint64_t* __restrict s,
+                                                     const uint64_t* __restrict wk, size_t n,
+                                                     uint64_t* __restrict w,
+                                                     uint64_t* __restrict nextWk, uintptr_t ahead) {
     const uint64_t* k = kSha512Round + 16;
     w += 16 * kLanes;
     nextWk += 16 * kLanes;
