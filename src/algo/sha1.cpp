@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "algo/sha_kernels.h"
+
 // SHA-1 compression, written out step by step. As in MD5, the chaining value is held in five
 // locals for the whole call and the caller's (possibly unaligned) state area is touched only
 // before and after the block loop.
@@ -64,10 +66,8 @@
 
 namespace velquist {
 
-namespace {
-
-// Compresses blocks (at least one) of 64 bytes at p into the chaining value at stateArea.
-void Compress(void* stateArea, const uint8_t* p, uint32_t blocks) {
+void Sha1CompressPortable(void* stateArea, const uint8_t* p, size_t blocks) {
+    if (blocks == 0) return;
     uint32_t h[5];
     std::memcpy(h, stateArea, sizeof(h));
     uint32_t a = h[0];
@@ -184,14 +184,36 @@ void Compress(void* stateArea, const uint8_t* p, uint32_t blocks) {
     std::memcpy(stateArea, h, sizeof(h));
 }
 
-}  // namespace
-
 #undef VQ_SHA1_EXPAND
 #undef VQ_SHA1_F1_LOAD
 #undef VQ_SHA1_F1
 #undef VQ_SHA1_F2
 #undef VQ_SHA1_F3
 #undef VQ_SHA1_F4
+
+namespace {
+
+bool Supported(const CpuFeatures&) { return true; }
+#if VELQUIST_SHA_X86
+bool ShaniSupported(const CpuFeatures& f) { return f.shani && f.sse41 && f.ssse3; }
+#endif
+
+constexpr ShaKernel kKernels[] = {
+#if VELQUIST_SHA_X86
+    {"shani", ShaniSupported, Sha1CompressShani},
+#endif
+    {"portable", Supported, Sha1CompressPortable},
+};
+
+// Chosen on first use, from the features read once for the whole process.
+const ShaKernel& Kernel() {
+    static const ShaKernel& kernel = ChooseShaKernel(kKernels, GetCpuFeatures());
+    return kernel;
+}
+
+}  // namespace
+
+std::span<const ShaKernel> Sha1Kernels() { return kKernels; }
 
 void Sha1::Reset() {
     HashAlgorithm::Reset();
@@ -210,7 +232,7 @@ bool Sha1::SelfTest() {
 }
 
 uint32_t Sha1::ProcessBlocks(const uint8_t* data, void* stateArea, uint32_t length) {
-    if (length >= kBlockSize) Compress(stateArea, data, length / kBlockSize);
+    if (length >= kBlockSize) Kernel().compress(stateArea, data, length / kBlockSize);
     return length % kBlockSize;
 }
 
@@ -225,10 +247,10 @@ void Sha1::Final(uint8_t* digest) const {
     area[buffered] = 0x80;
     const uint32_t blocks = buffered + 1 + 8 <= kBlockSize ? 1 : 2;
     StoreBe64(area + blocks * kBlockSize - 8, totalBytes * 8);
-    Compress(h.data(), area, blocks);
+    Kernel().compress(h.data(), area, blocks);
     for (size_t i = 0; i < h.size(); ++i) StoreBe32(digest + 4 * i, h[i]);
 }
 
-const char* Sha1KernelName() { return "portable"; }
+const char* Sha1KernelName() { return Kernel().name; }
 
 }  // namespace velquist

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "algo/sha_kernels.h"
+
 namespace velquist {
 
 // The compression is written out round by round: the eight working variables stay in registers
@@ -20,15 +22,7 @@ namespace {
 constexpr uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
-constexpr uint32_t kRound[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+constexpr const auto& kRound = kSha256Round;
 
 inline uint32_t BigSigma0(uint32_t x) {
     return std::rotr(x, 2) ^ std::rotr(x, 13) ^ std::rotr(x, 22);
@@ -69,9 +63,10 @@ inline uint32_t SmallSigma1(uint32_t x) {
     SHA256_ROUND(c, d, e, f, g, h, a, b, (i) + 6); \
     SHA256_ROUND(b, c, d, e, f, g, h, a, (i) + 7)
 
-uint32_t Sha256Compress(const uint8_t* data, void* chaining, uint32_t length) {
-    uint32_t blocks = length / 64;
-    if (blocks == 0) return length & 63;
+}  // namespace
+
+void Sha256CompressPortable(void* chaining, const uint8_t* data, size_t blocks) {
+    if (blocks == 0) return;
     uint32_t s[8];
     std::memcpy(s, chaining, sizeof s);
     for (const uint8_t* block = data; blocks > 0; --blocks, block += 64) {
@@ -97,13 +92,34 @@ uint32_t Sha256Compress(const uint8_t* data, void* chaining, uint32_t length) {
         s[7] += h;
     }
     std::memcpy(chaining, s, sizeof s);
-    return length & 63;
 }
 
 #undef SHA256_EIGHT_ROUNDS
 #undef SHA256_ROUND
 
+namespace {
+
+bool Supported(const CpuFeatures&) { return true; }
+#if VELQUIST_SHA_X86
+bool ShaniSupported(const CpuFeatures& f) { return f.shani && f.sse41 && f.ssse3; }
+#endif
+
+constexpr ShaKernel kKernels[] = {
+#if VELQUIST_SHA_X86
+    {"shani", ShaniSupported, Sha256CompressShani},
+#endif
+    {"portable", Supported, Sha256CompressPortable},
+};
+
+// Chosen on first use, from the features read once for the whole process.
+const ShaKernel& Kernel() {
+    static const ShaKernel& kernel = ChooseShaKernel(kKernels, GetCpuFeatures());
+    return kernel;
+}
+
 }  // namespace
+
+std::span<const ShaKernel> Sha256Kernels() { return kKernels; }
 
 void Sha256::Reset() {
     HashAlgorithm::Reset();
@@ -122,7 +138,8 @@ bool Sha256::SelfTest() {
 }
 
 uint32_t Sha256::ProcessBlocks(const uint8_t* data, void* chaining, uint32_t length) {
-    return Sha256Compress(data, chaining, length);
+    if (length >= kBlockSize) Kernel().compress(chaining, data, length / kBlockSize);
+    return length % kBlockSize;
 }
 
 // The tail, the 0x80 marker and the bit count must fit one block when the tail is at most 55
@@ -135,10 +152,10 @@ void Sha256::Final(uint8_t* digest) const {
     pad[buffered] = 0x80;
     const uint32_t lengthAt = buffered + 1 <= 56 ? 56 : 120;
     StoreBe64(pad + lengthAt, totalBytes * 8);
-    Sha256Compress(pad, work, lengthAt + 8);
+    Kernel().compress(work, pad, (lengthAt + 8) / kBlockSize);
     for (int i = 0; i < 8; ++i) StoreBe32(digest + 4 * i, work[i]);
 }
 
-const char* Sha256KernelName() { return "portable"; }
+const char* Sha256KernelName() { return Kernel().name; }
 
 }  // namespace velquist

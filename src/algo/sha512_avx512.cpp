@@ -1,0 +1,233 @@
+// SHA-512 (and so SHA-384) with the message schedule computed by AVX-512 eight blocks at a
+// time and the rounds in general-purpose registers.
+//
+// The rounds of one message are a chain: every round needs the previous one, so they stay
+// scalar, and their speed is bounded by two things, the two dependency chains through e and a,
+// and how many integer operations the processor can start per cycle. The schedule, on the
+// other hand, has no such chain across blocks, so the vector unit computes it for the eight
+// blocks of a group at once, one block per 64-bit lane: a "row" t holds word t of all eight
+// blocks. Rows 0 to 15 are the message words themselves (per half block, one 64-byte load from
+// each of the eight blocks, transposed and byte-swapped); each further row is
+//   row[t] = row[t-16] + sigma0(row[t-15]) + row[t-7] + sigma1(row[t-2])
+// with vprorq and vpternlogq doing each sigma in four instructions. The rounds read W + K, so
+// the constant is added as the rows are stored; the raw rows are kept for the later rows.
+//
+// The schedule of the next group is computed while the rounds of this one run, one row after
+// every eight rounds (64 rows in the 640 rounds of a group): the vector work then fills slots
+// the integer rounds leave free instead of running in a burst that the rounds would wait for.
+// Two W + K areas alternate between "being read by the rounds" and "being filled".
+//
+// A round is written so that each chain is four operations long:
+//   e' = ((d + h + WK) + Ch(e, f, g)) + Sigma1(e)     d + h + WK does not depend on e
+//   a' = e' + ((b & c) - d) + (a & (b ^ c)) + Sigma0(a)
+// The second line is T1 + Maj + Sigma0 with T1 = e' - d and Maj in the form
+// (a & (b ^ c)) + (b & c) (the two terms share no set bit), so only one AND waits for a; the
+// textbook order costs five operations on each chain. It spends two more operations per round
+// and still came out about 8% faster than the textbook order on the machine it was tuned on.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "algo/sha_kernels.h"
+
+#if defined(__x86_64__)
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 flags the placeholder that its AVX-512 header passes as the unused merge source of
+// unmasked intrinsics as uninitialised; the warning is about the header, not about this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
+
+namespace velquist {
+namespace {
+
+#define VQ_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+#define VQ_INLINE __attribute__((always_inline)) inline
+
+constexpr int kLanes = 8;  // blocks per group, one per 64-bit lane
+constexpr int kRows = 80;  // schedule words per block
+constexpr size_t kBlock = 128;
+
+VQ_INLINE uint64_t BigSigma0(uint64_t x) {
+    return std::rotr(x, 28) ^ std::rotr(x, 34) ^ std::rotr(x, 39);
+}
+VQ_INLINE uint64_t BigSigma1(uint64_t x) {
+    return std::rotr(x, 14) ^ std::rotr(x, 18) ^ std::rotr(x, 41);
+}
+
+VQ_TARGET VQ_INLINE __m512i SmallSigma0(__m512i x) {
+    return _mm512_ternarylogic_epi64(_mm512_ror_epi64(x, 1), _mm512_ror_epi64(x, 8),
+                                     _mm512_srli_epi64(x, 7), 0x96);
+}
+VQ_TARGET VQ_INLINE __m512i SmallSigma1(__m512i x) {
+    return _mm512_ternarylogic_epi64(_mm512_ror_epi64(x, 19), _mm512_ror_epi64(x, 61),
+                                     _mm512_srli_epi64(x, 6), 0x96);
+}
+
+VQ_TARGET VQ_INLINE __m512i Row(const uint64_t* w, int t) {
+    return _mm512_load_si512(w + kLanes * t);
+}
+
+VQ_TARGET VQ_INLINE void StoreRow(uint64_t* w, uint64_t* wk, uint64_t k, int t, __m512i row) {
+    _mm512_store_si512(w + kLanes * t, row);
+    _mm512_store_si512(wk + kLanes * t,
+                       _mm512_add_epi64(row, _mm512_set1_epi64(static_cast<long long>(k))));
+}
+
+// Row t from the rows before it; w and wk point at a row t0, k at K[t0].
+VQ_TARGET VQ_INLINE void ScheduleRow(uint64_t* w, uint64_t* wk, const uint64_t* k, int t) {
+    const __m512i row =
+        _mm512_add_epi64(_mm512_add_epi64(Row(w, t - 16), Row(w, t - 7)),
+                         _mm512_add_epi64(SmallSigma0(Row(w, t - 15)), SmallSigma1(Row(w, t - 2))));
+    StoreRow(w, wk, k[t], t, row);
+}
+
+// Rows 0 to 15 from the n blocks at data (1 to 8 of them; the lanes past n repeat the last
+// block, so nothing past the data is read).
+VQ_TARGET void LoadRows(const uint8_t* data, size_t n, uint64_t* w, uint64_t* wk) {
+    const __m512i byteSwap =
+        _mm512_broadcast_i32x4(_mm_set_epi64x(0x08090a0b0c0d0e0fLL, 0x0001020304050607LL));
+    for (int half = 0; half < 2; ++half) {
+        __m512i z[kLanes];  // words 8 * half to 8 * half + 7 of each block
+        for (int b = 0; b < kLanes; ++b) {
+            const size_t block = static_cast<size_t>(b) < n ? b : n - 1;
+            z[b] = _mm512_shuffle_epi8(_mm512_loadu_si512(data + kBlock * block + 64 * half),
+                                       byteSwap);
+        }
+        // An 8 x 8 transposition: pairs of words, then pairs of 128-bit lanes, then halves.
+        __m512i t[kLanes];
+        for (int b = 0; b < kLanes; b += 2) {
+            t[b] = _mm512_unpacklo_epi64(z[b], z[b + 1]);      // words 0, 2, 4, 6
+            t[b + 1] = _mm512_unpackhi_epi64(z[b], z[b + 1]);  // words 1, 3, 5, 7
+        }
+        __m512i u[kLanes];
+        for (int b = 0; b < kLanes; b += 4) {
+            u[b] = _mm512_shuffle_i64x2(t[b], t[b + 2], 0x88);          // words 0, 4
+            u[b + 1] = _mm512_shuffle_i64x2(t[b], t[b + 2], 0xDD);      // words 2, 6
+            u[b + 2] = _mm512_shuffle_i64x2(t[b + 1], t[b + 3], 0x88);  // words 1, 5
+            u[b + 3] = _mm512_shuffle_i64x2(t[b + 1], t[b + 3], 0xDD);  // words 3, 7
+        }
+        constexpr int kFirstWord[4] = {0, 2, 1, 3};
+        for (int j = 0; j < 4; ++j) {
+            const int row = 8 * half + kFirstWord[j];
+            StoreRow(w, wk, kSha512Round[row], row, _mm512_shuffle_i64x2(u[j], u[j + 4], 0x88));
+            StoreRow(w, wk, kSha512Round[row + 4], row + 4,
+                     _mm512_shuffle_i64x2(u[j], u[j + 4], 0xDD));
+        }
+    }
+}
+
+// One round; the W + K word of round t is x[kLanes * t]. d becomes the new e, h the new a.
+#define VQ_ROUND(a, b, c, d, e, f, g, h, t) \
+    do {                                    \
+        const uint64_t m = (b & c) - d;     \
+        h += x[kLanes * (t)];               \
+        d += h;                             \
+        d += g ^ (e & (f ^ g));             \
+        d += BigSigma1(e);                  \
+        h = d + m;                          \
+        h += a & (b ^ c);                   \
+        h += BigSigma0(a);                  \
+    } while (false)
+
+#define VQ_ROUNDS8(t)                          \
+    VQ_ROUND(a, b, c, d, e, f, g, h, (t) + 0); \
+    VQ_ROUND(h, a, b, c, d, e, f, g, (t) + 1); \
+    VQ_ROUND(g, h, a, b, c, d, e, f, (t) + 2); \
+    VQ_ROUND(f, g, h, a, b, c, d, e, (t) + 3); \
+    VQ_ROUND(e, f, g, h, a, b, c, d, (t) + 4); \
+    VQ_ROUND(d, e, f, g, h, a, b, c, (t) + 5); \
+    VQ_ROUND(c, d, e, f, g, h, a, b, (t) + 6); \
+    VQ_ROUND(b, c, d, e, f, g, h, a, (t) + 7)
+
+// The rounds of the n blocks of a group from wk, with rows 16 to 79 of the next group (whose
+// rows 0 to 15 are in w and nextWk already) computed in between: eight rows during each block,
+// one after every eight of its first 64 rounds. Without a next group the rows are computed
+// again from the current group's, which changes nothing. `ahead` is the address of the group
+// after the next one, fetched into the cache for its loads (a prefetch past the end of the data
+// is harmless: it never faults).
+// The areas never overlap; saying so lets the compiler move the rounds' loads of wk past the
+// vector stores of the next group's rows.
+VQ_TARGET __attribute__((noinline)) void GroupRounds(uint64_t* __restrict s,
+                                                     const uint64_t* __restrict wk, size_t n,
+                                                     uint64_t* __restrict w,
+                                                     uint64_t* __restrict nextWk, uintptr_t ahead) {
+    const uint64_t* k = kSha512Round + 16;
+    w += 16 * kLanes;
+    nextWk += 16 * kLanes;
+    for (const uint64_t* block = wk; block != wk + n; ++block) {
+        uint64_t a = s[0], b = s[1], c = s[2], d = s[3];
+        uint64_t e = s[4], f = s[5], g = s[6], h = s[7];
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
+        ahead += kBlock;
+        const uint64_t* x = block;
+#pragma GCC unroll 1
+        for (int i = 0; i < 4; ++i) {
+            VQ_ROUNDS8(0);
+            ScheduleRow(w, nextWk, k, 0);
+            VQ_ROUNDS8(8);
+            ScheduleRow(w, nextWk, k, 1);
+            w += 2 * kLanes;
+            nextWk += 2 * kLanes;
+            k += 2;
+            x += 16 * kLanes;
+        }
+        VQ_ROUNDS8(0);
+        VQ_ROUNDS8(8);
+        s[0] += a;
+        s[1] += b;
+        s[2] += c;
+        s[3] += d;
+        s[4] += e;
+        s[5] += f;
+        s[6] += g;
+        s[7] += h;
+    }
+}
+
+#undef VQ_ROUNDS8
+#undef VQ_ROUND
+
+}  // namespace
+
+VQ_TARGET void Sha512CompressAvx512(void* state, const uint8_t* data, size_t blocks) {
+    if (blocks == 0) return;
+    alignas(64) uint64_t w[kRows * kLanes];
+    alignas(64) uint64_t wkA[kRows * kLanes];
+    alignas(64) uint64_t wkB[kRows * kLanes];
+    uint64_t s[8];
+    std::memcpy(s, state, sizeof s);
+    uint64_t* wk = wkA;
+    uint64_t* nextWk = wkB;
+
+    size_t n = blocks < kLanes ? blocks : kLanes;
+    LoadRows(data, n, w, wk);
+    for (int t = 16; t < kRows; ++t) ScheduleRow(w, wk, kSha512Round, t);
+    for (;;) {
+        data += kBlock * n;
+        blocks -= n;
+        const size_t following = blocks < kLanes ? blocks : kLanes;
+        if (following != 0) LoadRows(data, following, w, nextWk);
+        GroupRounds(s, wk, n, w, nextWk, reinterpret_cast<uintptr_t>(data) + kBlock * following);
+        if (following == 0) break;
+        std::swap(wk, nextWk);
+        n = following;
+    }
+    std::memcpy(state, s, sizeof s);
+}
+
+#undef VQ_INLINE
+#undef VQ_TARGET
+
+}  // namespace velquist
+
+#endif
