@@ -193,16 +193,12 @@ void Sha1CompressPortable(void* stateArea, const uint8_t* p, size_t blocks) {
 
 namespace {
 
-bool Supported(const CpuFeatures&) { return true; }
-#if VELQUIST_SHA_X86
-bool ShaniSupported(const CpuFeatures& f) { return f.shani && f.sse41 && f.ssse3; }
-#endif
 
 constexpr ShaKernel kKernels[] = {
 #if VELQUIST_SHA_X86
     {"shani", ShaniSupported, Sha1CompressShani},
 #endif
-    {"portable", Supported, Sha1CompressPortable},
+    {"portable", PortableSupported, Sha1CompressPortable},
 };
 
 // Chosen on first use, from the features read once for the whole process.

@@ -99,16 +99,12 @@ void Sha256CompressPortable(void* chaining, const uint8_t* data, size_t blocks) 
 
 namespace {
 
-bool Supported(const CpuFeatures&) { return true; }
-#if VELQUIST_SHA_X86
-bool ShaniSupported(const CpuFeatures& f) { return f.shani && f.sse41 && f.ssse3; }
-#endif
 
 constexpr ShaKernel kKernels[] = {
 #if VELQUIST_SHA_X86
     {"shani", ShaniSupported, Sha256CompressShani},
 #endif
-    {"portable", Supported, Sha256CompressPortable},
+    {"portable", PortableSupported, Sha256CompressPortable},
 };
 
 // Chosen on first use, from the features read once for the whole process.

@@ -107,16 +107,11 @@ void Sha512CompressPortable(void* chaining, const uint8_t* data, size_t blocks) 
 
 namespace {
 
-bool Supported(const CpuFeatures&) { return true; }
-#if defined(__x86_64__)
-bool Avx512Supported(const CpuFeatures& f) { return f.avx512 && f.bmi2; }
-#endif
-
 constexpr ShaKernel kKernels[] = {
 #if defined(__x86_64__)
     {"avx512", Avx512Supported, Sha512CompressAvx512},
 #endif
-    {"portable", Supported, Sha512CompressPortable},
+    {"portable", PortableSupported, Sha512CompressPortable},
 };
 
 // Chosen on first use, from the features read once for the whole process.

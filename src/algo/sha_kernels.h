@@ -33,6 +33,11 @@ std::span<const ShaKernel> Sha1Kernels();
 std::span<const ShaKernel> Sha256Kernels();
 std::span<const ShaKernel> Sha512Kernels();
 
+// What each kernel needs from the processor.
+inline bool PortableSupported(const CpuFeatures&) { return true; }
+inline bool ShaniSupported(const CpuFeatures& f) { return f.shani && f.sse41 && f.ssse3; }
+inline bool Avx512Supported(const CpuFeatures& f) { return f.avx512 && f.bmi2; }
+
 // The first kernel of the list that the features allow.
 const ShaKernel& ChooseShaKernel(std::span<const ShaKernel> kernels, const CpuFeatures& features);
 
