@@ -80,6 +80,16 @@ CpuFeatures ApplyFeatureMask(CpuFeatures f, const char* mask) {
     return f;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) static void ZeroUpper() { __builtin_ia32_vzeroupper(); }
+#endif
+
+void ClearUpperVectorState() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (GetCpuFeatures().avx) ZeroUpper();
+#endif
+}
+
 const CpuFeatures& GetCpuFeatures() {
     static const CpuFeatures features = ApplyFeatureMask(Detect(), std::getenv("VELQUIST_CPU_FEATURES"));
     return features;

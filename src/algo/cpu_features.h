@@ -24,6 +24,12 @@ struct CpuFeatures {
 
 const CpuFeatures& GetCpuFeatures();
 
+// Kernels encoded in the legacy SSE form (the SHA instructions have no other) run at a fraction
+// of their speed while the upper halves of the wide vector registers hold data, which code that
+// skips vzeroupper (some hand-written assembly in other libraries) leaves behind. They call this
+// first; it costs a few cycles per call and does nothing without AVX.
+void ClearUpperVectorState();
+
 // Applies a VELQUIST_CPU_FEATURES text to detected features; exposed for tests.
 CpuFeatures ApplyFeatureMask(CpuFeatures features, const char* mask);
 

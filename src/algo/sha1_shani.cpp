@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "algo/cpu_features.h"
 #include "algo/sha_kernels.h"
 
 #if VELQUIST_SHA_X86
@@ -36,6 +37,7 @@ namespace velquist {
     (m0 = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(m0, m1), m2), m3))
 
 VQ_SHA1_TARGET void Sha1CompressShani(void* state, const uint8_t* data, size_t blocks) {
+    ClearUpperVectorState();
     if (blocks == 0) return;
     const __m128i byteReverse = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
 

@@ -17,6 +17,7 @@
 
 #include <cstring>
 
+#include "algo/cpu_features.h"
 #include "algo/sha_kernels.h"
 
 #if VELQUIST_SHA_X86
@@ -41,6 +42,7 @@ namespace velquist {
          _mm_add_epi32(_mm_sha256msg1_epu32(m0, m1), _mm_alignr_epi8(m3, m2, 4)), m3))
 
 VQ_SHA256_TARGET void Sha256CompressShani(void* state, const uint8_t* data, size_t blocks) {
+    ClearUpperVectorState();
     if (blocks == 0) return;
     // Big-endian words: reverse the bytes within each 32-bit lane.
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
