@@ -1,0 +1,291 @@
+#include "engine/hash_worker.h"
+
+#include <array>
+#include <cerrno>
+#include <mutex>
+#include <string>
+
+#include "algo/algorithm_set.h"
+#include "algo/hash_algorithm.h"
+#include "app/app_settings.h"
+#include "engine/app_messages.h"
+#include "engine/batch_entry_list.h"
+#include "engine/enumeration.h"
+#include "engine/file_entry.h"
+#include "engine/indexed_entry_list.h"
+#include "platform/message_target.h"
+#include "platform/thread.h"
+
+namespace velquist {
+
+namespace {
+
+constexpr char kOpenErrorText[] = "ファイルOpenエラー";
+constexpr char kReadErrorText[] = "ファイルReadエラー";
+constexpr char kBatchOpenErrorText[] = "上記のファイルをOpenできませんでした";
+constexpr char kBatchReadErrorText[] = "上記のファイルをRead中にエラーが発生しました";
+constexpr char kNoFilesText[] = "ハッシュを取得すべきファイル数が0個でした";
+
+constexpr size_t kSortStackSize = 0x40000;
+
+// The list's algorithm objects for one run, destroyed on every way out.
+class AlgorithmArray {
+  public:
+    explicit AlgorithmArray(const DigestLayout& layout) : layout(layout) {
+        layout.CreateAlgorithms(objects.data());
+    }
+    ~AlgorithmArray() { layout.DestroyAlgorithms(objects.data()); }
+    AlgorithmArray(const AlgorithmArray&) = delete;
+    AlgorithmArray& operator=(const AlgorithmArray&) = delete;
+
+    void Update(const uint8_t* data, size_t length) {
+        for (int32_t i = 0; i < layout.count; ++i) {
+            objects[i]->Update(data, static_cast<uint32_t>(length));
+        }
+    }
+    void Reset() {
+        for (int32_t i = 0; i < layout.count; ++i) objects[i]->Reset();
+    }
+    // Also resets every object, ready for the next file.
+    void TakeDigests(uint8_t* record) {
+        for (int32_t i = 0; i < layout.count; ++i) {
+            HashAlgorithm* algorithm = objects[i];
+            if (record != nullptr) {
+                algorithm->TakeDigest(record + layout.OffsetOf(algorithm->GetId()));
+            } else {
+                algorithm->Reset();
+            }
+        }
+    }
+
+  private:
+    const DigestLayout& layout;
+    std::array<HashAlgorithm*, 33> objects{};
+};
+
+std::string PathAndText(const std::string& path, const char* text) {
+    std::string result = path;
+    result += '\n';
+    result += text;
+    return result;
+}
+
+}  // namespace
+
+HashWorker::~HashWorker() { Join(); }
+
+void HashWorker::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (job.target != nullptr) job.target->Post(message, wParam, lParam);
+}
+
+bool HashWorker::NoBuffering() const {
+    return job.settings != nullptr && job.settings->FileAccessNoBuffering != 0;
+}
+
+void HashWorker::Run() {
+    if (mode == HashModeBatch) {
+        const AlgorithmMask mask =
+            job.settings != nullptr ? job.settings->AlgorithmMaskFromSettings() : 0;
+        const ListFormat formats =
+            job.settings != nullptr ? job.settings->ListFormatFromSettings() : 0;
+        if (job.batchList != nullptr) {
+            BatchRun(mask, formats, *job.batchList, job.enumWorker, job.sortWorker);
+            return;
+        }
+    } else if (job.workList != nullptr) {
+        ListRun(*job.workList);
+        return;
+    }
+    Post(WM_APP_HASH_DONE, 0, 0);
+}
+
+int HashWorker::OpenEntry(FileEntry* entry, EntryList& list, int64_t* grownBy) {
+    *grownBy = 0;
+    int error;
+    {
+        std::lock_guard guard(list.lock);
+        error = reader.Open(entry->path.c_str(), NoBuffering());
+    }
+    if (error != 0) return error;
+
+    uint64_t size = 0;
+    LocalTime time;
+    error = reader.GetSizeAndTime(&size, &time);
+    if (error != 0) {
+        reader.Close();
+        return error;
+    }
+    {
+        std::lock_guard guard(list.lock);
+        entry->time = time;
+    }
+    const uint64_t listed = entry->size;
+    if (size != listed) {
+        entry->size = size;
+        list.RaiseLargestSize(size);
+        *grownBy = static_cast<int64_t>(size - listed);
+    }
+    return 0;
+}
+
+void HashWorker::ListRun(IndexedEntryList& list) {
+    AlgorithmArray algorithms(list.layout);
+    FileEntry* entry = list.FirstQueued();
+    while (entry != nullptr) {
+        entry->bytesDone = 0;
+        entry->lastError = 0;
+        bool stored = false;
+        Post(WM_APP_ENTRY_STARTED, reinterpret_cast<uintptr_t>(entry), 0);
+
+        int64_t grownBy = 0;
+        const int openError = OpenEntry(entry, list, &grownBy);
+        if (openError != 0) {
+            entry->lastError = static_cast<uint32_t>(openError);
+            {
+                std::lock_guard guard(list.lock);
+                entry->errorText = kOpenErrorText;
+            }
+            list.FinishEntry(entry, false);
+        } else {
+            if (grownBy != 0) list.AddToTotal(grownBy);
+            int64_t remaining = static_cast<int64_t>(entry->size.load());
+            // An empty file is still read once: it may have grown since it was measured.
+            while (true) {
+                const uint8_t* data = nullptr;
+                size_t length = 0;
+                const int readError = reader.ReadChunk(&data, &length);
+                if (readError != 0) {
+                    entry->lastError = static_cast<uint32_t>(readError);
+                    std::lock_guard guard(list.lock);
+                    entry->errorText = kReadErrorText;
+                    entry->status = EntryFailed;
+                    break;
+                }
+                WaitWhilePaused();
+                if (IsStopRequested()) break;
+                if (length == 0 || entry->status != EntryHashing) break;
+                algorithms.Update(data, length);
+                remaining -= static_cast<int64_t>(length);
+                entry->bytesDone += length;
+                list.AddCurrentBytes(length);
+                if (remaining <= 0) break;
+            }
+            reader.Close();
+
+            if (entry->lastError != 0) {
+                list.FinishEntry(entry, false);
+                entry->bytesDone = 0;
+                algorithms.Reset();
+            } else if (IsStopRequested()) {
+                entry->bytesDone = 0;
+                entry->status = EntryIdle;
+                algorithms.Reset();
+                Post(WM_APP_ENTRY_DONE, reinterpret_cast<uintptr_t>(entry), 0);
+                break;
+            } else if (entry->status == EntryHashing) {
+                algorithms.TakeDigests(entry->digests);
+                stored = true;
+                list.FinishEntry(entry, true);
+            } else {
+                // Unqueued while being read. The status is the user's now (idle, or queued
+                // again), so it is left as it is.
+                entry->bytesDone = 0;
+                algorithms.Reset();
+            }
+        }
+        Post(WM_APP_ENTRY_DONE, reinterpret_cast<uintptr_t>(entry), stored ? 1 : 0);
+        entry = list.NextQueued();
+    }
+    list.EndRun();
+    Post(WM_APP_HASH_DONE, 0, 0);
+}
+
+void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList& list,
+                          EnumWorker* enumWorker, WorkerThread* sortWorker) {
+    lastError = 0;
+    errorText.clear();
+
+    if (enumWorker != nullptr) {
+        enumWorker->Enumerate();
+        // A list that refused entries would give hash lists that silently leave files out.
+        if (enumWorker->lastError != 0) {
+            lastError = enumWorker->lastError;
+            errorText = enumWorker->errorText;
+            Post(WM_APP_HASH_DONE, 0, 0);
+            return;
+        }
+    }
+    if (list.Count() == 0) {
+        lastError = ENOENT;
+        errorText = kNoFilesText;
+        Post(WM_APP_HASH_DONE, 0, 0);
+        return;
+    }
+
+    AlgorithmArray algorithms(list.layout);
+    bool sortStarted = false;
+    if (sortWorker != nullptr) {
+        sortStarted = sortWorker->Start(ThreadPriority::BelowNormal, kSortStackSize) == 0;
+    }
+    auto stopSort = [&] {
+        if (sortStarted) {
+            sortWorker->RequestStop();
+            sortWorker->Join();
+        }
+    };
+
+    for (FileEntry* entry = list.FirstInserted(); entry != nullptr; entry = list.NextInserted()) {
+        ++filesAttempted;
+        int64_t grownBy = 0;
+        const int openError = OpenEntry(entry, list, &grownBy);
+        if (openError != 0) {
+            lastError = static_cast<uint32_t>(openError);
+            errorText = PathAndText(entry->path, kBatchOpenErrorText);
+            stopSort();
+            Post(WM_APP_HASH_DONE, 0, 0);
+            return;
+        }
+        int64_t remaining = static_cast<int64_t>(entry->size.load());
+        while (remaining > 0) {
+            const uint8_t* data = nullptr;
+            size_t length = 0;
+            const int readError = reader.ReadChunk(&data, &length);
+            if (readError != 0) {
+                lastError = static_cast<uint32_t>(readError);
+                errorText = PathAndText(entry->path, kBatchReadErrorText);
+                reader.Close();
+                stopSort();
+                Post(WM_APP_HASH_DONE, 0, 0);
+                return;
+            }
+            WaitWhilePaused();
+            if (IsStopRequested() || length == 0) break;
+            algorithms.Update(data, length);
+            remaining -= static_cast<int64_t>(length);
+            bytesHashed += length;
+        }
+        reader.Close();
+        if (IsStopRequested()) {
+            // Cancelled: nothing is written and nothing is reported; the canceller joins us.
+            stopSort();
+            return;
+        }
+        algorithms.TakeDigests(entry->digests);
+    }
+
+    if (sortStarted) {
+        sortWorker->Join();
+    } else {
+        list.Sort();
+    }
+    ErrorRecord error;
+    const std::string outputPath = job.settings != nullptr ? job.settings->outputPath : "";
+    WriteHashLists(error, outputPath, mask, formats, list, job.written);
+    if (error.lastError != 0) {
+        lastError = error.lastError;
+        errorText = error.errorText;
+    }
+    Post(WM_APP_HASH_DONE, 0, 0);
+}
+
+}  // namespace velquist

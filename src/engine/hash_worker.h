@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <utility>
+#include <cstdint>
+
+#include "algo/algorithm_id.h"
+#include "engine/worker_thread.h"
+#include "hashlist/list_format.h"
+#include "hashlist/list_writers.h"
+#include "platform/file_reader.h"
+
+namespace velquist {
+
+class AppSettings;
+class BatchEntryList;
+class EnumWorker;
+class HashAlgorithm;
+class IndexedEntryList;
+class MessageTarget;
+struct FileEntry;
+
+enum HashMode : int32_t {
+    HashModeBatch = 1,  // enumerate, hash every file, write the hash lists
+    HashModeList = 2,   // hash the queued entries of the work list
+};
+
+// What the engine hands the worker before each Start. Only the lists of the chosen mode are
+// needed. sortWorker, when given, is started by a batch run to put the output order in path
+// order while the files are hashed; without it the run sorts before writing.
+struct HashJob {
+    const AppSettings* settings = nullptr;
+    MessageTarget* target = nullptr;
+    IndexedEntryList* workList = nullptr;
+    BatchEntryList* batchList = nullptr;
+    EnumWorker* enumWorker = nullptr;
+    WorkerThread* sortWorker = nullptr;
+    // Told of every hash list file a batch run wrote.
+    ListWrittenCallback written;
+};
+
+// The thread that reads files and feeds them to the list's algorithms.
+//
+// A list run hashes the queued entries of the work list one by one, reports each one to the
+// target and carries on past files that fail. A batch run enumerates the inputs itself, hashes
+// every file in the order found, and writes the hash lists at the end; its first unreadable
+// file ends the job with lastError and errorText and nothing is written.
+//
+// Pause and stop take effect once per 64 KiB chunk.
+class HashWorker final : public WorkerThread {
+  public:
+    HashWorker() = default;
+    ~HashWorker() override;
+
+    // Only while no run is going on.
+    void SetJob(HashJob newJob) { job = std::move(newJob); }
+    void ResetCounters() {
+        bytesHashed = 0;
+        filesAttempted = 0;
+    }
+
+    // Batch run progress, read without a lock by the windows.
+    std::atomic<uint64_t> bytesHashed{0};
+    std::atomic<int32_t> filesAttempted{0};
+    // HashModeBatch or HashModeList; set before Start.
+    int32_t mode = HashModeList;
+
+  protected:
+    void Run() override;
+
+  private:
+    void ListRun(IndexedEntryList& list);
+    void BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList& list,
+                  EnumWorker* enumWorker, WorkerThread* sortWorker);
+    // Opens the entry's file (under the list lock, since a sort may be touching paths) and
+    // takes its current size and time stamp. Returns 0 or errno. *grownBy is the change of
+    // size against what was listed.
+    int OpenEntry(FileEntry* entry, EntryList& list, int64_t* grownBy);
+    void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    bool NoBuffering() const;
+
+    HashJob job;
+    FileReader reader;
+};
+
+}  // namespace velquist
