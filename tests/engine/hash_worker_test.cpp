@@ -1,0 +1,271 @@
+#include "engine/hash_worker.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "algo/algorithm_id.h"
+#include "app/app_settings.h"
+#include "common/scratch_folder.h"
+#include "engine/app_messages.h"
+#include "engine/batch_entry_list.h"
+#include "engine/enumeration.h"
+#include "engine/indexed_entry_list.h"
+#include "platform/file_reader.h"
+#include "platform/message_target.h"
+
+namespace velquist {
+namespace {
+
+using testing::PatternBytes;
+using testing::ReadText;
+using testing::ScratchFolder;
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The digest the coreutils tool gives for a file, upper case.
+std::string Md5sumOf(const std::string& path) {
+    const std::string command = "md5sum '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    char line[256] = {};
+    const bool got = fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    return got ? Upper(std::string(line, 32)) : std::string();
+}
+
+std::vector<uint32_t> Drain(QueueMessageTarget& target) {
+    std::vector<uint32_t> messages;
+    PostedMessage message;
+    while (target.TryTake(&message)) messages.push_back(message.message);
+    return messages;
+}
+
+class ListSorter final : public WorkerThread {
+  public:
+    explicit ListSorter(EntryList& list) : list(list) {}
+    ~ListSorter() override { Join(); }
+
+  protected:
+    void Run() override { list.Sort(); }
+
+  private:
+    EntryList& list;
+};
+
+// A batch job over inputs, writing one MD5 list per layout into out/.
+class BatchJob {
+  public:
+    BatchJob(const ScratchFolder& scratch, std::vector<std::string> inputs) : sorter(list) {
+        settings.SetAlgorithmsFromMask(AlgoMd5 | AlgoCrc32);
+        settings.SetListFormats(kListWinCrc);
+        outputFolder = scratch.MakeFolder("out");
+        settings.outputPath = outputFolder + "/result.txt";
+        EXPECT_TRUE(list.Prepare());
+        list.SetMask(settings.AlgorithmMaskFromSettings());
+        enumerator.SetJob(&list, std::move(inputs), true, &target);
+        HashJob job;
+        job.settings = &settings;
+        job.target = &target;
+        job.batchList = &list;
+        job.enumWorker = &enumerator;
+        job.sortWorker = &sorter;
+        job.written = [this](const std::string& path) { written.push_back(path); };
+        worker.SetJob(std::move(job));
+        worker.mode = HashModeBatch;
+    }
+
+    void Start() { ASSERT_EQ(worker.Start(ThreadPriority::Normal, 0), 0); }
+    // Runs to the end and returns the messages posted.
+    std::vector<uint32_t> Run() {
+        Start();
+        PostedMessage message;
+        while (target.Wait(std::chrono::seconds(60), &message)) {
+            if (message.message == WM_APP_HASH_DONE) break;
+        }
+        worker.Join();
+        std::vector<uint32_t> rest = Drain(target);
+        rest.insert(rest.begin(), message.message);
+        return rest;
+    }
+
+    AppSettings settings;
+    QueueMessageTarget target;
+    BatchEntryList list;
+    EnumWorker enumerator;
+    ListSorter sorter;
+    HashWorker worker;
+    std::string outputFolder;
+    std::vector<std::string> written;
+};
+
+TEST(HashWorkerBatch, WritesListsWithTheCoreutilsDigests) {
+    ScratchFolder scratch;
+    const std::vector<std::string> files = {
+        scratch.Write("tree/z.txt", "abc"),
+        scratch.Write("tree/sub/big.bin", PatternBytes(3 * 65536 + 17)),
+        scratch.Write("tree/empty", ""),
+        scratch.Write("tree/a.bin", PatternBytes(65536, 7)),
+    };
+    BatchJob job(scratch, {scratch / "tree"});
+    EXPECT_EQ(job.Run(), (std::vector<uint32_t>{WM_APP_HASH_DONE}));
+    EXPECT_EQ(job.worker.lastError, 0u) << job.worker.errorText;
+    EXPECT_EQ(job.worker.filesAttempted, 4);
+    EXPECT_EQ(job.worker.bytesHashed, 3u + 4 * 65536 + 17);
+
+    ASSERT_EQ(job.written.size(), 2u);
+    const std::string md5List = Upper(ReadText(job.outputFolder + "/result.md5"));
+    for (const std::string& file : files) {
+        const std::string digest = Md5sumOf(file);
+        ASSERT_EQ(digest.size(), 32u);
+        EXPECT_NE(md5List.find(digest), std::string::npos) << file << "\n" << md5List;
+    }
+    // Written in path order, whatever order the files were found in.
+    EXPECT_LT(md5List.find("A.BIN"), md5List.find("Z.TXT"));
+}
+
+// Fails open or read of one named file, as a file that vanished or a failing disk would.
+const char* failingName = nullptr;
+int failingError = 0;
+bool failOnRead = false;
+int failingDescriptor = -1;
+
+int FailingOpen(const char* path, int flags) {
+    const bool match = std::strstr(path, failingName) != nullptr;
+    if (match && !failOnRead) {
+        errno = failingError;
+        return -1;
+    }
+    const int fd = ::open(path, flags);
+    if (match) failingDescriptor = fd;
+    return fd;
+}
+
+ssize_t FailingRead(int descriptor, void* buffer, size_t length) {
+    if (descriptor == failingDescriptor) {
+        errno = failingError;
+        return -1;
+    }
+    return ::read(descriptor, buffer, length);
+}
+
+TEST(HashWorkerBatch, FirstUnreadableFileEndsTheJobWithoutOutput) {
+    struct Case {
+        bool onRead;
+        int error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, EACCES, "上記のファイルをOpenできませんでした"},
+        {true, EIO, "上記のファイルをRead中にエラーが発生しました"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScratchFolder scratch;
+        scratch.Write("tree/1.txt", "first");
+        const std::string second = scratch.Write("tree/2.txt", "second");
+        scratch.Write("tree/3.txt", "third");
+        failingName = "/2.txt";
+        failingError = c.error;
+        failOnRead = c.onRead;
+        failingDescriptor = -1;
+        const FileReaderHooks hooks = {FailingOpen, FailingRead};
+        SetFileReaderHooksForTesting(&hooks);
+
+        BatchJob job(scratch, {scratch / "tree/?.txt", scratch / "tree/2.txt",
+                               scratch / "tree/3.txt"});
+        EXPECT_EQ(job.Run(), (std::vector<uint32_t>{WM_APP_HASH_DONE}));
+        SetFileReaderHooksForTesting(nullptr);
+
+        EXPECT_EQ(job.worker.lastError, static_cast<uint32_t>(c.error));
+        EXPECT_EQ(job.worker.errorText, second + "\n" + c.text);
+        EXPECT_EQ(job.worker.filesAttempted, 2);
+        EXPECT_TRUE(job.written.empty());
+        EXPECT_EQ(testing::CountItems(job.outputFolder), 0u);
+    }
+}
+
+TEST(HashWorkerBatch, NoFilesIsAnError) {
+    ScratchFolder scratch;
+    BatchJob job(scratch, {scratch / "nothing-here"});
+    job.Run();
+    EXPECT_EQ(job.worker.lastError, static_cast<uint32_t>(ENOENT));
+    EXPECT_EQ(job.worker.errorText, "ハッシュを取得すべきファイル数が0個でした");
+    EXPECT_EQ(testing::CountItems(job.outputFolder), 0u);
+}
+
+// A sparse file large enough that a run is still in its middle when the test acts.
+std::string LargeFile(const ScratchFolder& scratch, uint64_t size) {
+    const std::string path = scratch.Write("large/file.bin", "start");
+    std::filesystem::resize_file(path, size);
+    return path;
+}
+
+constexpr uint64_t kLargeSize = 512ull << 20;
+
+template <typename Predicate>
+bool WaitFor(Predicate predicate) {
+    for (int i = 0; i < 5000; ++i) {
+        if (predicate()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST(HashWorkerBatch, CancelWritesNothingAndPostsNoHashDone) {
+    ScratchFolder scratch;
+    LargeFile(scratch, kLargeSize);
+    BatchJob job(scratch, {scratch / "large"});
+    job.Start();
+    ASSERT_TRUE(WaitFor([&] { return job.worker.bytesHashed > 0; }));
+    job.worker.RequestStop();
+    job.worker.Join();
+    job.sorter.Join();
+
+    EXPECT_LT(job.worker.bytesHashed, kLargeSize);
+    for (uint32_t message : Drain(job.target)) EXPECT_NE(message, WM_APP_HASH_DONE);
+    EXPECT_TRUE(job.written.empty());
+    EXPECT_EQ(testing::CountItems(job.outputFolder), 0u);
+}
+
+TEST(HashWorkerBatch, PauseHoldsReadingAndResumeGivesTheUninterruptedDigest) {
+    ScratchFolder scratch;
+    const std::string file = LargeFile(scratch, kLargeSize);
+    BatchJob job(scratch, {scratch / "large"});
+    job.Start();
+    ASSERT_TRUE(WaitFor([&] { return job.worker.bytesHashed > 0; }));
+    job.worker.Pause();
+    // The chunk being read when the pause came may still arrive; then reading stops.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const uint64_t held = job.worker.bytesHashed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(job.worker.bytesHashed, held);
+    EXPECT_LT(held, kLargeSize);
+    job.worker.Resume();
+
+    PostedMessage message;
+    while (job.target.Wait(std::chrono::seconds(120), &message)) {
+        if (message.message == WM_APP_HASH_DONE) break;
+    }
+    ASSERT_EQ(message.message, WM_APP_HASH_DONE);
+    job.worker.Join();
+    EXPECT_EQ(job.worker.lastError, 0u) << job.worker.errorText;
+    EXPECT_EQ(job.worker.bytesHashed, kLargeSize);
+    const std::string md5List = Upper(ReadText(job.outputFolder + "/result.md5"));
+    EXPECT_NE(md5List.find(Md5sumOf(file)), std::string::npos) << md5List;
+}
+
+}  // namespace
+}  // namespace velquist
