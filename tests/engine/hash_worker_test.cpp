@@ -267,5 +267,102 @@ TEST(HashWorkerBatch, PauseHoldsReadingAndResumeGivesTheUninterruptedDigest) {
     EXPECT_NE(md5List.find(Md5sumOf(file)), std::string::npos) << md5List;
 }
 
+// A list run over the work list, driven by hand.
+class ListJob {
+  public:
+    ListJob() {
+        EXPECT_TRUE(list.Prepare());
+        list.SetMask(AlgoMd5);
+        HashJob job;
+        job.target = &target;
+        job.workList = &list;
+        worker.SetJob(std::move(job));
+        worker.mode = HashModeList;
+    }
+    FileEntry* Add(const std::string& folder, const std::string& name, uint64_t size) {
+        return list.AddEntry(folder + "/", name, LocalTime{}, size,
+                             static_cast<int32_t>(folder.size() + 1));
+    }
+    // Waits for the end of the run and returns every message posted.
+    std::vector<PostedMessage> Finish() {
+        std::vector<PostedMessage> messages;
+        PostedMessage message;
+        while (target.Wait(std::chrono::seconds(120), &message)) {
+            messages.push_back(message);
+            if (message.message == WM_APP_HASH_DONE) break;
+        }
+        worker.Join();
+        return messages;
+    }
+    std::string Md5Of(const FileEntry* entry) const {
+        char text[160] = {};
+        list.layout.RenderDigestHex(entry->digests, text, AlgoMd5);
+        return text;
+    }
+
+    QueueMessageTarget target;
+    IndexedEntryList list;
+    HashWorker worker;
+};
+
+PostedMessage Message(uint32_t message, const FileEntry* entry, intptr_t lParam) {
+    return {message, reinterpret_cast<uintptr_t>(entry), lParam};
+}
+
+TEST(HashWorkerList, ReportsEachEntryAndCarriesOnPastFailures) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.MakeFolder("work");
+    const std::string grown = scratch.Write("work/grown.txt", "abc");
+    const std::string other = scratch.Write("work/other.bin", PatternBytes(70000));
+    ListJob job;
+    FileEntry* first = job.Add(folder, "grown.txt", 1);  // listed before it grew
+    FileEntry* missing = job.Add(folder, "missing.txt", 5);
+    FileEntry* last = job.Add(folder, "other.bin", 70000);
+    job.list.QueueAll();
+    ASSERT_EQ(job.worker.Start(ThreadPriority::Normal, 0), 0);
+
+    EXPECT_EQ(job.Finish(), (std::vector<PostedMessage>{
+                                Message(WM_APP_ENTRY_STARTED, first, 0),
+                                Message(WM_APP_ENTRY_DONE, first, 1),
+                                Message(WM_APP_ENTRY_STARTED, missing, 0),
+                                Message(WM_APP_ENTRY_DONE, missing, 0),
+                                Message(WM_APP_ENTRY_STARTED, last, 0),
+                                Message(WM_APP_ENTRY_DONE, last, 1),
+                                Message(WM_APP_HASH_DONE, nullptr, 0),
+                            }));
+    EXPECT_EQ(first->status, EntryDone);
+    EXPECT_EQ(first->size, 3u);
+    EXPECT_EQ(job.list.TotalSize(), 3u + 5 + 70000);
+    EXPECT_EQ(Upper(job.Md5Of(first)), Md5sumOf(grown));
+    EXPECT_EQ(missing->status, EntryFailed);
+    EXPECT_EQ(missing->lastError, static_cast<uint32_t>(ENOENT));
+    EXPECT_EQ(missing->errorText, "ファイルOpenエラー");
+    EXPECT_EQ(last->status, EntryDone);
+    EXPECT_EQ(Upper(job.Md5Of(last)), Md5sumOf(other));
+    EXPECT_EQ(job.list.RunProgress(), kProgressComplete);
+}
+
+TEST(HashWorkerList, UnqueueingTheEntryBeingReadDropsIt) {
+    ScratchFolder scratch;
+    const std::string large = LargeFile(scratch, kLargeSize);
+    const std::string small = scratch.Write("large/small.txt", "small");
+    ListJob job;
+    FileEntry* big = job.Add(scratch / "large", "file.bin", kLargeSize);
+    FileEntry* next = job.Add(scratch / "large", "small.txt", 5);
+    job.list.QueueAll();
+    ASSERT_EQ(job.worker.Start(ThreadPriority::Normal, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return big->bytesDone > 0; }));
+    const int32_t position = 0;
+    job.list.UnqueueSelected(&position, 1);
+
+    const std::vector<PostedMessage> messages = job.Finish();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[1], Message(WM_APP_ENTRY_DONE, big, 0));
+    EXPECT_EQ(big->status, EntryIdle);
+    EXPECT_EQ(big->bytesDone, 0u);
+    EXPECT_EQ(next->status, EntryDone);
+    EXPECT_EQ(Upper(job.Md5Of(next)), Md5sumOf(small));
+}
+
 }  // namespace
 }  // namespace velquist
