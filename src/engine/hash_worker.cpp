@@ -30,7 +30,7 @@ constexpr size_t kSortStackSize = 0x40000;
 
 // The list's algorithm objects for one run, destroyed on every way out.
 class AlgorithmArray {
-  public:
+public:
     explicit AlgorithmArray(const DigestLayout& layout) : layout(layout) {
         layout.CreateAlgorithms(objects.data());
     }
@@ -58,7 +58,7 @@ class AlgorithmArray {
         }
     }
 
-  private:
+private:
     const DigestLayout& layout;
     std::array<HashAlgorithm*, 33> objects{};
 };
@@ -72,7 +72,9 @@ std::string PathAndText(const std::string& path, const char* text) {
 
 }  // namespace
 
-HashWorker::~HashWorker() { Join(); }
+HashWorker::~HashWorker() {
+    Join();
+}
 
 void HashWorker::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (job.target != nullptr) job.target->Post(message, wParam, lParam);

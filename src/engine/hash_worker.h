@@ -1,8 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <utility>
 #include <cstdint>
+#include <utility>
 
 #include "algo/algorithm_id.h"
 #include "engine/worker_thread.h"
@@ -48,7 +48,7 @@ struct HashJob {
 //
 // Pause and stop take effect once per 64 KiB chunk.
 class HashWorker final : public WorkerThread {
-  public:
+public:
     HashWorker() = default;
     ~HashWorker() override;
 
@@ -65,10 +65,10 @@ class HashWorker final : public WorkerThread {
     // HashModeBatch or HashModeList; set before Start.
     int32_t mode = HashModeList;
 
-  protected:
+protected:
     void Run() override;
 
-  private:
+private:
     void ListRun(IndexedEntryList& list);
     void BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList& list,
                   EnumWorker* enumWorker, WorkerThread* sortWorker);

@@ -54,20 +54,20 @@ std::vector<uint32_t> Drain(QueueMessageTarget& target) {
 }
 
 class ListSorter final : public WorkerThread {
-  public:
+public:
     explicit ListSorter(EntryList& list) : list(list) {}
     ~ListSorter() override { Join(); }
 
-  protected:
+protected:
     void Run() override { list.Sort(); }
 
-  private:
+private:
     EntryList& list;
 };
 
 // A batch job over inputs, writing one MD5 list per layout into out/.
 class BatchJob {
-  public:
+public:
     BatchJob(const ScratchFolder& scratch, std::vector<std::string> inputs) : sorter(list) {
         settings.SetAlgorithmsFromMask(AlgoMd5 | AlgoCrc32);
         settings.SetListFormats(kListWinCrc);
@@ -184,8 +184,8 @@ TEST(HashWorkerBatch, FirstUnreadableFileEndsTheJobWithoutOutput) {
         const FileReaderHooks hooks = {FailingOpen, FailingRead};
         SetFileReaderHooksForTesting(&hooks);
 
-        BatchJob job(scratch, {scratch / "tree/?.txt", scratch / "tree/2.txt",
-                               scratch / "tree/3.txt"});
+        BatchJob job(scratch,
+                     {scratch / "tree/?.txt", scratch / "tree/2.txt", scratch / "tree/3.txt"});
         EXPECT_EQ(job.Run(), (std::vector<uint32_t>{WM_APP_HASH_DONE}));
         SetFileReaderHooksForTesting(nullptr);
 
@@ -269,7 +269,7 @@ TEST(HashWorkerBatch, PauseHoldsReadingAndResumeGivesTheUninterruptedDigest) {
 
 // A list run over the work list, driven by hand.
 class ListJob {
-  public:
+public:
     ListJob() {
         EXPECT_TRUE(list.Prepare());
         list.SetMask(AlgoMd5);
