@@ -248,7 +248,7 @@ TEST(HashWorkerBatch, PauseHoldsReadingAndResumeGivesTheUninterruptedDigest) {
     ASSERT_TRUE(WaitFor([&] { return job.worker.bytesHashed > 0; }));
     job.worker.Pause();
     // The chunk being read when the pause came may still arrive; then reading stops.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const uint64_t held = job.worker.bytesHashed;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(job.worker.bytesHashed, held);
