@@ -1,0 +1,294 @@
+#include "engine/hash_engine.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <utility>
+
+#include "app/app_settings.h"
+#include "engine/app_messages.h"
+#include "hashlist/conversion.h"
+#include "platform/error.h"
+#include "platform/message_target.h"
+#include "platform/process.h"
+#include "platform/thread.h"
+
+namespace velquist {
+
+namespace {
+
+constexpr size_t kHashStackSize = 0x80000;
+constexpr size_t kEnumerationStackSize = 0x40000;
+constexpr size_t kSortStackSize = 0x40000;
+
+}  // namespace
+
+SortWorker::~SortWorker() {
+    Join();
+}
+
+void SortWorker::Run() {
+    if (list != nullptr) list->Sort();
+    if (target != nullptr) target->Post(WM_APP_SORT_DONE, 0, 0);
+}
+
+HashEngine::HashEngine() {
+    workList.verifier = &verifier;
+    referenceList.verifier = &verifier;
+}
+
+HashEngine::~HashEngine() {
+    // A front end never destroys a busy engine, but a thread left running here would touch freed
+    // lists.
+    StopAll();
+}
+
+void HashEngine::SetOwner(AppSettings& owner) {
+    settings = &owner;
+    for (EntryList* list : {static_cast<EntryList*>(&batchList),
+                            static_cast<EntryList*>(&workList),
+                            static_cast<EntryList*>(&referenceList)}) {
+        list->settings = &owner;
+        list->layout.displaySmallLetter = &owner.DisplaySmallLetter;
+    }
+}
+
+HashJob HashEngine::MakeJob() {
+    HashJob job;
+    job.settings = settings;
+    job.target = target;
+    job.workList = &workList;
+    job.batchList = &batchList;
+    job.written = [this](const std::string& path) {
+        std::lock_guard guard(writtenLock);
+        writtenLists.push_back(path);
+    };
+    return job;
+}
+
+int HashEngine::StartBatch() {
+    batchList.SetMask(settings->AlgorithmMaskFromSettings());
+    currentList = &batchList;
+    hashWorker.ResetCounters();
+    {
+        std::lock_guard guard(writtenLock);
+        writtenLists.clear();
+        writtenInHistory = 0;
+    }
+    // The hashing thread runs the enumeration body itself, so the enumeration worker only
+    // carries the job; the sort worker puts the output order right while files are hashed.
+    enumWorker.SetJob(&batchList, settings->inputPaths, settings->Subfolder != 0, target);
+    sortWorker.SetJob(&batchList, target);
+    HashJob job = MakeJob();
+    job.enumWorker = &enumWorker;
+    job.sortWorker = &sortWorker;
+    hashWorker.SetJob(std::move(job));
+    hashWorker.mode = HashModeBatch;
+    return hashWorker.Start(ThreadPriority::Normal, kHashStackSize);
+}
+
+void HashEngine::ClearAll() {
+    batchList.Clear();
+    workList.Clear();
+    hashWorker.ResetCounters();
+    verifier.ResetVerifier();
+}
+
+int HashEngine::StartEnumeration() {
+    enumWorker.Join();
+    enumWorker.SetJob(currentList, settings->inputPaths, settings->Subfolder != 0, target);
+    return enumWorker.Start(ThreadPriority::Normal, kEnumerationStackSize);
+}
+
+int HashEngine::StartHashing() {
+    if (hashWorker.IsActive()) return 0;
+    workList.ResetRunProgress();
+    hashWorker.SetJob(MakeJob());
+    hashWorker.mode = HashModeList;
+    return hashWorker.Start(ThreadPriority::Normal, kHashStackSize);
+}
+
+void HashEngine::JoinHashing() {
+    hashWorker.Join();
+    std::lock_guard guard(writtenLock);
+    for (; writtenInHistory < writtenLists.size(); ++writtenInHistory) {
+        settings->AddOutputHistory(writtenLists[writtenInHistory]);
+    }
+}
+
+void HashEngine::PauseAll() {
+    hashWorker.Pause();
+    enumWorker.Pause();
+    sortWorker.Pause();
+}
+
+void HashEngine::ResumeAll() {
+    hashWorker.Resume();
+    enumWorker.Resume();
+    sortWorker.Resume();
+}
+
+void HashEngine::StopAll() {
+    hashWorker.RequestStop();
+    enumWorker.RequestStop();
+    sortWorker.RequestStop();
+    hashWorker.Join();
+    enumWorker.Join();
+    sortWorker.Join();
+}
+
+void HashEngine::SortByColumnKey(uint32_t key, bool ascending) {
+    if (sortWorker.IsActive()) return;
+    if (workList.SetSortOrder(key, ascending)) {
+        sortWorker.SetJob(&workList, target);
+        if (sortWorker.Start(ThreadPriority::Normal, kSortStackSize) == 0) return;
+        // Without a thread the sort still has to happen, and the window still waits for its
+        // message.
+        workList.Sort();
+    }
+    if (target != nullptr) target->Post(WM_APP_SORT_DONE, 0, 0);
+}
+
+bool HashEngine::PrepareBatchList() {
+    const bool ok = batchList.Prepare();
+    batchList.SetMask(settings->AlgorithmMaskFromSettings());
+    currentList = &batchList;
+    return ok;
+}
+
+bool HashEngine::PrepareWorkList() {
+    const bool ok = workList.Prepare();
+    workList.SetMask(settings->AlgorithmMaskFromSettings());
+    currentList = &workList;
+    hashWorker.ResetCounters();
+    return ok;
+}
+
+void HashEngine::ResetJobState() {
+    workList.SetMask(settings->AlgorithmMaskFromSettings());
+    workList.ApplyLayoutToEntries();
+    hashWorker.ResetCounters();
+    if (compareActive) verifier.ResetVerifier();
+}
+
+bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error) {
+    // The verifier's records must exist before the reference list can be filled, and must be
+    // gone before it is released.
+    verifier.StartVerifier();
+    if (!referenceList.Prepare()) {
+        verifier.ReleaseVerifier();
+        if (error != nullptr) *error = ListReadError{ENOMEM, 0, "out of memory"};
+        return false;
+    }
+    workList.compareMode = true;
+    referenceList.compareMode = true;
+    compareActive = LoadHashList(referenceList, path, error);
+    if (!compareActive) {
+        workList.compareMode = false;
+        referenceList.compareMode = false;
+        verifier.ReleaseVerifier();
+        referenceList.Release();
+        return false;
+    }
+    // Entries hashed before the list arrived (a run may be going on) get their verdicts now.
+    verifier.RecheckAll();
+    return true;
+}
+
+void HashEngine::LeaveCompare() {
+    workList.compareMode = false;
+    verifier.ReleaseVerifier();
+    referenceList.compareMode = false;
+    referenceList.Release();
+    compareActive = false;
+    workList.ClearCompareStatus();
+}
+
+bool HashEngine::HashListAlgorithmsSelected(AlgorithmMask* mask) const {
+    const AlgorithmMask listed = referenceList.Mask();
+    if (mask != nullptr) *mask = listed;
+    return (listed & ~workList.Mask()) == 0;
+}
+
+VerificationCounts HashEngine::GetVerificationCounts() const {
+    VerificationCounts counts;
+    counts.match = verifier.MatchCount();
+    counts.uncertain = verifier.UncertainCount();
+    counts.differ = verifier.DifferCount();
+    counts.missingOrNotListed = verifier.NotListedCount() + verifier.MissingCount();
+    return counts;
+}
+
+uint32_t HashEngine::JobFraction() const {
+    const uint64_t total = currentList->TotalSize();
+    if (total == 0) return 65536;
+    const uint64_t done = hashWorker.bytesHashed.load();
+    // done * 65536 overflows only beyond 256 TiB; divide first there.
+    const uint64_t fraction =
+        done < (UINT64_MAX >> 16) ? (done << 16) / total : done / (total >> 16 | 1);
+    return fraction > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(fraction);
+}
+
+std::string HashEngine::LastErrorText() const {
+    const uint32_t error = hashWorker.lastError;
+    char number[64];
+    std::snprintf(number, sizeof number, "\n\nエラー番号 : %" PRIu32 "\n", error);
+    return hashWorker.errorText + number + SystemErrorText(static_cast<int>(error));
+}
+
+void HashEngine::ApplyPriority(int kind) {
+    const int32_t value = kind == 0   ? settings->ProcessPriorityActive
+                          : kind == 1 ? settings->ProcessPriorityNonActive
+                                      : settings->ProcessPriorityMinimize;
+    SetProcessPriorityClass(PriorityClassOfValue(value));
+}
+
+void HashEngine::ClearError() {
+    hashWorker.lastError = 0;
+    hashWorker.errorText.clear();
+}
+
+bool HashEngine::CopyHashListToClipboard(std::vector<int32_t> positions, ListFormat format,
+                                         AlgorithmId id) {
+    ClearError();
+    ErrorRecord error;
+    const bool ok = velquist::CopyHashListToClipboard(error, workList, std::move(positions),
+                                                      format, id);
+    hashWorker.lastError = error.lastError;
+    hashWorker.errorText = std::move(error.errorText);
+    return ok;
+}
+
+bool HashEngine::WriteSelection(std::vector<int32_t> positions) {
+    ClearError();
+    {
+        std::lock_guard guard(writtenLock);
+        writtenLists.clear();
+        writtenInHistory = 0;
+    }
+    workList.SetSelection(std::move(positions));
+    ErrorRecord error;
+    const bool ok = WriteHashLists(error, settings->outputPath, workList.Mask(),
+                                   settings->ListFormatFromSettings(), workList,
+                                   [this](const std::string& path) {
+                                       settings->AddOutputHistory(path);
+                                       std::lock_guard guard(writtenLock);
+                                       writtenLists.push_back(path);
+                                       writtenInHistory = writtenLists.size();
+                                   });
+    hashWorker.lastError = error.lastError;
+    hashWorker.errorText = std::move(error.errorText);
+    return ok;
+}
+
+bool HashEngine::ConvertHashList(const std::string& destination, const std::string& source,
+                                 ListFormat formats, ListReadError* readError) {
+    ClearError();
+    ErrorRecord error;
+    const bool ok =
+        velquist::ConvertHashList(error, *settings, destination, source, formats, readError);
+    hashWorker.lastError = error.lastError;
+    hashWorker.errorText = std::move(error.errorText);
+    return ok;
+}
+
+}  // namespace velquist

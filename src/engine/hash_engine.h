@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "algo/algorithm_id.h"
+#include "engine/batch_entry_list.h"
+#include "engine/enumeration.h"
+#include "engine/hash_worker.h"
+#include "engine/indexed_entry_list.h"
+#include "engine/worker_thread.h"
+#include "hashlist/list_format.h"
+#include "hashlist/list_reader.h"
+#include "hashlist/list_writers.h"
+#include "hashlist/verifier.h"
+
+namespace velquist {
+
+class AppSettings;
+class MessageTarget;
+
+// Sorts the current list in the background and then posts WM_APP_SORT_DONE.
+class SortWorker final : public WorkerThread {
+  public:
+    SortWorker() = default;
+    ~SortWorker() override;
+
+    // Only while no run is going on.
+    void SetJob(EntryList* newList, MessageTarget* newTarget) {
+        list = newList;
+        target = newTarget;
+    }
+
+  protected:
+    void Run() override;
+
+  private:
+    EntryList* list = nullptr;
+    MessageTarget* target = nullptr;
+};
+
+// The four verdict counts a window shows; missing and not-listed files share one.
+struct VerificationCounts {
+    int32_t match = 0;
+    int32_t uncertain = 0;
+    int32_t differ = 0;
+    int32_t missingOrNotListed = 0;
+};
+
+// The one object through which a front end drives hashing. It owns the workers, the three lists
+// and the verifier; the workers report only by posting to the message target, and the front end
+// answers by calling the engine again (join, read progress, start the next step).
+//
+// Every operation is called from one thread (the front end's), and only while the workers it
+// touches allow it: the front end keeps its own running state and refuses what conflicts. The
+// progress readers take no lock and may be called at any time.
+class HashEngine {
+  public:
+    HashEngine();
+    ~HashEngine();
+    HashEngine(const HashEngine&) = delete;
+    HashEngine& operator=(const HashEngine&) = delete;
+
+    // Connects the engine, its workers and its lists to the settings; once, before anything else.
+    void SetOwner(AppSettings& owner);
+    // Where the workers' messages go from the next start on (the current main window).
+    void SetMessageTarget(MessageTarget* newTarget) { target = newTarget; }
+
+    // Job control.
+    // The caller has filled the settings' input paths and output path and checked that a run is
+    // possible. Returns 0 or the errno of a failed thread start (then nothing runs).
+    int StartBatch();
+    void ClearAll();
+    int StartEnumeration();
+    int StartHashing();
+    void PauseAll();
+    void ResumeAll();
+    void StopAll();
+    void JoinEnumeration() { enumWorker.Join(); }
+    // Also adds the lists a batch job wrote to the output history, on the caller's thread, since
+    // the settings are only written there.
+    void JoinHashing();
+    void JoinSort() { sortWorker.Join(); }
+    // Exactly one WM_APP_SORT_DONE follows every call that is not ignored; a call while a sort
+    // runs is ignored.
+    void SortByColumnKey(uint32_t key, bool ascending);
+
+    // List preparation.
+    bool PrepareBatchList();
+    void ReleaseBatchList() { batchList.Release(); }
+    bool PrepareWorkList();
+    void ReleaseWorkList() { workList.Release(); }
+    void ResetJobState();
+
+    // Compare mode.
+    bool LoadReferenceList(const std::string& path, ListReadError* error = nullptr);
+    void LeaveCompare();
+    void FindMissing() { verifier.FindMissing(); }
+    void RecheckAll() { verifier.RecheckAll(); }
+    // True when every algorithm of the hash list is also chosen for the work list.
+    bool HashListAlgorithmsSelected(AlgorithmMask* mask) const;
+    AlgorithmMask HashListAlgorithms() const { return referenceList.Mask(); }
+    VerificationCounts GetVerificationCounts() const;
+    bool CompareActive() const { return compareActive; }
+
+    // Progress and results, without a lock.
+    int32_t CurrentCount() const { return currentList->Count(); }
+    uint64_t CurrentTotal() const { return currentList->TotalSize(); }
+    int32_t FilesAttempted() const { return hashWorker.filesAttempted.load(); }
+    uint64_t BytesHashed() const { return hashWorker.bytesHashed.load(); }
+    // Done share of the batch job in units of 1/65536; not capped, since files may grow.
+    uint32_t JobFraction() const;
+    bool HasError() const { return hashWorker.lastError != 0; }
+    // The worker's error text, the error number and the system's text for it.
+    std::string LastErrorText() const;
+    uint32_t LastError() const { return hashWorker.lastError; }
+
+    // kind 0 while active, 1 while another program is active, 2 while minimized.
+    void ApplyPriority(int kind);
+
+    // List output on the work list, reporting failures through LastErrorText.
+    bool CopyHashListToClipboard(std::vector<int32_t> positions, ListFormat format,
+                                 AlgorithmId id);
+    bool WriteSelection(std::vector<int32_t> positions);
+    bool ConvertHashList(const std::string& destination, const std::string& source,
+                         ListFormat formats, ListReadError* readError = nullptr);
+
+    // The hash list files the last batch job or WriteSelection wrote, in order. Read after the
+    // job was joined.
+    const std::vector<std::string>& WrittenLists() const { return writtenLists; }
+    // What the last enumeration found per input (for warnings); read after it was joined.
+    const EnumerationReport& LastEnumeration() const { return enumWorker.Report(); }
+
+    BatchEntryList& BatchList() { return batchList; }
+    IndexedEntryList& WorkList() { return workList; }
+    IndexedEntryList& ReferenceList() { return referenceList; }
+    Verifier& GetVerifier() { return verifier; }
+    const Verifier& GetVerifier() const { return verifier; }
+
+  private:
+    HashJob MakeJob();
+    void ClearError();
+
+    AppSettings* settings = nullptr;
+    MessageTarget* target = nullptr;
+    HashWorker hashWorker;
+    EnumWorker enumWorker;
+    SortWorker sortWorker;
+    BatchEntryList batchList;
+    IndexedEntryList workList{1};
+    IndexedEntryList referenceList{2};
+    Verifier verifier{workList, referenceList};
+    bool compareActive = false;
+    // The list that enumeration fills and the workers use.
+    EntryList* currentList = &workList;
+    std::mutex writtenLock;  // the hashing thread appends while a batch job runs
+    std::vector<std::string> writtenLists;
+    size_t writtenInHistory = 0;
+};
+
+}  // namespace velquist
