@@ -7,7 +7,8 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev zlib1g-dev
                 coreutils openssl python3)
 bench_packages=(libssl-dev libdeflate-dev libisal-dev libgcrypt20-dev nettle-dev libbotan-2-dev
-                librhash-dev libmhash-dev libcrypto++-dev pkg-config)
+                librhash-dev libmhash-dev libcrypto++-dev pkg-config
+                hyperfine rhash)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
