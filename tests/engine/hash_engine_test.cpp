@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,15 +75,16 @@ size_t CountOf(const std::vector<PostedMessage>& messages, uint32_t wanted) {
     return n;
 }
 
-// Holds the hashing thread inside its first read of one file until the test opens the gate, so
-// the test acts while a run is certainly in the middle of that file. Files whose path contains
-// the refused name fail to open with EACCES, as unreadable files do.
+// Holds the hashing thread inside one read of a file (the first unless told otherwise) until the
+// test opens the gate, so the test acts while a run is certainly in the middle of that file. Files
+// whose path contains the refused name fail to open with EACCES, as unreadable files do.
 struct GateState {
     std::mutex lock;
     std::condition_variable changed;
     std::string heldSuffix;
     std::string refusedName;
     int heldDescriptor = -1;
+    int readsBeforeHold = 0;
     bool holding = false;
     bool open = false;
 };
@@ -105,7 +107,7 @@ int GateOpen(const char* path, int flags) {
 ssize_t GateRead(int descriptor, void* buffer, size_t length) {
     {
         std::unique_lock guard(gate.lock);
-        if (descriptor >= 0 && descriptor == gate.heldDescriptor) {
+        if (descriptor >= 0 && descriptor == gate.heldDescriptor && gate.readsBeforeHold-- == 0) {
             gate.heldDescriptor = -1;
             gate.holding = true;
             gate.changed.notify_all();
@@ -120,11 +122,12 @@ constexpr FileReaderHooks kGateHooks = {GateOpen, GateRead};
 
 class ReadGate {
 public:
-    explicit ReadGate(std::string heldSuffix, std::string refusedName = {}) {
+    explicit ReadGate(std::string heldSuffix, std::string refusedName = {}, int heldRead = 1) {
         std::lock_guard guard(gate.lock);
         gate.heldSuffix = std::move(heldSuffix);
         gate.refusedName = std::move(refusedName);
         gate.heldDescriptor = -1;
+        gate.readsBeforeHold = heldRead - 1;
         gate.holding = false;
         gate.open = gate.heldSuffix.empty();
         SetFileReaderHooksForTesting(&kGateHooks);
@@ -421,6 +424,48 @@ TEST_F(EngineTest, EntriesEnumeratedDuringARunJoinThatRun) {
     engine.ReleaseWorkList();
 }
 
+TEST_F(EngineTest, StoppedListRunCanBeTakenUpAgain) {
+    const std::vector<std::string> inputs = {
+        scratch.Write("in/one.txt", "one"),
+        scratch.Write("in/held.bin", PatternBytes(3 * 65536 + 5)),
+        scratch.Write("in/after.txt", "after"),
+    };
+    ASSERT_TRUE(engine.PrepareWorkList());
+    {
+        // Held at its second chunk, so the first has gone into the digests.
+        ReadGate gate("/held.bin", {}, 2);
+        Enumerate(inputs);
+        ASSERT_EQ(engine.StartHashing(), 0);
+        ASSERT_TRUE(gate.WaitUntilHeld());
+        // Paused first, so the run cannot get past the held chunk before the stop arrives.
+        engine.PauseAll();
+        gate.Open();
+        engine.StopAll();
+    }
+    engine.WorkList().UnqueueAll();
+    const FileEntry* held = Work("held.bin");
+    EXPECT_EQ(held->status, EntryIdle);
+    EXPECT_EQ(held->bytesDone, 0u);
+    EXPECT_EQ(Work("after.txt")->status, EntryIdle);
+    std::vector<PostedMessage> messages;
+    PostedMessage message;
+    while (target.TryTake(&message)) messages.push_back(message);
+    EXPECT_EQ(CountOf(messages, WM_APP_ENTRY_STARTED), 2u);
+    ASSERT_GE(messages.size(), 4u);
+    EXPECT_EQ(messages[3],
+              (PostedMessage{WM_APP_ENTRY_DONE, reinterpret_cast<uintptr_t>(held), 0}));
+
+    // The part of the held file read before the stop must not leak into its digest.
+    engine.WorkList().QueueAll();
+    ASSERT_EQ(engine.StartHashing(), 0);
+    messages = FinishRun();
+    EXPECT_EQ(CountOf(messages, WM_APP_ENTRY_STARTED), 2u);
+    EXPECT_EQ(held->status, EntryDone);
+    EXPECT_EQ(Md5Of(held), ToolDigest("md5sum", inputs[1]));
+    EXPECT_EQ(Md5Of(Work("after.txt")), ToolDigest("md5sum", inputs[2]));
+    engine.ReleaseWorkList();
+}
+
 TEST_F(EngineTest, EverySortRequestThatIsNotIgnoredGetsOneSortDone) {
     settings.CalcHashAutoStart = 0;
     ASSERT_TRUE(engine.PrepareWorkList());
@@ -553,26 +598,56 @@ std::string Describe(const VerificationCounts& counts) {
 
 constexpr time_t kListedTime = 1577934245;  // 2020-01-02 12:04:05 in Tokyo
 
-TEST_F(EngineTest, CompareModeJudgesAChangedTreeAgainstListsItWrote) {
-    for (const char* name :
-         {"same.txt", "touched.txt", "size.txt", "content.txt", "gone.txt", "locked.txt"}) {
-        scratch.Write(std::string("tree/") + name, std::string("content of ") + name);
-        SetModifiedTime(scratch / "tree/" + name, kListedTime);
+// A tree hashed into lists by a batch job (CRC-32 and MD5, one list per algorithm and one with
+// both and time stamps), then changed: same.txt as it was, touched.txt one second newer,
+// size.txt longer, content.txt other bytes of the same size and stamp, gone.txt deleted,
+// new.txt added, and locked.txt refusing to open.
+class CompareTest : public EngineTest {
+protected:
+    void SetUp() override {
+        for (const char* name :
+             {"same.txt", "touched.txt", "size.txt", "content.txt", "gone.txt", "locked.txt"}) {
+            scratch.Write(std::string("tree/") + name, std::string("content of ") + name);
+            SetModifiedTime(scratch / "tree/" + name, kListedTime);
+        }
+        settings.SetListFormats(kListWinCrc | kListFormat2);
+        RunBatch({scratch / "tree"}, scratch / "lists/tree.txt");
+        ASSERT_FALSE(engine.HasError()) << engine.LastErrorText();
+        engine.ClearAll();
+        engine.ReleaseBatchList();
+
+        SetModifiedTime(scratch / "tree/touched.txt", kListedTime + 1);
+        scratch.Write("tree/size.txt", "content of size.txt, and more");
+        scratch.Write("tree/content.txt", "CONTENT OF content.txt");
+        SetModifiedTime(scratch / "tree/content.txt", kListedTime);
+        std::filesystem::remove(scratch / "tree/gone.txt");
+        scratch.Write("tree/new.txt", "new");
+        gate.emplace(std::string(), "locked.txt");
     }
-    settings.SetListFormats(kListWinCrc | kListFormat2);
-    RunBatch({scratch / "tree"}, scratch / "lists/tree.txt");
-    ASSERT_FALSE(engine.HasError()) << engine.LastErrorText();
-    engine.ClearAll();
-    engine.ReleaseBatchList();
 
-    SetModifiedTime(scratch / "tree/touched.txt", kListedTime + 1);
-    scratch.Write("tree/size.txt", "content of size.txt, and more");
-    scratch.Write("tree/content.txt", "CONTENT OF content.txt");
-    SetModifiedTime(scratch / "tree/content.txt", kListedTime);
-    std::filesystem::remove(scratch / "tree/gone.txt");
-    scratch.Write("tree/new.txt", "new");
-    ReadGate gate({}, "locked.txt");
+    void Load(const std::string& list) {
+        ListReadError error;
+        ASSERT_TRUE(engine.LoadReferenceList(list, &error)) << error.text;
+        EXPECT_TRUE(engine.CompareActive());
+        EXPECT_TRUE(engine.WorkList().compareMode);
+    }
+    void HashTree() {
+        Enumerate({scratch / "tree"});
+        ASSERT_EQ(engine.StartHashing(), 0);
+        FinishRun();
+    }
+    // The verdicts every list and algorithm choice gives alike.
+    void ExpectTheChangedFilesJudged() {
+        EXPECT_EQ(ShownFor(engine, "size.txt"), (Shown{VerdictDiffers, kSizeDiffersMessage}));
+        EXPECT_EQ(ShownFor(engine, "content.txt"), (Shown{VerdictDiffers, kDigestDiffersMessage}));
+        EXPECT_EQ(ShownFor(engine, "gone.txt"), (Shown{VerdictMissing, kMissingMessage}));
+        EXPECT_EQ(ShownFor(engine, "new.txt"), (Shown{VerdictNotListed, kNotListedMessage}));
+    }
 
+    std::optional<ReadGate> gate;
+};
+
+TEST_F(CompareTest, JudgesAChangedTreeAgainstListsTheEngineWrote) {
     struct Case {
         const char* title;
         const char* list;
@@ -587,63 +662,34 @@ TEST_F(EngineTest, CompareModeJudgesAChangedTreeAgainstListsItWrote) {
     const Shown match{VerdictMatch, ""};
     const Shown notComputed{VerdictUncertain, kNotComputedMessage};
     const Shown unreadable{VerdictNotListed, kNoDigestMessage};
+    const Shown timeDiffers{VerdictUncertain, kTimeDiffersMessage};
+    // clang-format off
     const Case cases[] = {
-        {"all-in-one list with time stamps",
-         "lists/tree.alst",
-         AlgoCrc32 | AlgoMd5,
-         true,
-         true,
-         match,
-         Shown{VerdictUncertain, kTimeDiffersMessage},
-         unreadable,
-         {1, 1, 2, 3}},
+        {"list of both with time stamps", "lists/tree.alst", AlgoCrc32 | AlgoMd5, true, true,
+         match, timeDiffers, unreadable, {1, 1, 2, 3}},
         // Entries that failed before the list came have no digest to judge.
-        {"one-algorithm list without time stamps, loaded after hashing",
-         "lists/tree.md5",
-         AlgoCrc32 | AlgoMd5,
-         false,
-         true,
-         match,
-         match,
-         Shown{},
-         {2, 0, 2, 2}},
-        {"list with an algorithm not computed",
-         "lists/tree.alst",
-         AlgoMd5,
-         true,
-         false,
-         notComputed,
-         notComputed,
-         unreadable,
-         {0, 2, 2, 3}},
+        {"list of one without time stamps, loaded after hashing", "lists/tree.md5",
+         AlgoCrc32 | AlgoMd5, false, true,
+         match, match, Shown{}, {2, 0, 2, 2}},
+        {"list of both while only MD5 is computed", "lists/tree.alst", AlgoMd5, true, false,
+         notComputed, notComputed, unreadable, {0, 2, 2, 3}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         settings.SetAlgorithmsFromMask(c.workMask);
         ASSERT_TRUE(engine.PrepareWorkList());
-        const auto load = [&] {
-            ListReadError error;
-            ASSERT_TRUE(engine.LoadReferenceList(scratch / c.list, &error)) << error.text;
-            EXPECT_TRUE(engine.CompareActive());
-            EXPECT_TRUE(engine.WorkList().compareMode);
-        };
-        if (c.loadBeforeHashing) load();
-        Enumerate({scratch / "tree"});
-        ASSERT_EQ(engine.StartHashing(), 0);
-        FinishRun();
-        if (!c.loadBeforeHashing) load();
+        if (c.loadBeforeHashing) Load(scratch / c.list);
+        HashTree();
+        if (!c.loadBeforeHashing) Load(scratch / c.list);
         engine.FindMissing();
         EXPECT_EQ(engine.HashListAlgorithmsSelected(nullptr), c.allListedComputed);
 
         const auto check = [&] {
             EXPECT_EQ(ShownFor(engine, "same.txt"), c.same);
             EXPECT_EQ(ShownFor(engine, "touched.txt"), c.touched);
-            EXPECT_EQ(ShownFor(engine, "size.txt"), (Shown{VerdictDiffers, kSizeDiffersMessage}));
-            EXPECT_EQ(ShownFor(engine, "content.txt"),
-                      (Shown{VerdictDiffers, kDigestDiffersMessage}));
-            EXPECT_EQ(ShownFor(engine, "gone.txt"), (Shown{VerdictMissing, kMissingMessage}));
-            EXPECT_EQ(ShownFor(engine, "new.txt"), (Shown{VerdictNotListed, kNotListedMessage}));
             EXPECT_EQ(ShownFor(engine, "locked.txt"), c.locked);
+            ExpectTheChangedFilesJudged();
             EXPECT_TRUE(SameCounts(engine.GetVerificationCounts(), c.counts))
                 << Describe(engine.GetVerificationCounts());
         };
@@ -668,6 +714,39 @@ TEST_F(EngineTest, CompareModeJudgesAChangedTreeAgainstListsItWrote) {
         }
         engine.ReleaseWorkList();
     }
+}
+
+TEST_F(CompareTest, ChoosingTheMissingAlgorithmJudgesTheTreeAgain) {
+    settings.SetAlgorithmsFromMask(AlgoMd5);
+    ASSERT_TRUE(engine.PrepareWorkList());
+    Load(scratch / "lists/tree.alst");
+    HashTree();
+    engine.FindMissing();
+    AlgorithmMask listed = 0;
+    EXPECT_FALSE(engine.HashListAlgorithmsSelected(&listed));
+    EXPECT_EQ(listed, AlgoCrc32 | AlgoMd5);
+    EXPECT_EQ(ShownFor(engine, "same.txt"), (Shown{VerdictUncertain, kNotComputedMessage}));
+
+    // As the list-mode window re-runs everything after the choice changed.
+    settings.SetAlgorithmsFromMask(AlgoCrc32 | AlgoMd5);
+    engine.ResetJobState();
+    EXPECT_TRUE(SameCounts(engine.GetVerificationCounts(), {}));
+    EXPECT_EQ(ShownFor(engine, "same.txt"), Shown{});
+    EXPECT_EQ(ShownFor(engine, "gone.txt"), Shown{});
+    EXPECT_TRUE(engine.HashListAlgorithmsSelected(nullptr));
+    engine.WorkList().RequeueAll();
+    ASSERT_EQ(engine.StartHashing(), 0);
+    FinishRun();
+    engine.FindMissing();
+
+    EXPECT_EQ(ShownFor(engine, "same.txt"), (Shown{VerdictMatch, ""}));
+    EXPECT_EQ(ShownFor(engine, "touched.txt"), (Shown{VerdictUncertain, kTimeDiffersMessage}));
+    EXPECT_EQ(ShownFor(engine, "locked.txt"), (Shown{VerdictNotListed, kNoDigestMessage}));
+    ExpectTheChangedFilesJudged();
+    EXPECT_TRUE(SameCounts(engine.GetVerificationCounts(), {1, 1, 2, 3}))
+        << Describe(engine.GetVerificationCounts());
+    engine.LeaveCompare();
+    engine.ReleaseWorkList();
 }
 
 TEST_F(EngineTest, AFileThatIsNoHashListLeavesCompareModeOff) {
