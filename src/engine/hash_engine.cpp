@@ -1,11 +1,13 @@
 #include "engine/hash_engine.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <utility>
 
 #include "app/app_settings.h"
 #include "engine/app_messages.h"
+#include "engine/file_entry.h"
 #include "hashlist/conversion.h"
 #include "platform/error.h"
 #include "platform/message_target.h"
@@ -20,6 +22,8 @@ constexpr size_t kHashStackSize = 0x80000;
 constexpr size_t kEnumerationStackSize = 0x40000;
 constexpr size_t kSortStackSize = 0x40000;
 
+constexpr char kNothingToWriteText[] = "出力できるハッシュがありません";
+
 }  // namespace
 
 SortWorker::~SortWorker() {
@@ -28,6 +32,7 @@ SortWorker::~SortWorker() {
 
 void SortWorker::Run() {
     if (list != nullptr) list->Sort();
+    if (reversed != nullptr) reversed->SetSortOrder(reverseKey, false);
     if (target != nullptr) target->Post(WM_APP_SORT_DONE, 0, 0);
 }
 
@@ -44,8 +49,7 @@ HashEngine::~HashEngine() {
 
 void HashEngine::SetOwner(AppSettings& owner) {
     settings = &owner;
-    for (EntryList* list : {static_cast<EntryList*>(&batchList),
-                            static_cast<EntryList*>(&workList),
+    for (EntryList* list : {static_cast<EntryList*>(&batchList), static_cast<EntryList*>(&workList),
                             static_cast<EntryList*>(&referenceList)}) {
         list->settings = &owner;
         list->layout.displaySmallLetter = &owner.DisplaySmallLetter;
@@ -138,12 +142,17 @@ void HashEngine::StopAll() {
 
 void HashEngine::SortByColumnKey(uint32_t key, bool ascending) {
     if (sortWorker.IsActive()) return;
-    if (workList.SetSortOrder(key, ascending)) {
-        sortWorker.SetJob(&workList, target);
+    // The sort itself only gives ascending order. A new key asked for descending is recorded as
+    // ascending until the sort is reversed, or the next click on it would reverse a list that
+    // already is in the order asked for.
+    const bool newKey = key != workList.GetSortKey();
+    if (workList.SetSortOrder(key, newKey || ascending)) {
+        sortWorker.SetJob(&workList, target, ascending ? nullptr : &workList, key);
         if (sortWorker.Start(ThreadPriority::Normal, kSortStackSize) == 0) return;
         // Without a thread the sort still has to happen, and the window still waits for its
         // message.
         workList.Sort();
+        if (!ascending) workList.SetSortOrder(key, false);
     }
     if (target != nullptr) target->Post(WM_APP_SORT_DONE, 0, 0);
 }
@@ -175,8 +184,13 @@ bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error
     // gone before it is released.
     verifier.StartVerifier();
     if (!referenceList.Prepare()) {
+        const int reason = errno != 0 ? errno : ENOMEM;
+        // The list that was loaded before is gone with the preparation, and compare mode with it.
+        workList.compareMode = false;
+        referenceList.compareMode = false;
+        compareActive = false;
         verifier.ReleaseVerifier();
-        if (error != nullptr) *error = ListReadError{ENOMEM, 0, "out of memory"};
+        if (error != nullptr) *error = ListReadError{reason, 0, "out of memory"};
         return false;
     }
     workList.compareMode = true;
@@ -251,8 +265,8 @@ bool HashEngine::CopyHashListToClipboard(std::vector<int32_t> positions, ListFor
                                          AlgorithmId id) {
     ClearError();
     ErrorRecord error;
-    const bool ok = velquist::CopyHashListToClipboard(error, workList, std::move(positions),
-                                                      format, id);
+    const bool ok =
+        velquist::CopyHashListToClipboard(error, workList, std::move(positions), format, id);
     hashWorker.lastError = error.lastError;
     hashWorker.errorText = std::move(error.errorText);
     return ok;
@@ -264,6 +278,17 @@ bool HashEngine::WriteSelection(std::vector<int32_t> positions) {
         std::lock_guard guard(writtenLock);
         writtenLists.clear();
         writtenInHistory = 0;
+    }
+    // Rows without digests would be written as zeros, which a later check reads as a changed
+    // file. The done entries' digests do not change while they are written.
+    std::erase_if(positions, [this](int32_t position) {
+        const FileEntry* entry = workList.EntryAt(position);
+        return entry == nullptr || entry->status != EntryDone;
+    });
+    if (positions.empty()) {
+        hashWorker.lastError = ENODATA;
+        hashWorker.errorText = settings->outputPath + "\n" + kNothingToWriteText;
+        return false;
     }
     workList.SetSelection(std::move(positions));
     ErrorRecord error;

@@ -23,22 +23,28 @@ class MessageTarget;
 
 // Sorts the current list in the background and then posts WM_APP_SORT_DONE.
 class SortWorker final : public WorkerThread {
-  public:
+public:
     SortWorker() = default;
     ~SortWorker() override;
 
-    // Only while no run is going on.
-    void SetJob(EntryList* newList, MessageTarget* newTarget) {
+    // Only while no run is going on. A sort always gives ascending order; with reverseKey (the
+    // list's new sort key) the indexed list is reversed afterwards for a descending order.
+    void SetJob(EntryList* newList, MessageTarget* newTarget,
+                IndexedEntryList* newReversed = nullptr, uint32_t newReverseKey = 0) {
         list = newList;
         target = newTarget;
+        reversed = newReversed;
+        reverseKey = newReverseKey;
     }
 
-  protected:
+protected:
     void Run() override;
 
-  private:
+private:
     EntryList* list = nullptr;
     MessageTarget* target = nullptr;
+    IndexedEntryList* reversed = nullptr;
+    uint32_t reverseKey = 0;
 };
 
 // The four verdict counts a window shows; missing and not-listed files share one.
@@ -57,7 +63,7 @@ struct VerificationCounts {
 // touches allow it: the front end keeps its own running state and refuses what conflicts. The
 // progress readers take no lock and may be called at any time.
 class HashEngine {
-  public:
+public:
     HashEngine();
     ~HashEngine();
     HashEngine(const HashEngine&) = delete;
@@ -84,7 +90,8 @@ class HashEngine {
     void JoinHashing();
     void JoinSort() { sortWorker.Join(); }
     // Exactly one WM_APP_SORT_DONE follows every call that is not ignored; a call while a sort
-    // runs is ignored.
+    // runs is ignored. A new key sorts in the direction asked for, the current key in the other
+    // direction only reverses the list.
     void SortByColumnKey(uint32_t key, bool ascending);
 
     // List preparation.
@@ -121,8 +128,10 @@ class HashEngine {
     void ApplyPriority(int kind);
 
     // List output on the work list, reporting failures through LastErrorText.
-    bool CopyHashListToClipboard(std::vector<int32_t> positions, ListFormat format,
-                                 AlgorithmId id);
+    bool CopyHashListToClipboard(std::vector<int32_t> positions, ListFormat format, AlgorithmId id);
+    // Writes the rows at positions that hold digests (done entries); rows never hashed or
+    // failed are left out rather than written with made-up digests. False with ENODATA when no
+    // chosen row holds digests.
     bool WriteSelection(std::vector<int32_t> positions);
     bool ConvertHashList(const std::string& destination, const std::string& source,
                          ListFormat formats, ListReadError* readError = nullptr);
@@ -139,7 +148,7 @@ class HashEngine {
     Verifier& GetVerifier() { return verifier; }
     const Verifier& GetVerifier() const { return verifier; }
 
-  private:
+private:
     HashJob MakeJob();
     void ClearError();
 
