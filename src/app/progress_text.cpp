@@ -37,18 +37,18 @@ std::string HashingText(const HashingProgress& progress) {
     std::string text;
     if (progress.filesDone >= 0 && progress.filesFound >= 0) {
         text = GroupedNumber(static_cast<uint64_t>(progress.filesDone)) + " / " +
-               GroupedNumber(static_cast<uint64_t>(progress.filesFound)) + " 파일   ";
+               GroupedNumber(static_cast<uint64_t>(progress.filesFound)) + " 파일  ";
     }
     text += GroupedNumber(progress.bytesDone) + " / " + GroupedNumber(progress.bytesFound) +
-            " 바이트   ";
+            " 바이트  ";
     // The fraction may pass 65536 when files grew; the percentage says so rather than hiding it.
-    text += std::to_string((static_cast<uint64_t>(progress.fraction) * 100) >> 16) + "%   ";
+    text += std::to_string((static_cast<uint64_t>(progress.fraction) * 100) >> 16) + "%  ";
 
     // Below a tenth of a second the rate is noise.
     const bool rateKnown = progress.seconds >= 0.1 && progress.bytesDone > 0;
     const double rate = rateKnown ? static_cast<double>(progress.bytesDone) / progress.seconds : 0;
     char figure[64];
-    std::snprintf(figure, sizeof figure, "%.1f MB/s   ", rate / 1048576.0);
+    std::snprintf(figure, sizeof figure, "%.1f MB/s  ", rate / 1048576.0);
     text += figure;
     if (rateKnown && progress.bytesFound >= progress.bytesDone) {
         const double left = static_cast<double>(progress.bytesFound - progress.bytesDone) / rate;

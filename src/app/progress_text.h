@@ -29,8 +29,9 @@ struct HashingProgress {
     double seconds = 0;  // since hashing began
 };
 
-// "12 / 1,234 파일   5,678 / 9,999 바이트   56%   123.4 MB/s   0:01:23" where the rate counts
-// MB as 2^20 bytes and the last field is the time left at that rate ("-:--" while unknown).
+// "12 / 1,234 파일  5,678 / 9,999 바이트  56%  123.4 MB/s  0:01:23" where the rate counts MB
+// as 2^20 bytes and the last field is the time left at that rate ("-:--" while unknown). Two
+// blanks between the fields keep a large job's line within 80 columns.
 std::string HashingText(const HashingProgress& progress);
 
 // Seconds as M:SS, or H:MM:SS from an hour on.

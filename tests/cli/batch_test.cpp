@@ -214,9 +214,9 @@ TEST_F(BatchTest, ProgressOnlyOnATerminal) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(WEXITSTATUS(status), 0) << err;
     EXPECT_NE(err.find("\r1 파일   100,000 바이트"), std::string::npos) << err;
-    EXPECT_NE(err.find("\r1 / 1 파일   100,000 / 100,000 바이트   100%   "), std::string::npos)
+    EXPECT_NE(err.find("\r1 / 1 파일  100,000 / 100,000 바이트  100%  "), std::string::npos)
         << err;
-    EXPECT_NE(err.find(" MB/s   "), std::string::npos) << err;
+    EXPECT_NE(err.find(" MB/s  "), std::string::npos) << err;
     EXPECT_EQ(ReadText(scratch / "stdout.txt"), "処理が正常に完了しました\nt.md5\n");
 }
 
