@@ -54,6 +54,16 @@ std::string ListStem(std::string name) {
     return name;
 }
 
+// A name from the file system as one safe line: control characters, which could break the
+// one-line-per-file output or drive the terminal, become '?'.
+std::string PrintableName(const char* name) {
+    std::string text = name;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return text;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -365,7 +375,8 @@ int HeadlessRunner::ReportVerification() {
         for (int32_t i = 0; i < work.Count(); ++i) {
             const FileEntry* entry = work.EntryAt(i);
             if (entry != nullptr && entry->compareStatus == VerdictMatch) {
-                std::fprintf(out, "%s %s\n", VerdictMark(VerdictMatch), entry->RelativeName());
+                std::fprintf(out, "%s %s\n", VerdictMark(VerdictMatch),
+                             PrintableName(entry->RelativeName()).c_str());
             }
         }
     }
@@ -374,7 +385,8 @@ int HeadlessRunner::ReportVerification() {
     for (int32_t i = 0; i < records; ++i) {
         VerifyRecord record;
         if (!verifier.RecordAt(i, &record) || record.entry == nullptr) continue;
-        std::fprintf(out, "%s %s\t%s\n", VerdictMark(record.verdict), record.entry->RelativeName(),
+        std::fprintf(out, "%s %s\t%s\n", VerdictMark(record.verdict),
+                     PrintableName(record.entry->RelativeName()).c_str(),
                      record.message != nullptr ? record.message : "");
     }
     const VerificationCounts counts = engine.GetVerificationCounts();

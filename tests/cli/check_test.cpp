@@ -120,6 +120,15 @@ TEST_F(CheckTest, ListInsideTheCheckedFolder) {
     EXPECT_NE(run.out.find("－ notes.md5\tHashListに存在しません\n"), std::string::npos);
 }
 
+// A file name is printed as one line that cannot drive the terminal.
+TEST_F(CheckTest, NamesWithControlCharactersStayOnOneLine) {
+    scratch.Write("data/new\nline\x1b[2J", "x");
+    const RunResult run = Run({"--check=data.md5"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"－ new?line?[2J\tHashListに存在しません",
+                                                        " ○:4  △:0  ×:0  －:1"}));
+}
+
 // A list that cannot be read ends the run with status 2 before anything is hashed.
 TEST_F(CheckTest, UnreadableListsExitWithTwo) {
     scratch.Write("plain.md5", "no hash list here\n");
