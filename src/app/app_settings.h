@@ -97,6 +97,7 @@ class AppSettings {
     std::string checkPath;                // hash list to verify the inputs against, if given
     bool run = false;
     bool bgRun = false;
+    bool verbose = false;                 // the verification also lists the matching files
     // Set by the command line so that loading skips the corresponding keys.
     bool algorithmsOverride = false;
     bool formatsOverride = false;

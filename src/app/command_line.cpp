@@ -25,6 +25,7 @@ enum class SwitchKind {
     Check,   // takes a path
     Run,
     BgRun,
+    Verbose,
     Help,
     Version,
 };
@@ -62,10 +63,11 @@ const SwitchDescriptor kSwitches[] = {
     {"NOSUBFOLDER", SwitchKind::NoSubfolder, 0, "leave out the subfolders of folder inputs"},
     {"BM", SwitchKind::BasicMode, 0, "start in basic mode"},
     {"LM", SwitchKind::ListMode, 0, "start in list mode"},
-    {"OUT", SwitchKind::Output, 0, "name the hash lists after PATH (default: first input as .txt)"},
-    {"CHECK", SwitchKind::Check, 0, "verify the inputs against the hash list PATH"},
-    {"RUN", SwitchKind::Run, 0, "run the job at once"},
-    {"BGRUN", SwitchKind::BgRun, 0, "run the job in the background"},
+    {"OUT", SwitchKind::Output, 0, "name the hash lists after PATH"},
+    {"CHECK", SwitchKind::Check, 0, "check files against the hash list LIST"},
+    {"RUN", SwitchKind::Run, 0, "start the job as soon as the window opens"},
+    {"BGRUN", SwitchKind::BgRun, 0, "run the job without a window"},
+    {"VERBOSE", SwitchKind::Verbose, 0, "with CHECK, list the matching files too", true},
     {"HELP", SwitchKind::Help, 0, "show this help and exit", true},
     {"H", SwitchKind::Help, 0, nullptr, true},
     {"VERSION", SwitchKind::Version, 0, "show the version and exit", true},
@@ -144,6 +146,9 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
         case SwitchKind::BgRun:
             settings.bgRun = true;
             break;
+        case SwitchKind::Verbose:
+            settings.verbose = true;
+            break;
         case SwitchKind::Help:
         case SwitchKind::Version:
             break;  // handled by the caller
@@ -206,6 +211,10 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, AppSetting
             }
             value = argv[++i];
         }
+        // An empty output path means the default one; an empty list to check means nothing.
+        if (match.descriptor->kind == SwitchKind::Check && value.empty()) {
+            return Failure("option '" + std::string(argument) + "' needs a path");
+        }
         Apply(*match.descriptor, value, parsed);
     }
 
@@ -238,21 +247,34 @@ std::string UsageText() {
         "\n";
     for (const SwitchDescriptor& descriptor : kSwitches) {
         if (descriptor.help == nullptr) continue;
-        std::string name;
+        std::string lower = descriptor.name;
+        for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        std::string names;
         if (descriptor.dashOnly) {
-            name = "--" + std::string(descriptor.name);
-            for (char& c : name) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+            names = "--" + lower;
+            if (descriptor.kind == SwitchKind::Help) names += "  -h";
+        } else if (TakesPath(descriptor.kind)) {
+            const std::string value = descriptor.kind == SwitchKind::Check ? "LIST" : "PATH";
+            names = "/" + std::string(descriptor.name) + ":" + value + "  --" + lower + "=" + value;
         } else {
-            name = "/" + std::string(descriptor.name);
-            if (TakesPath(descriptor.kind)) name += ":PATH";
+            names = "/" + std::string(descriptor.name) + "  --" + lower;
         }
-        name.resize(std::max<size_t>(name.size() + 2, 18), ' ');
-        text += "  " + name + descriptor.help + '\n';
+        names.resize(std::max<size_t>(names.size() + 2, 30), ' ');
+        text += "  " + names + descriptor.help + '\n';
     }
     text +=
         "\n"
         "Without options the choices of the last run apply. The options given take\n"
-        "precedence and are kept for later runs.\n";
+        "precedence and are kept for later runs.\n"
+        "\n"
+        "Without /OUT the lists are named after the first input (data gives data.md5).\n"
+        "/CHECK without inputs looks for the files in the folder named like the list\n"
+        "without its extension, else in the list's own folder; it searches subfolders\n"
+        "when the list names any, unless /SUBFOLDER or /NOSUBFOLDER says otherwise.\n"
+        "\n"
+        "Exit status: 0 success (with CHECK: every file matched); 1 the job failed\n"
+        "(with CHECK: a file differs, is undecided, missing or not listed); 2 unusable\n"
+        "arguments or an unreadable hash list; 130 cancelled by a signal.\n";
     return text;
 }
 

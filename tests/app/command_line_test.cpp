@@ -108,9 +108,16 @@ TEST(CommandLine, FlagsAndTheCheckPath) {
     EXPECT_EQ(s.checkPath, "/lists/a.md5");
     EXPECT_EQ(s.inputPaths, std::vector<std::string>{"/data"});
 
+    EXPECT_FALSE(s.verbose);
+
     AppSettings dash;
-    Parse({"--check=/l.sha1"}, dash);
+    Parse({"--check=/l.sha1", "--verbose"}, dash);
     EXPECT_EQ(dash.checkPath, "/l.sha1");
+    EXPECT_TRUE(dash.verbose);
+    // "/verbose" stays a path, like every slash word that is no original switch.
+    AppSettings slash;
+    Parse({"/verbose"}, slash);
+    EXPECT_EQ(slash.inputPaths, std::vector<std::string>{"/verbose"});
 }
 
 TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
@@ -130,6 +137,7 @@ TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
          "velquist: unknown option '--bogus'"},
         {{"-x"}, CommandLineAction::Error, 2, "velquist: unknown option '-x'"},
         {{"/data", "--out"}, CommandLineAction::Error, 2, "velquist: option '--out' needs"},
+        {{"/md5", "/CHECK:"}, CommandLineAction::Error, 2, "velquist: option '/CHECK:' needs"},
     };
     for (const Case& c : cases) {
         AppSettings s;
@@ -145,12 +153,17 @@ TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
     // The help names every switch, each on a line of its own.
     std::string help = UsageText();
     for (const char* name :
-         {"/CRC16",      "/CRC32",       "/MD5",       "/SHA1",      "/SHA256",
-          "/SHA384",     "/SHA512",      "/RIPEMD128", "/RIPEMD160", "/RIPEMD256",
-          "/RIPEMD320",  "/TCRC",        "/TLFT",      "/TLST",      "/TALST",
-          "/SUBFOLDER",  "/NOSUBFOLDER", "/BM",        "/LM",        "/OUT:PATH",
-          "/CHECK:PATH", "/RUN",         "/BGRUN",     "--help",     "--version"}) {
+         {"/CRC16",    "/CRC32",     "/MD5",        "/SHA1",      "/SHA256",      "/SHA384",
+          "/SHA512",   "/RIPEMD128", "/RIPEMD160",  "/RIPEMD256", "/RIPEMD320",   "/TCRC",
+          "/TLFT",     "/TLST",      "/TALST",      "/SUBFOLDER", "/NOSUBFOLDER", "/BM",
+          "/LM",       "/OUT:PATH",  "/CHECK:LIST", "/RUN",       "/BGRUN",       "--help",
+          "--version", "--verbose"}) {
         EXPECT_NE(help.find("\n  " + std::string(name) + " "), std::string::npos) << name;
+    }
+    // ... and the spelling a Linux user types, on the same line.
+    for (const char* pair : {"/MD5  --md5 ", "/OUT:PATH  --out=PATH ", "/CHECK:LIST  --check=LIST ",
+                             "/NOSUBFOLDER  --nosubfolder ", "--help  -h "}) {
+        EXPECT_NE(help.find("\n  " + std::string(pair)), std::string::npos) << pair;
     }
 }
 

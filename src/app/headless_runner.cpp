@@ -1,0 +1,400 @@
+#include "app/headless_runner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "app/app_settings.h"
+#include "app/progress_text.h"
+#include "app/stop_signal.h"
+#include "engine/app_messages.h"
+#include "engine/hash_engine.h"
+#include "engine/path_helpers.h"
+#include "platform/error.h"
+
+namespace velquist {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPumpInterval{50};
+
+// The text the basic window's input box would hold for these paths: one path as it is, several
+// each in double quotes separated by a blank.
+std::string InputBoxText(const std::vector<std::string>& paths) {
+    if (paths.size() == 1) return paths.front();
+    std::string text;
+    for (const std::string& path : paths) {
+        if (!text.empty()) text += ' ';
+        text += '"' + path + '"';
+    }
+    return text;
+}
+
+// Whether any name in the hash list lies in a subfolder: then the check has to descend.
+bool ListNamesFolders(IndexedEntryList& list) {
+    std::lock_guard guard(list.lock);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const FileEntry* entry = list.EntryAt(i);
+        if (entry != nullptr && std::strchr(entry->RelativeName(), '/') != nullptr) return true;
+    }
+    return false;
+}
+
+// The name shared by the lists one job wrote: "sums.md5", "sums.md5.lst" and "sums.alst" all
+// give "sums".
+std::string ListStem(std::string name) {
+    while (IsHashListFileName(name)) {
+        const size_t before = name.size();
+        ReplaceExtension(name, "");
+        if (name.size() == before) break;
+    }
+    return name;
+}
+
+// A name from the file system as one safe line: control characters, which could break the
+// one-line-per-file output or drive the terminal, become '?'.
+std::string PrintableName(const char* name) {
+    std::string text = name;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return text;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+HeadlessRunner::HeadlessRunner(AppSettings& settings, HashEngine& engine, std::FILE* out,
+                               std::FILE* err)
+    : settings(settings), engine(engine), out(out), err(err) {
+    showProgress = isatty(fileno(err)) != 0;
+}
+
+std::string HeadlessRunner::DefaultCheckTarget(const std::string& listPath) {
+    std::string folder = listPath;
+    ReplaceExtension(folder, "");
+    struct stat info {};
+    // "list.md5" names no folder of its own when its title is empty (".md5").
+    if (!GetFileName(folder).empty() && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return folder + '/';
+    }
+    const std::string own = GetFolder(listPath);
+    return own.empty() ? std::string("./") : own;
+}
+
+void HeadlessRunner::Message(const std::string& line) {
+    ClearProgress();
+    std::fprintf(err, "%s\n", line.c_str());
+}
+
+void HeadlessRunner::ClearProgress() {
+    if (!progressShown) return;
+    std::fputs("\r\033[K", err);
+    std::fflush(err);
+    progressShown = false;
+}
+
+void HeadlessRunner::ShowProgress(bool force) {
+    if (!showProgress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && progressShown && now - lastShown < kPumpInterval) return;
+    lastShown = now;
+    std::string text;
+    if (phase == Phase::Enumerating) {
+        text = FoundText(engine.CurrentCount(), engine.CurrentTotal());
+    } else {
+        HashingProgress progress;
+        progress.bytesFound = engine.CurrentTotal();
+        if (batch) {
+            progress.filesDone = engine.FilesAttempted();
+            progress.filesFound = engine.CurrentCount();
+            progress.bytesDone = engine.BytesHashed();
+            progress.fraction = engine.JobFraction();
+        } else {
+            progress.bytesDone = engine.WorkList().FinishedSize();
+            progress.fraction = engine.WorkList().RunProgress();
+        }
+        progress.seconds = std::chrono::duration<double>(now - hashingStarted).count();
+        text = HashingText(progress);
+    }
+    std::fprintf(err, "\r%s\033[K", text.c_str());
+    std::fflush(err);
+    progressShown = true;
+}
+
+HeadlessRunner::PumpResult HeadlessRunner::PumpUntil(uint32_t awaited) {
+    while (true) {
+        if (StopSignalGuard::Received() != 0) return PumpResult::Stopped;
+        PostedMessage message;
+        if (queue.Wait(kPumpInterval, &message)) {
+            if (message.message == awaited) return PumpResult::Arrived;
+            if (message.message == WM_APP_ENUM_DONE && batch) {
+                // The batch job's own enumeration has ended; hashing follows on the same thread.
+                ShowProgress(true);
+                phase = Phase::Hashing;
+                hashingStarted = std::chrono::steady_clock::now();
+            }
+        }
+        ShowProgress(false);
+    }
+}
+
+void HeadlessRunner::WarnAboutInputs(const std::vector<std::string>& inputs) {
+    const EnumerationReport& report = engine.LastEnumeration();
+    for (size_t i = 0; i < report.filesPerInput.size() && i < inputs.size(); ++i) {
+        if (report.filesPerInput[i] == 0) {
+            Message("velquist: warning: '" + inputs[i] + "' added no file");
+        }
+    }
+    for (const UnreadableFolder& folder : report.unreadableFolders) {
+        Message("velquist: warning: cannot read folder '" + folder.path +
+                "': " + SystemErrorText(folder.error));
+    }
+}
+
+int HeadlessRunner::RunBatch() {
+    batch = true;
+    if (settings.inputPaths.empty()) {
+        Message("velquist: no input given: name files, folders or patterns to hash");
+        return kExitUsage;
+    }
+    if (settings.AlgorithmMaskFromSettings() == 0) {
+        Message("velquist: no algorithm selected: choose one or more, such as /MD5 or --sha256");
+        return kExitUsage;
+    }
+    if (settings.ListFormatFromSettings() == 0) {
+        Message("velquist: no list format selected: choose /TCRC, /TLFT, /TLST or /TALST");
+        return kExitUsage;
+    }
+    if (settings.outputPath.empty()) {
+        Message("velquist: no output path given: name one with /OUT:PATH");
+        return kExitUsage;
+    }
+
+    settings.AddInputHistory(InputBoxText(settings.inputPaths));
+    const std::vector<std::string> inputs = settings.inputPaths;
+    engine.SetMessageTarget(&queue);
+    engine.PrepareBatchList();
+    StopSignalGuard signals;
+    phase = Phase::Enumerating;
+    const int started = engine.StartBatch();
+    if (started != 0) {
+        Message("velquist: cannot start the hashing thread: " + SystemErrorText(started));
+        engine.ClearAll();
+        engine.ReleaseBatchList();
+        return kExitFailure;
+    }
+
+    if (PumpUntil(WM_APP_HASH_DONE) == PumpResult::Stopped) {
+        engine.StopAll();
+        // The job may have ended on its own just before the stop reached it; then its lists
+        // are complete and written, and the truthful report is its completion.
+        bool finished = false;
+        PostedMessage message;
+        while (queue.TryTake(&message)) finished = finished || message.message == WM_APP_HASH_DONE;
+        if (!finished) return CancelBatch();
+    }
+
+    // Completion.
+    ShowProgress(true);
+    ClearProgress();
+    engine.JoinHashing();
+    WarnAboutInputs(inputs);
+    const bool failed = engine.HasError();
+    const std::string errorText = failed ? engine.LastErrorText() : std::string();
+    const std::vector<std::string> written = engine.WrittenLists();
+    engine.ClearAll();
+    engine.ReleaseBatchList();
+    settings.inputPaths.clear();
+    settings.outputPath.clear();
+
+    if (failed) {
+        std::fprintf(err, "%s\n", errorText.c_str());
+        return kExitFailure;
+    }
+    std::fprintf(out, "処理が正常に完了しました\n");
+    for (const std::string& path : written) std::fprintf(out, "%s\n", path.c_str());
+    std::fflush(out);
+    return kExitSuccess;
+}
+
+int HeadlessRunner::CancelBatch() {
+    // As the window's Cancel: everything stopped and joined, the job cleared, nothing written.
+    engine.ClearAll();
+    engine.ReleaseBatchList();
+    settings.inputPaths.clear();
+    settings.outputPath.clear();
+    Message("velquist: cancelled");
+    return kExitCancelled;
+}
+
+int HeadlessRunner::RunCheck() {
+    batch = false;
+    const std::string listPath = settings.checkPath;
+    if (listPath.empty()) {
+        Message("velquist: no hash list given: name one with /CHECK:LIST");
+        return kExitUsage;
+    }
+
+    engine.SetMessageTarget(&queue);
+    engine.PrepareWorkList();
+    ListReadError readError;
+    if (!engine.LoadReferenceList(listPath, &readError)) {
+        engine.ReleaseWorkList();
+        Message("ハッシュリストが読み込めませんでした");
+        std::string detail = "velquist: '" + listPath + "': " + readError.text;
+        if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
+        Message(detail);
+        return kExitUsage;
+    }
+    // Hash with exactly the list's algorithms: fewer would leave every file undecided, more
+    // would cost time and change no verdict.
+    engine.WorkList().SetMask(engine.HashListAlgorithms());
+
+    std::vector<std::string> targets = settings.inputPaths;
+    if (targets.empty()) targets.push_back(DefaultCheckTarget(listPath));
+    const bool recurse = settings.subfolderOverride ? settings.Subfolder != 0
+                                                    : ListNamesFolders(engine.ReferenceList());
+
+    StopSignalGuard signals;
+    // The enumeration takes its inputs and the subfolder choice when it starts; the settings
+    // keep the user's own values, since they are saved at exit.
+    const int32_t savedSubfolder = settings.Subfolder;
+    settings.inputPaths = targets;
+    settings.Subfolder = recurse ? 1 : 0;
+    phase = Phase::Enumerating;
+    const int started = engine.StartEnumeration();
+    settings.Subfolder = savedSubfolder;
+    settings.inputPaths.clear();
+    if (started != 0) {
+        Message("velquist: cannot start the enumeration thread: " + SystemErrorText(started));
+        engine.LeaveCompare();
+        engine.ReleaseWorkList();
+        return kExitFailure;
+    }
+    if (PumpUntil(WM_APP_ENUM_DONE) == PumpResult::Stopped) return CancelCheck();
+    engine.JoinEnumeration();
+    WarnAboutInputs(targets);
+    if (engine.LastEnumeration().error != 0) {
+        Message("velquist: the files could not all be listed: " +
+                SystemErrorText(engine.LastEnumeration().error));
+        engine.ClearAll();
+        engine.LeaveCompare();
+        engine.ReleaseWorkList();
+        return kExitUsage;
+    }
+    ExcludeHashListFiles(listPath);
+
+    engine.WorkList().QueueAll();
+    phase = Phase::Hashing;
+    hashingStarted = std::chrono::steady_clock::now();
+    const int hashing = engine.StartHashing();
+    if (hashing != 0) {
+        Message("velquist: cannot start the hashing thread: " + SystemErrorText(hashing));
+        engine.ClearAll();
+        engine.LeaveCompare();
+        engine.ReleaseWorkList();
+        return kExitFailure;
+    }
+    if (PumpUntil(WM_APP_HASH_DONE) == PumpResult::Stopped) return CancelCheck();
+    ShowProgress(true);
+    ClearProgress();
+    engine.JoinHashing();
+    engine.FindMissing();
+
+    const int status = ReportVerification();
+    engine.ClearAll();
+    engine.LeaveCompare();
+    engine.ReleaseWorkList();
+    return status;
+}
+
+int HeadlessRunner::CancelCheck() {
+    engine.StopAll();
+    engine.ClearAll();
+    engine.LeaveCompare();
+    engine.ReleaseWorkList();
+    settings.inputPaths.clear();
+    Message("velquist: cancelled");
+    return kExitCancelled;
+}
+
+void HeadlessRunner::ExcludeHashListFiles(const std::string& listPath) {
+    // A list kept inside the tree it describes is no file of that tree: the list itself, and the
+    // other lists written with it (same name, other list extensions), would otherwise always
+    // come out as not listed. Those the list does name are checked as usual.
+    struct stat listInfo {};
+    if (stat(listPath.c_str(), &listInfo) != 0) return;
+    const std::string stem = ListStem(GetFileName(listPath));
+    std::string listFolder = GetFolder(listPath);
+    struct stat folderInfo {};
+    if (stat(listFolder.empty() ? "." : listFolder.c_str(), &folderInfo) != 0) return;
+
+    IndexedEntryList& work = engine.WorkList();
+    IndexedEntryList& reference = engine.ReferenceList();
+    std::vector<int32_t> excluded;
+    {
+        std::lock_guard guard(work.lock);
+        for (int32_t i = 0; i < work.Count(); ++i) {
+            const FileEntry* entry = work.EntryAt(i);
+            if (entry == nullptr || !IsHashListFileName(entry->path) ||
+                ListStem(GetFileName(entry->path)) != stem) {
+                continue;
+            }
+            struct stat info {};
+            if (stat(entry->path.c_str(), &info) != 0) continue;
+            if (SameFile(info, listInfo)) {
+                excluded.push_back(i);
+                continue;
+            }
+            const std::string folder = GetFolder(entry->path);
+            struct stat entryFolder {};
+            if (stat(folder.empty() ? "." : folder.c_str(), &entryFolder) != 0 ||
+                !SameFile(entryFolder, folderInfo)) {
+                continue;
+            }
+            std::lock_guard referenceGuard(reference.lock);
+            if (reference.FindByName(entry->RelativeName()) == nullptr) excluded.push_back(i);
+        }
+    }
+    if (!excluded.empty()) {
+        work.RemoveEntries(excluded.data(), static_cast<int32_t>(excluded.size()));
+    }
+}
+
+int HeadlessRunner::ReportVerification() {
+    if (settings.verbose) {
+        IndexedEntryList& work = engine.WorkList();
+        std::lock_guard guard(work.lock);
+        for (int32_t i = 0; i < work.Count(); ++i) {
+            const FileEntry* entry = work.EntryAt(i);
+            if (entry != nullptr && entry->compareStatus == VerdictMatch) {
+                std::fprintf(out, "%s %s\n", VerdictMark(VerdictMatch),
+                             PrintableName(entry->RelativeName()).c_str());
+            }
+        }
+    }
+    const Verifier& verifier = engine.GetVerifier();
+    const int32_t records = verifier.RecordCount();
+    for (int32_t i = 0; i < records; ++i) {
+        VerifyRecord record;
+        if (!verifier.RecordAt(i, &record) || record.entry == nullptr) continue;
+        std::fprintf(out, "%s %s\t%s\n", VerdictMark(record.verdict),
+                     PrintableName(record.entry->RelativeName()).c_str(),
+                     record.message != nullptr ? record.message : "");
+    }
+    const VerificationCounts counts = engine.GetVerificationCounts();
+    std::fprintf(out, "%s\n", SummaryLine(counts).c_str());
+    std::fflush(out);
+    const bool allMatched =
+        counts.uncertain == 0 && counts.differ == 0 && counts.missingOrNotListed == 0;
+    return allMatched ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace velquist

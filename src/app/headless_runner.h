@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/message_target.h"
+
+namespace velquist {
+
+class AppSettings;
+class HashEngine;
+
+// Exit statuses of the program without a window.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;      // the job failed, or a checked file did not match
+inline constexpr int kExitUsage = 2;        // unusable arguments, or an unreadable hash list
+inline constexpr int kExitCancelled = 130;  // SIGINT or SIGTERM, as shells report Ctrl-C
+
+// Runs one job without a window: the batch job of the basic window (Run, job, Completion), or
+// the verification of files against a hash list that the list window does in compare mode.
+// Results go to out, warnings, errors and progress to err; progress only when err is a
+// terminal. The engine's messages are pumped from a queue on the calling thread, and SIGINT or
+// SIGTERM cancel the job exactly as the window's Cancel does.
+class HeadlessRunner {
+public:
+    HeadlessRunner(AppSettings& settings, HashEngine& engine, std::FILE* out = stdout,
+                   std::FILE* err = stderr);
+    HeadlessRunner(const HeadlessRunner&) = delete;
+    HeadlessRunner& operator=(const HeadlessRunner&) = delete;
+
+    // The pending inputs hashed into hash lists at the output path; returns the exit status.
+    int RunBatch();
+    // The inputs (or the list's folder) verified against the hash list at the check path;
+    // returns the exit status.
+    int RunCheck();
+
+    // The folder a hash list is checked in when no inputs are given: the folder named like the
+    // list without its extension when it exists (a batch job over "data" writes "data.md5"
+    // beside it), else the list's own folder.
+    static std::string DefaultCheckTarget(const std::string& listPath);
+
+private:
+    enum class Phase { Enumerating, Hashing };
+    enum class PumpResult { Arrived, Stopped };
+
+    // Pumps messages until one numbered `awaited` arrives (Arrived) or a stop signal came
+    // (Stopped). Shows progress meanwhile.
+    PumpResult PumpUntil(uint32_t awaited);
+    void ShowProgress(bool force);
+    void ClearProgress();
+    void WarnAboutInputs(const std::vector<std::string>& inputs);
+    void Message(const std::string& line);  // one line on err, after the progress line
+    int CancelBatch();
+    int CancelCheck();
+    void ExcludeHashListFiles(const std::string& listPath);
+    int ReportVerification();
+
+    AppSettings& settings;
+    HashEngine& engine;
+    std::FILE* out;
+    std::FILE* err;
+    QueueMessageTarget queue;
+    bool showProgress = false;
+    bool progressShown = false;
+    bool batch = true;
+    Phase phase = Phase::Enumerating;
+    std::chrono::steady_clock::time_point hashingStarted;
+    std::chrono::steady_clock::time_point lastShown;
+};
+
+}  // namespace velquist

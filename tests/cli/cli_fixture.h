@@ -1,0 +1,127 @@
+#pragma once
+
+// Runs the real program in a scratch folder of its own. The settings file lives beside the
+// executable, so every test works on its own copy of the executable and sees only its own
+// settings.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/scratch_folder.h"
+
+namespace velquist::testing {
+
+struct RunResult {
+    int status = -1;  // the exit status, or 128 + the signal that ended the program
+    std::string out;
+    std::string err;
+};
+
+// Output of a shell command (an independent tool), with surrounding blanks removed.
+inline std::string Capture(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+        pclose(pipe);
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
+}
+
+inline std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+inline std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The rows of a one-algorithm list (name, digest, size): relative name -> lower-case digest.
+inline std::map<std::string, std::string> ListDigests(const std::string& path) {
+    std::map<std::string, std::string> digests;
+    std::istringstream lines(ReadText(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() != 3 || w[1].size() < 4) continue;
+        bool hex = true;
+        for (char c : w[1]) hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+        if (hex) digests[w[0]] = Lower(w[1]);
+    }
+    return digests;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        exe = scratch.MakeFolder("bin") + "/velquist";
+        std::filesystem::copy_file(VELQUIST_EXECUTABLE, exe);
+        ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+        ini = scratch / "bin/velquist.ini";
+    }
+
+    // Starts the program in the scratch folder with stdout and stderr going to files.
+    pid_t Start(const std::vector<std::string>& args) {
+        const std::string outPath = scratch / "stdout.txt";
+        const std::string errPath = scratch / "stderr.txt";
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(scratch.path.c_str()) != 0) _exit(120);
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0 || err < 0) _exit(121);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(122);
+        }
+        return child;
+    }
+
+    RunResult Finish(pid_t child) {
+        RunResult result;
+        int status = 0;
+        if (waitpid(child, &status, 0) != child) return result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = ReadText(scratch / "stdout.txt");
+        result.err = ReadText(scratch / "stderr.txt");
+        return result;
+    }
+
+    RunResult Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
+
+    ScratchFolder scratch;
+    std::string exe;
+    std::string ini;
+};
+
+}  // namespace velquist::testing
