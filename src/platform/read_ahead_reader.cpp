@@ -23,24 +23,36 @@ int ReadAheadReader::Open(const char* path, bool noBuffering) {
 
 void ReadAheadReader::Expect(uint64_t size) {
     if (!reader.IsOpen() || ahead) return;
-    const uint64_t minimum = reader.IsDirect() ? kChunkSize + 1 : kBufferedMinimum;
-    if (size < minimum || !StartThread()) return;
+    directFile = reader.IsDirect();
+    const uint64_t minimum = directFile ? kChunkSize + 1 : kBufferedMinimum;
+    if (size < minimum) return;
+    // The chunk that holds the last byte is read whole, as the caller's own reads would.
+    const uint64_t chunks = (size + kChunkSize - 1) / kChunkSize * kChunkSize;
+    if (readsForItself && !directFile) {
+        StartReadingForItself(chunks, 0);
+        return;
+    }
+    if (!StartThread()) return;
 
     std::lock_guard guard(lock);
-    // The chunk that holds the last byte is read whole, as the caller's own reads would.
-    planned = (size + kChunkSize - 1) / kChunkSize * kChunkSize;
-    readSize = reader.IsDirect() ? kBlockSize : kBufferedReadSize;
+    planned = chunks;
+    taken = 0;
+    readSize = directFile ? kBlockSize : kBufferedReadSize;
     head = 0;
     filled = 0;
     abandon = false;
+    settle = false;
     reading = true;
     ahead = true;
     holding = false;
     consumed = 0;
+    fetches = 0;
+    waits = 0;
     wake.notify_one();
 }
 
 int ReadAheadReader::ReadChunk(const uint8_t** data, size_t* length) {
+    if (selfPlanned != 0) return ReadChunkForItself(data, length);
     if (!ahead) return reader.ReadChunk(data, length);
 
     std::unique_lock guard(lock);
@@ -70,22 +82,83 @@ int ReadAheadReader::ReadChunk(const uint8_t** data, size_t* length) {
                 return error;
             }
         }
+        ++fetches;
+        if (filled == 0 && reading) ++waits;
+        if (fetches == kProbeBlocks) {
+            if (!directFile && !settle && 4 * waits >= 3 * fetches) {
+                readsForItself = true;
+                settle = true;
+                wake.notify_one();
+            }
+            fetches = 0;
+            waits = 0;
+        }
         ready.wait(guard, [this] { return filled > 0 || !reading; });
         if (filled > 0) {
             holding = true;
             consumed = 0;
+            taken += blocks[head].length;
             continue;
         }
-        // The thread has read everything it planned and the caller wants more: from here on
-        // the caller reads for itself, as it would have without the thread.
+        // The thread has read everything it planned, or settled, and the caller wants more: from
+        // here on the caller reads for itself.
         ahead = false;
+        const bool rest = settle && taken < planned;
         guard.unlock();
+        if (rest) {
+            StartReadingForItself(planned, taken);
+            return ReadChunkForItself(data, length);
+        }
         return reader.ReadChunk(data, length);
+    }
+}
+
+void ReadAheadReader::StartReadingForItself(uint64_t plan, uint64_t done) {
+    selfPlanned = plan;
+    selfTaken = done;
+    selfLength = 0;
+    selfError = 0;
+    selfFilled = false;
+    consumed = 0;
+}
+
+int ReadAheadReader::ReadChunkForItself(const uint8_t** data, size_t* length) {
+    // The thread is idle, so the ring's first block is the caller's.
+    uint8_t* const block = blocks[0].data;
+    for (;;) {
+        if (selfFilled) {
+            const size_t left = selfLength - consumed;
+            const bool handOut = selfError == 0 ? left > 0 : left >= kChunkSize;
+            if (handOut) {
+                *data = block + consumed;
+                *length = std::min(left, kChunkSize);
+                consumed += *length;
+                return 0;
+            }
+            selfFilled = false;
+            if (selfError != 0 || selfLength == 0) {
+                selfPlanned = 0;
+                *data = block;
+                *length = 0;
+                return selfError;
+            }
+        }
+        if (selfTaken >= selfPlanned) {
+            selfPlanned = 0;
+            return reader.ReadChunk(data, length);
+        }
+        const size_t wanted =
+            static_cast<size_t>(std::min<uint64_t>(kBufferedReadSize, selfPlanned - selfTaken));
+        selfError = reader.Read(block, wanted, &selfLength);
+        selfTaken += selfLength;
+        selfFilled = true;
+        consumed = 0;
     }
 }
 
 void ReadAheadReader::Close() {
     if (ahead) Abandon();
+    selfPlanned = 0;
     reader.Close();
 }
 
@@ -96,6 +169,7 @@ void ReadAheadReader::Abandon() {
     // A read in progress is not interrupted; the descriptor stays open until it returns.
     ready.wait(guard, [this] { return !reading; });
     abandon = false;
+    settle = false;
     head = 0;
     filled = 0;
     ahead = false;
@@ -115,6 +189,7 @@ void ReadAheadReader::Release() {
         quit = false;
     }
     threadFailed = false;
+    readsForItself = false;
     if (ring != nullptr) {
         ::operator delete(ring, std::align_val_t(FileReader::BufferAlignment()));
         ring = nullptr;
@@ -154,8 +229,8 @@ void ReadAheadReader::ReadFile(std::unique_lock<std::mutex>& guard) {
     uint64_t done = 0;
     size_t next = kBufferedReadSize;
     for (;;) {
-        wake.wait(guard, [this] { return abandon || quit || filled < kBlockCount; });
-        if (abandon || quit) return;
+        wake.wait(guard, [this] { return abandon || quit || settle || filled < kBlockCount; });
+        if (abandon || quit || settle) return;
         Block& block = blocks[(head + filled) % kBlockCount];
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(next, planned - done));
         next = std::min(2 * next, readSize);
@@ -174,7 +249,7 @@ void ReadAheadReader::ReadFile(std::unique_lock<std::mutex>& guard) {
         done += got;
         // A short read met the end of the file; the next one tells whether it has grown since,
         // just as the caller's next read would have.
-        if (error != 0 || got == 0 || done >= planned) return;
+        if (error != 0 || got == 0 || done >= planned || settle) return;
     }
 }
 

@@ -24,9 +24,14 @@ namespace velquist {
 // thread can be started, are read directly on the caller's thread as before.
 //
 // The thread starts with the first large file and lives until Release (or destruction), so one
-// hashing run pays for one thread, however many files it reads. While the caller pauses, the
-// thread fills the ring and then waits; Close abandons what is left of the file, waits for a
-// read in progress to return, and only then closes the descriptor.
+// hashing run pays for one thread, however many files it reads. When the caller outruns the
+// thread on buffered reads (it waited for most blocks of kProbeBlocks in a row), copying out of
+// the page cache is the bottleneck, and doing it on another core only adds the traffic of moving
+// every block between the cores' caches: the caller then reads for itself, in the same large
+// calls, for the rest of the file and of the run. Direct reads keep the thread, since there the
+// device sets the pace and only the large calls keep it busy. While the caller pauses, the thread
+// fills the ring and then waits; Close abandons what is left of the file, waits for a read in
+// progress to return, and only then closes the descriptor.
 //
 // All operations are for one caller thread.
 class ReadAheadReader {
@@ -43,6 +48,7 @@ public:
     // the hand-over between the threads. Direct reads gain from larger calls as well, so any
     // file of more than one chunk takes the thread.
     static constexpr uint64_t kBufferedMinimum = 4 * kBufferedReadSize;
+    static constexpr int kProbeBlocks = 16;
 
     ReadAheadReader() = default;
     ~ReadAheadReader();
@@ -70,6 +76,8 @@ public:
 
     // Whether the current file is being read on the background thread, for tests.
     bool IsReadingAhead() const { return ahead; }
+    // Whether the caller outran the thread and now reads buffered files itself, for tests.
+    bool ReadsForItself() const { return readsForItself; }
 
 private:
     struct Block {
@@ -84,6 +92,9 @@ private:
     void ReadFile(std::unique_lock<std::mutex>& guard);
     // Waits until the background thread has left the current file.
     void Abandon();
+    // Reads the rest of the planned chunks on the caller's thread, in the same large calls.
+    void StartReadingForItself(uint64_t plan, uint64_t done);
+    int ReadChunkForItself(const uint8_t** data, size_t* length);
 
     FileReader reader;
     Thread thread;
@@ -99,14 +110,26 @@ private:
     int filled = 0;        // blocks filled and not yet released, from head on
     bool reading = false;  // the thread owns the reader for the current file
     bool abandon = false;
+    bool settle = false;  // the thread stops after its current read; the caller goes on alone
     bool quit = false;
     uint64_t planned = 0;  // bytes the thread reads at most for the current file
     size_t readSize = 0;   // the largest call for the current file
+    uint64_t taken = 0;    // bytes of the blocks the caller has taken from the ring
 
     // The caller's side, touched by the caller only.
     bool ahead = false;    // the current file goes through the ring
     bool holding = false;  // the caller is reading blocks[head]
     size_t consumed = 0;   // bytes of blocks[head] already handed out
+    bool directFile = false;
+    int fetches = 0;  // blocks taken from the ring, counted in rounds of kProbeBlocks
+    int waits = 0;    // of which the caller had to wait for
+    bool readsForItself = false;
+    // Reading for itself: the plan (0 when not), what has been read, and the block in hand.
+    uint64_t selfPlanned = 0;
+    uint64_t selfTaken = 0;
+    size_t selfLength = 0;
+    int selfError = 0;
+    bool selfFilled = false;
 };
 
 }  // namespace velquist

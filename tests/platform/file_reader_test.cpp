@@ -1,21 +1,21 @@
 #include "platform/file_reader.h"
-#include "platform/read_ahead_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/scratch_folder.h"
+#include "platform/read_ahead_reader.h"
 
 namespace velquist {
 namespace {
@@ -379,9 +379,11 @@ TEST_F(FileReaderWithHooks, ReadAheadStaysWithinTheRingAndTheExpectedSize) {
     ASSERT_EQ(reader.Open(path.c_str(), false), 0);
     reader.Expect(8 * kMiB);
     EXPECT_EQ(ReadStream(reader, 1).content.size(), kChunk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GE(delivered, ring / 2);
-    EXPECT_LE(delivered, ring);
+    for (int i = 0; i < 5000 && delivered < ring; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(delivered, ring);
     reader.Close();
 
     // A file that grew after it was measured is read only up to the chunk that holds the last
@@ -393,6 +395,47 @@ TEST_F(FileReaderWithHooks, ReadAheadStaysWithinTheRingAndTheExpectedSize) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(delivered, kMiB + kChunk);
     reader.Close();
+}
+
+TEST_F(FileReaderWithHooks, ACallerThatOutrunsBufferedReadsReadsForItself) {
+    struct Case {
+        const char* name;
+        uint64_t badOffset;
+    };
+    const Case cases[] = {{"whole file", UINT64_MAX}, {"bad byte late in the file", 6 * kMiB + 100}};
+    ScratchFolder scratch;
+    const uint64_t size = 8 * kMiB;
+    const std::string path = scratch.Write("data.bin", PatternBytes(size, 7));
+    const std::string next = scratch.Write("next.bin", PatternBytes(2 * kMiB + 5, 8));
+    for (const Case& c : cases) {
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", direct " << direct);
+            // Every read takes long enough that the caller always waits for the thread.
+            misbehaviour = Misbehaviour{.badOffset = c.badOffset, .slowReadMs = 2};
+            const ChunkStream serial = SerialStream(path, direct, size);
+            ReadAheadReader reader;
+            ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
+            reader.Expect(size);
+            EXPECT_TRUE(reader.IsReadingAhead());
+            const ChunkStream ahead = ReadStream(reader, size);
+            reader.Close();
+            EXPECT_EQ(ahead.error, serial.error);
+            EXPECT_EQ(ahead.lengths, serial.lengths);
+            EXPECT_TRUE(ahead.content == serial.content);
+            // Direct reads keep the thread: the device sets the pace there.
+            EXPECT_EQ(reader.ReadsForItself(), !direct);
+
+            // The rest of the run reads for itself too, still in large calls.
+            misbehaviour = Misbehaviour{};
+            ASSERT_EQ(reader.Open(next.c_str(), direct), 0);
+            reader.Expect(2 * kMiB + 5);
+            EXPECT_EQ(reader.IsReadingAhead(), direct);
+            calls = 0;
+            EXPECT_TRUE(ReadStream(reader, UINT64_MAX).content == PatternBytes(2 * kMiB + 5, 8));
+            EXPECT_LT(calls, 16u);
+            reader.Release();
+        }
+    }
 }
 
 TEST_F(FileReaderWithHooks, CloseWaitsForTheReadInProgressBeforeClosing) {
