@@ -182,7 +182,7 @@ TEST(ReadAheadReader, HandsOutTheChunksOfSerialReads) {
         {"shrunk since measured", kMiB + kMiB / 2 + 10, 4 * kMiB, true},
     };
     ScratchFolder scratch;
-    ReadAheadReader reader;  // one for every file, as in a hashing run
+    ReadAheadReader reader;
     for (const Case& c : cases) {
         const std::string path =
             scratch.Write("data.bin", PatternBytes(c.onDisk, static_cast<uint32_t>(c.onDisk)));
@@ -194,7 +194,8 @@ TEST(ReadAheadReader, HandsOutTheChunksOfSerialReads) {
                 EXPECT_EQ(reader.IsReadingAhead(), c.ahead);
             }
             const ChunkStream ahead = ReadStream(reader, c.expected);
-            reader.Close();
+            // A new run each time: a fast caller may make a run read for itself.
+            reader.Release();
             EXPECT_TRUE(ahead == SerialStream(path, direct, c.expected));
             EXPECT_EQ(ahead.error, 0);
             EXPECT_GE(ahead.content.size(), std::min(c.expected, c.onDisk));
@@ -402,17 +403,18 @@ TEST_F(FileReaderWithHooks, ACallerThatOutrunsBufferedReadsReadsForItself) {
         const char* name;
         uint64_t badOffset;
     };
-    const Case cases[] = {{"whole file", UINT64_MAX}, {"bad byte late in the file", 6 * kMiB + 100}};
+    const Case cases[] = {{"whole file", UINT64_MAX}, {"bad byte late in the file", 14 * kMiB + 100}};
     ScratchFolder scratch;
-    const uint64_t size = 8 * kMiB;
+    const uint64_t size = 16 * kMiB;
     const std::string path = scratch.Write("data.bin", PatternBytes(size, 7));
     const std::string next = scratch.Write("next.bin", PatternBytes(2 * kMiB + 5, 8));
     for (const Case& c : cases) {
         for (bool direct : {false, true}) {
             SCOPED_TRACE(::testing::Message() << c.name << ", direct " << direct);
-            // Every read takes long enough that the caller always waits for the thread.
-            misbehaviour = Misbehaviour{.badOffset = c.badOffset, .slowReadMs = 2};
+            misbehaviour = Misbehaviour{.badOffset = c.badOffset};
             const ChunkStream serial = SerialStream(path, direct, size);
+            // Every read takes long enough that the caller waits for the thread.
+            misbehaviour.slowReadMs = 3;
             ReadAheadReader reader;
             ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
             reader.Expect(size);
