@@ -87,13 +87,13 @@ const char kUsage[] =
     "Exit status: 0 done (whatever the targets say), 1 a job failed or gave a wrong digest,\n"
     "2 bad arguments or no scratch space.\n";
 
-struct JobSpec {
+struct JobKind {
     const char* name;
     const char* key;  // for --only
     AlgorithmMask mask;
 };
 
-const JobSpec kJobs[] = {
+const JobKind kJobs[] = {
     {"CRC-32", "crc32", AlgoCrc32},
     {"MD5", "md5", AlgoMd5},
     {"SHA-256", "sha256", AlgoSha256},
@@ -430,7 +430,7 @@ public:
 
     // One job over the file; returns its seconds from the start to WM_APP_HASH_DONE, or a
     // negative value after printing what went wrong (an error, a wrong digest, missing lists).
-    double Run(const JobSpec& job) {
+    double Run(const JobKind& job) {
         settings.SetAlgorithmsFromMask(job.mask);
         settings.inputPaths = {scratch.file};
         settings.outputPath = scratch.outputFolder + "/list.txt";
@@ -453,7 +453,7 @@ public:
     }
 
 private:
-    bool Check(const JobSpec& job) {
+    bool Check(const JobKind& job) {
         if (engine.HasError()) {
             std::fprintf(stderr, "velquist_bench_engine: %s job failed: %s\n", job.name,
                          engine.LastErrorText().c_str());
@@ -672,14 +672,14 @@ int Run(int argc, char** argv) {
     std::printf("|---|---:|---:|---|---:|---:|---|\n");
     int failures = 0;
     for (size_t job : jobs) {
-        const JobSpec& spec = kJobs[job];
+        const JobKind& kind = kJobs[job];
         double reference = 0.0;
         std::string source;
-        if (spec.mask == kAllAlgorithms) {
+        if (kind.mask == kAllAlgorithms) {
             reference = Median(combined);
             source = "combined";
         } else {
-            const double own = cacheMedian(static_cast<AlgorithmId>(spec.mask));
+            const double own = cacheMedian(static_cast<AlgorithmId>(kind.mask));
             const double read = readSeries.Median();
             reference = std::min(own, read);
             source = own <= read ? "in-cache" : readName;
@@ -687,7 +687,7 @@ int Run(int argc, char** argv) {
         const double ratio = reference > 0 ? jobSeries[job].Median() / reference : 0.0;
         const bool pass = ratio >= kTarget;
         failures += pass ? 0 : 1;
-        std::printf("| %s | %.1f | %.1f | %.1f (%s) | %.3f | %.2f | %s |\n", spec.name,
+        std::printf("| %s | %.1f | %.1f | %.1f (%s) | %.3f | %.2f | %s |\n", kind.name,
                     jobSeries[job].Median(), jobSeries[job].Best(), reference, source.c_str(),
                     ratio, kTarget, pass ? "PASS" : "FAIL");
     }
