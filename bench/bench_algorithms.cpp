@@ -43,6 +43,7 @@
 #include "algo/sha1.h"
 #include "algo/sha256.h"
 #include "algo/sha512.h"
+#include "bench/cache_speed.h"
 #include "bench/hasher.h"
 #include "bench/reference_adapters.h"
 
@@ -51,8 +52,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kMiB = size_t{1} << 20;
-constexpr size_t kCacheBytes = kMiB;
 constexpr size_t kStreamBytes = 64 * kMiB;
 // Not a multiple of either block size, so the check also covers the tail that Final folds in.
 constexpr size_t kOddBytes = kCacheBytes - 37;
@@ -82,9 +81,6 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 a digest differs from a reference's, 2 bad arguments.\n";
 
-// Written after every sample so that no compiler may drop the hashing as unused.
-volatile uint8_t gSink;
-
 double Seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
@@ -113,22 +109,6 @@ std::unique_ptr<HashAlgorithm> (*const kOurAlgorithms[])() = {
     &Make<Ripemd160>, &Make<Ripemd256>, &Make<Ripemd320>,
 };
 static_assert(std::size(kOurAlgorithms) == kAlgorithmCount);
-
-class VelquistHasher final : public Hasher {
-  public:
-    explicit VelquistHasher(std::unique_ptr<HashAlgorithm> algorithm)
-        : algorithm(std::move(algorithm)) {}
-
-    // TakeDigest leaves the object empty, so a message needs no start, just as in the engine.
-    void Begin() override {}
-    void Update(const uint8_t* data, size_t length) override {
-        algorithm->Update(data, static_cast<uint32_t>(length));
-    }
-    void Finish(uint8_t* digest) override { algorithm->TakeDigest(digest); }
-
-  private:
-    std::unique_ptr<HashAlgorithm> algorithm;
-};
 
 struct Implementation {
     std::string algorithmName;
@@ -242,27 +222,6 @@ int ParseOptions(int argc, char** argv, Options& options) {
     return -1;
 }
 
-struct FreeBytes {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
-};
-using Buffer = std::unique_ptr<uint8_t[], FreeBytes>;
-
-// Page-aligned like the engine's read buffer, and filled with bytes from a fixed seed so that
-// runs are repeatable and no implementation profits from regular data.
-Buffer RandomBuffer(size_t size, uint64_t& seed) {
-    auto* bytes = static_cast<uint8_t*>(std::aligned_alloc(4096, size));
-    if (bytes == nullptr) throw std::bad_alloc();
-    for (size_t i = 0; i < size; i += 8) {
-        seed += 0x9E3779B97F4A7C15u;  // splitmix64
-        uint64_t z = seed;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        z ^= z >> 31;
-        std::memcpy(bytes + i, &z, std::min<size_t>(8, size - i));
-    }
-    return Buffer(bytes);
-}
-
 // A plain summing read with independent sums: the rate at which one core pulls the buffer from
 // memory, the ceiling for any hash of streamed data.
 uint64_t SumWords(const uint8_t* data, size_t length) {
@@ -275,21 +234,6 @@ uint64_t SumWords(const uint8_t* data, size_t length) {
         }
     }
     return sums[0] ^ sums[1] ^ sums[2] ^ sums[3];
-}
-
-double RateMBps(double bytes, double seconds) {
-    return bytes / double(kMiB) / seconds;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double Best(const std::vector<double>& values) {
-    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
 }
 
 std::string CpuModel() {
@@ -431,14 +375,8 @@ double BandwidthSample(const uint8_t* stream) {
 }
 
 double CacheSample(Implementation& implementation, const uint8_t* cache) {
-    uint8_t digest[HashAlgorithm::kMaxDigestSize];
-    const double start = SampleClock();
-    for (int i = 0; i < implementation.cacheRepeats; ++i) {
-        HashMessage(*implementation.hasher, cache, kCacheBytes, digest);
-    }
-    const double seconds = SampleClock() - start;
-    gSink = digest[0];
-    return seconds;
+    return CacheSampleSeconds(*implementation.hasher, cache, implementation.cacheRepeats,
+                              &SampleClock);
 }
 
 double StreamSample(Implementation& implementation, const uint8_t* stream) {
@@ -454,17 +392,9 @@ double StreamSample(Implementation& implementation, const uint8_t* stream) {
 void Calibrate(std::vector<Implementation>& implementations, const uint8_t* cache,
                double sampleSeconds) {
     for (Implementation& implementation : implementations) {
-        implementation.cacheRepeats = 1;
-        int messages = 0;
-        double seconds = 0.0;
-        while (seconds < sampleSeconds / 4 || messages < 2) {
-            seconds += CacheSample(implementation, cache);
-            ++messages;
-        }
-        const double perMessage = seconds / messages;
         implementation.cacheRepeats =
-            std::max(1, static_cast<int>(sampleSeconds / perMessage + 0.5));
-        implementation.cacheSeconds = implementation.cacheRepeats * perMessage;
+            CalibrateCacheRepeats(*implementation.hasher, cache, sampleSeconds, &SampleClock,
+                                  &implementation.cacheSeconds);
     }
 }
 

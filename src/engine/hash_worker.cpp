@@ -85,6 +85,12 @@ bool HashWorker::NoBuffering() const {
 }
 
 void HashWorker::Run() {
+    RunBody();
+    // The read-ahead thread and its buffers belong to one run.
+    reader.Release();
+}
+
+void HashWorker::RunBody() {
     if (mode == HashModeBatch) {
         const AlgorithmMask mask =
             job.settings != nullptr ? job.settings->AlgorithmMaskFromSettings() : 0;
@@ -151,6 +157,7 @@ void HashWorker::ListRun(IndexedEntryList& list) {
         } else {
             if (grownBy != 0) list.AddToTotal(grownBy);
             int64_t remaining = static_cast<int64_t>(entry->size.load());
+            reader.Expect(entry->size);
             // An empty file is still read once: it may have grown since it was measured.
             while (true) {
                 const uint8_t* data = nullptr;
@@ -248,6 +255,7 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
             return;
         }
         int64_t remaining = static_cast<int64_t>(entry->size.load());
+        if (remaining > 0) reader.Expect(entry->size);
         while (remaining > 0) {
             const uint8_t* data = nullptr;
             size_t length = 0;

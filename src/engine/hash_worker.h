@@ -8,7 +8,7 @@
 #include "engine/worker_thread.h"
 #include "hashlist/list_format.h"
 #include "hashlist/list_writers.h"
-#include "platform/file_reader.h"
+#include "platform/read_ahead_reader.h"
 
 namespace velquist {
 
@@ -46,7 +46,8 @@ struct HashJob {
 // every file in the order found, and writes the hash lists at the end; its first unreadable
 // file ends the job with lastError and errorText and nothing is written.
 //
-// Pause and stop take effect once per 64 KiB chunk.
+// Pause and stop take effect once per 64 KiB chunk. Large files are read ahead on one more
+// thread per run, so that reading overlaps hashing; the chunks the loops see are the same.
 class HashWorker final : public WorkerThread {
 public:
     HashWorker() = default;
@@ -69,6 +70,7 @@ protected:
     void Run() override;
 
 private:
+    void RunBody();
     void ListRun(IndexedEntryList& list);
     void BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList& list,
                   EnumWorker* enumWorker, WorkerThread* sortWorker);
@@ -80,7 +82,7 @@ private:
     bool NoBuffering() const;
 
     HashJob job;
-    FileReader reader;
+    ReadAheadReader reader;
 };
 
 }  // namespace velquist

@@ -26,17 +26,16 @@ ssize_t ReadFile(int descriptor, void* buffer, size_t length) {
                             : ::read(descriptor, buffer, length);
 }
 
-size_t DirectAlignment() {
-    // Page alignment satisfies every logical block size in use (512 bytes to 4 KiB).
-    const long page = sysconf(_SC_PAGESIZE);
-    return std::max<size_t>(page > 0 ? static_cast<size_t>(page) : 0, 4096);
-}
-
 // O_NONBLOCK keeps open() from waiting for a writer when the path turned out to be a FIFO;
 // it is dropped again once the file is known to be regular.
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 }  // namespace
+
+size_t FileReader::BufferAlignment() {
+    const long page = sysconf(_SC_PAGESIZE);
+    return std::max<size_t>(page > 0 ? static_cast<size_t>(page) : 0, 4096);
+}
 
 void SetFileReaderHooksForTesting(const FileReaderHooks* hooks) {
     activeHooks.store(hooks, std::memory_order_relaxed);
@@ -50,7 +49,7 @@ FileReader::~FileReader() {
 int FileReader::Open(const char* path, bool noBuffering) {
     Close();
     if (chunk == nullptr) {
-        alignment = DirectAlignment();
+        alignment = BufferAlignment();
         // The chunk is read into directly, so it must meet O_DIRECT's alignment.
         chunk = static_cast<uint8_t*>(
             ::operator new(std::max(kChunkSize, alignment), std::align_val_t(alignment)));

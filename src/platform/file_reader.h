@@ -21,6 +21,9 @@ namespace velquist {
 class FileReader {
   public:
     static constexpr size_t kChunkSize = 0x10000;
+    // What O_DIRECT asks of memory, length and offset; page alignment meets every logical block
+    // size in use (512 bytes to 4 KiB).
+    static size_t BufferAlignment();
 
     FileReader() = default;
     ~FileReader();

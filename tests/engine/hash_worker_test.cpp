@@ -141,6 +141,7 @@ const char* failingName = nullptr;
 int failingError = 0;
 bool failOnRead = false;
 int failingDescriptor = -1;
+off_t failingOffset = 0;  // reads from here on fail
 
 int FailingOpen(const char* path, int flags) {
     const bool match = std::strstr(path, failingName) != nullptr;
@@ -149,12 +150,16 @@ int FailingOpen(const char* path, int flags) {
         return -1;
     }
     const int fd = ::open(path, flags);
-    if (match) failingDescriptor = fd;
+    if (match) {
+        failingDescriptor = fd;
+    } else if (fd == failingDescriptor) {
+        failingDescriptor = -1;  // the number was freed and handed to a good file
+    }
     return fd;
 }
 
 ssize_t FailingRead(int descriptor, void* buffer, size_t length) {
-    if (descriptor == failingDescriptor) {
+    if (descriptor == failingDescriptor && lseek(descriptor, 0, SEEK_CUR) >= failingOffset) {
         errno = failingError;
         return -1;
     }
@@ -181,6 +186,7 @@ TEST(HashWorkerBatch, FirstUnreadableFileEndsTheJobWithoutOutput) {
         failingError = c.error;
         failOnRead = c.onRead;
         failingDescriptor = -1;
+        failingOffset = 0;
         const FileReaderHooks hooks = {FailingOpen, FailingRead};
         SetFileReaderHooksForTesting(&hooks);
 
@@ -204,6 +210,30 @@ TEST(HashWorkerBatch, NoFilesIsAnError) {
     EXPECT_EQ(job.worker.lastError, static_cast<uint32_t>(ENOENT));
     EXPECT_EQ(job.worker.errorText, "ハッシュを取得すべきファイル数が0個でした");
     EXPECT_EQ(testing::CountItems(job.outputFolder), 0u);
+}
+
+// Files large enough to be read ahead on the second thread, read buffered and direct.
+TEST(HashWorkerBatch, LargeFilesGiveTheCoreutilsDigestsWithAndWithoutBuffering) {
+    for (bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct" : "buffered");
+        ScratchFolder scratch;
+        const std::vector<std::string> files = {
+            scratch.Write("tree/a.bin", PatternBytes(5 * 1048576 + 17, 3)),
+            scratch.Write("tree/b.bin", PatternBytes(1048576, 4)),
+            scratch.Write("tree/c.bin", PatternBytes(3 * 65536 + 5, 5)),
+        };
+        BatchJob job(scratch, {scratch / "tree"});
+        job.settings.FileAccessNoBuffering = direct ? 1 : 0;
+        EXPECT_EQ(job.Run(), (std::vector<uint32_t>{WM_APP_HASH_DONE}));
+        EXPECT_EQ(job.worker.lastError, 0u) << job.worker.errorText;
+        EXPECT_EQ(job.worker.bytesHashed, 6u * 1048576 + 17 + 3 * 65536 + 5);
+        const std::string md5List = Upper(ReadText(job.outputFolder + "/result.md5"));
+        for (const std::string& file : files) {
+            EXPECT_NE(md5List.find(Md5sumOf(file)), std::string::npos)
+                << file << "\n"
+                << md5List;
+        }
+    }
 }
 
 // A sparse file large enough that a run is still in its middle when the test acts.
@@ -362,6 +392,43 @@ TEST(HashWorkerList, UnqueueingTheEntryBeingReadDropsIt) {
     EXPECT_EQ(big->bytesDone, 0u);
     EXPECT_EQ(next->status, EntryDone);
     EXPECT_EQ(Upper(job.Md5Of(next)), Md5sumOf(small));
+}
+
+TEST(HashWorkerList, AReadErrorInALargeFileFailsOnlyThatEntry) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.MakeFolder("work");
+    scratch.Write("work/bad.bin", PatternBytes(3 * 1048576, 1));
+    const std::string good = scratch.Write("work/good.bin", PatternBytes(2 * 1048576 + 3, 2));
+    failingName = "/bad.bin";
+    failingError = EIO;
+    failOnRead = true;
+    failingDescriptor = -1;
+    failingOffset = 2 * 1048576;
+    const FileReaderHooks hooks = {FailingOpen, FailingRead};
+    SetFileReaderHooksForTesting(&hooks);
+
+    ListJob job;
+    FileEntry* bad = job.Add(folder, "bad.bin", 3 * 1048576);
+    FileEntry* next = job.Add(folder, "good.bin", 2 * 1048576 + 3);
+    job.list.QueueAll();
+    ASSERT_EQ(job.worker.Start(ThreadPriority::Normal, 0), 0);
+    const std::vector<PostedMessage> messages = job.Finish();
+    SetFileReaderHooksForTesting(nullptr);
+
+    EXPECT_EQ(messages, (std::vector<PostedMessage>{
+                            Message(WM_APP_ENTRY_STARTED, bad, 0),
+                            Message(WM_APP_ENTRY_DONE, bad, 0),
+                            Message(WM_APP_ENTRY_STARTED, next, 0),
+                            Message(WM_APP_ENTRY_DONE, next, 1),
+                            Message(WM_APP_HASH_DONE, nullptr, 0),
+                        }));
+    EXPECT_EQ(bad->status, EntryFailed);
+    EXPECT_EQ(bad->lastError, static_cast<uint32_t>(EIO));
+    EXPECT_EQ(bad->errorText, "ファイルReadエラー");
+    EXPECT_EQ(bad->bytesDone, 0u);
+    // The algorithms were reset after the failure: the next file's digest is its own.
+    EXPECT_EQ(next->status, EntryDone);
+    EXPECT_EQ(Upper(job.Md5Of(next)), Md5sumOf(good));
 }
 
 }  // namespace

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/scratch_folder.h"
+#include "platform/read_ahead_reader.h"
 
 namespace velquist {
 namespace {
@@ -126,6 +131,78 @@ TEST(FileReader, SizeAndTimeAreThoseOfTheOpenFileNow) {
     EXPECT_EQ(time.hour, 0);
 }
 
+// The chunks a reader hands out, read as the hashing loops read: until an error, an empty chunk
+// or `wanted` bytes.
+struct ChunkStream {
+    std::vector<size_t> lengths;
+    std::string content;
+    int error = 0;
+
+    friend bool operator==(const ChunkStream&, const ChunkStream&) = default;
+};
+
+template <typename Reader>
+ChunkStream ReadStream(Reader& reader, uint64_t wanted) {
+    ChunkStream stream;
+    while (stream.content.size() < wanted) {
+        const uint8_t* data = nullptr;
+        size_t length = 0;
+        stream.error = reader.ReadChunk(&data, &length);
+        if (stream.error != 0) break;
+        stream.lengths.push_back(length);
+        if (length == 0) break;
+        stream.content.append(reinterpret_cast<const char*>(data), length);
+    }
+    return stream;
+}
+
+// What the reads on the caller's own thread give: the stream read ahead must equal it.
+ChunkStream SerialStream(const std::string& path, bool direct, uint64_t wanted) {
+    FileReader serial;
+    EXPECT_EQ(serial.Open(path.c_str(), direct), 0);
+    return ReadStream(serial, wanted);
+}
+
+constexpr uint64_t kMiB = 1 << 20;
+
+TEST(ReadAheadReader, HandsOutTheChunksOfSerialReads) {
+    struct Case {
+        const char* name;
+        uint64_t onDisk;
+        uint64_t expected;  // the size the caller measured, and reads up to
+        bool ahead;         // buffered; direct reads go ahead from two chunks on
+    };
+    const Case cases[] = {
+        {"small file", ReadAheadReader::kBufferedMinimum - 1, ReadAheadReader::kBufferedMinimum - 1,
+         false},
+        {"just large enough", ReadAheadReader::kBufferedMinimum,
+         ReadAheadReader::kBufferedMinimum, true},
+        {"many turns of the ring", 9 * kMiB + 1234, 9 * kMiB + 1234, true},
+        {"grown since measured", 3 * kMiB, kMiB + 1, true},
+        {"shrunk since measured", kMiB + kMiB / 2 + 10, 4 * kMiB, true},
+    };
+    ScratchFolder scratch;
+    ReadAheadReader reader;
+    for (const Case& c : cases) {
+        const std::string path =
+            scratch.Write("data.bin", PatternBytes(c.onDisk, static_cast<uint32_t>(c.onDisk)));
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", direct " << direct);
+            ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
+            reader.Expect(c.expected);
+            if (!direct) {
+                EXPECT_EQ(reader.IsReadingAhead(), c.ahead);
+            }
+            const ChunkStream ahead = ReadStream(reader, c.expected);
+            // A new run each time: a fast caller may make a run read for itself.
+            reader.Release();
+            EXPECT_TRUE(ahead == SerialStream(path, direct, c.expected));
+            EXPECT_EQ(ahead.error, 0);
+            EXPECT_GE(ahead.content.size(), std::min(c.expected, c.onDisk));
+        }
+    }
+}
+
 // System calls that misbehave on purpose, as slow, interrupted or failing devices do.
 struct Misbehaviour {
     size_t maxPerRead = 0;  // short reads: at most this many bytes per call (0: no limit)
@@ -133,10 +210,14 @@ struct Misbehaviour {
     bool refuseDirectOpen = false;
     bool refuseDirectRead = false;
     uint64_t failAfter = UINT64_MAX;  // EIO once this many bytes were delivered
+    uint64_t badOffset = UINT64_MAX;  // reads stop short of this byte and then fail with EIO
+    int slowReadMs = 0;               // every read takes this long, as on a slow device
 };
 Misbehaviour misbehaviour;
-uint64_t delivered = 0;
-unsigned calls = 0;
+std::atomic<uint64_t> delivered{0};
+std::atomic<unsigned> calls{0};
+// Set when a read came back to find its descriptor closed under it.
+std::atomic<bool> readOnClosedDescriptor{false};
 
 int HookedOpen(const char* path, int flags) {
     if (misbehaviour.refuseDirectOpen && (flags & O_DIRECT) != 0) {
@@ -161,10 +242,21 @@ ssize_t HookedRead(int fd, void* buffer, size_t length) {
         errno = EIO;
         return -1;
     }
+    if (misbehaviour.badOffset != UINT64_MAX) {
+        if (delivered >= misbehaviour.badOffset) {
+            errno = EIO;
+            return -1;
+        }
+        length = std::min<size_t>(length, misbehaviour.badOffset - delivered);
+    }
     if (misbehaviour.maxPerRead != 0 && length > misbehaviour.maxPerRead) {
         length = misbehaviour.maxPerRead;
     }
+    if (misbehaviour.slowReadMs != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(misbehaviour.slowReadMs));
+    }
     const ssize_t got = ::read(fd, buffer, length);
+    if (got < 0 && errno == EBADF) readOnClosedDescriptor = true;
     if (got > 0) delivered += static_cast<uint64_t>(got);
     return got;
 }
@@ -174,6 +266,7 @@ class FileReaderWithHooks : public ::testing::Test {
     void SetUp() override {
         misbehaviour = Misbehaviour{};
         calls = 0;
+        readOnClosedDescriptor = false;
         SetFileReaderHooksForTesting(&hooks);
     }
     void TearDown() override { SetFileReaderHooksForTesting(nullptr); }
@@ -232,6 +325,143 @@ TEST_F(FileReaderWithHooks, AReadErrorIsReportedWithItsErrno) {
     size_t got = 5;
     EXPECT_EQ(reader.Read(memory.data(), memory.size(), &got), EIO);
     EXPECT_EQ(got, 0u);
+}
+
+}  // namespace
+}  // namespace velquist
+
+namespace velquist {
+namespace {
+
+TEST_F(FileReaderWithHooks, ReadAheadFailsAndRecoversWhereSerialReadsDo) {
+    struct Case {
+        const char* name;
+        Misbehaviour misbehaviour;
+    };
+    const Case cases[] = {
+        {"short unaligned reads", {.maxPerRead = 777}},
+        {"interrupted reads", {.interruptEveryOther = true}},
+        {"direct refused at read", {.refuseDirectRead = true}},
+        {"bad byte in the first read", {.badOffset = kChunk + 100}},
+        {"bad byte right after a read", {.badOffset = ReadAheadReader::kBufferedReadSize}},
+        {"bad byte after short reads", {.maxPerRead = 1000, .badOffset = 700 * 1024}},
+    };
+    ScratchFolder scratch;
+    const uint64_t size = 3 * kMiB + 4321;
+    const std::string path = scratch.Write("data.bin", PatternBytes(size));
+    ReadAheadReader reader;
+    for (const Case& c : cases) {
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", direct " << direct);
+            misbehaviour = c.misbehaviour;
+            const ChunkStream serial = SerialStream(path, direct, size);
+            ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
+            reader.Expect(size);
+            EXPECT_TRUE(reader.IsReadingAhead());
+            const ChunkStream ahead = ReadStream(reader, size);
+            reader.Close();
+            EXPECT_EQ(ahead.error, serial.error);
+            EXPECT_EQ(ahead.lengths, serial.lengths);
+            EXPECT_TRUE(ahead.content == serial.content);
+            if (c.misbehaviour.badOffset != UINT64_MAX) {
+                EXPECT_EQ(ahead.error, EIO);
+            }
+        }
+    }
+}
+
+TEST_F(FileReaderWithHooks, ReadAheadStaysWithinTheRingAndTheExpectedSize) {
+    ScratchFolder scratch;
+    const std::string path = scratch.Write("data.bin", PatternBytes(8 * kMiB));
+    ReadAheadReader reader;
+    const uint64_t ring = ReadAheadReader::kBlockCount * ReadAheadReader::kBufferedReadSize;
+
+    // A caller that stops taking chunks (a paused job) stops the reading once the ring is full.
+    ASSERT_EQ(reader.Open(path.c_str(), false), 0);
+    reader.Expect(8 * kMiB);
+    EXPECT_EQ(ReadStream(reader, 1).content.size(), kChunk);
+    for (int i = 0; i < 5000 && delivered < ring; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(delivered, ring);
+    reader.Close();
+
+    // A file that grew after it was measured is read only up to the chunk that holds the last
+    // measured byte, however far it goes on.
+    const uint64_t measured = kMiB + 1;
+    ASSERT_EQ(reader.Open(path.c_str(), false), 0);
+    reader.Expect(measured);
+    EXPECT_EQ(ReadStream(reader, measured).content.size(), kMiB + kChunk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(delivered, kMiB + kChunk);
+    reader.Close();
+}
+
+TEST_F(FileReaderWithHooks, ACallerThatOutrunsBufferedReadsReadsForItself) {
+    struct Case {
+        const char* name;
+        uint64_t badOffset;
+    };
+    const Case cases[] = {{"whole file", UINT64_MAX}, {"bad byte late in the file", 14 * kMiB + 100}};
+    ScratchFolder scratch;
+    const uint64_t size = 16 * kMiB;
+    const std::string path = scratch.Write("data.bin", PatternBytes(size, 7));
+    const std::string next = scratch.Write("next.bin", PatternBytes(2 * kMiB + 5, 8));
+    for (const Case& c : cases) {
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", direct " << direct);
+            misbehaviour = Misbehaviour{.badOffset = c.badOffset};
+            const ChunkStream serial = SerialStream(path, direct, size);
+            // Every read takes long enough that the caller waits for the thread.
+            misbehaviour.slowReadMs = 3;
+            ReadAheadReader reader;
+            ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
+            reader.Expect(size);
+            EXPECT_TRUE(reader.IsReadingAhead());
+            const ChunkStream ahead = ReadStream(reader, size);
+            reader.Close();
+            EXPECT_EQ(ahead.error, serial.error);
+            EXPECT_EQ(ahead.lengths, serial.lengths);
+            EXPECT_TRUE(ahead.content == serial.content);
+            // Direct reads keep the thread: the device sets the pace there.
+            EXPECT_EQ(reader.ReadsForItself(), !direct);
+
+            // The rest of the run reads for itself too, still in large calls.
+            misbehaviour = Misbehaviour{};
+            ASSERT_EQ(reader.Open(next.c_str(), direct), 0);
+            reader.Expect(2 * kMiB + 5);
+            EXPECT_EQ(reader.IsReadingAhead(), direct);
+            calls = 0;
+            EXPECT_TRUE(ReadStream(reader, UINT64_MAX).content == PatternBytes(2 * kMiB + 5, 8));
+            EXPECT_LT(calls, 16u);
+            reader.Release();
+        }
+    }
+}
+
+TEST_F(FileReaderWithHooks, CloseWaitsForTheReadInProgressBeforeClosing) {
+    ScratchFolder scratch;
+    const std::string first = scratch.Write("first.bin", PatternBytes(4 * kMiB, 1));
+    const std::string second = scratch.Write("second.bin", PatternBytes(2 * kMiB + 5, 2));
+    misbehaviour.slowReadMs = 20;
+    ReadAheadReader reader;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first thread" : "after Release");
+        ASSERT_EQ(reader.Open(first.c_str(), false), 0);
+        reader.Expect(4 * kMiB);
+        EXPECT_EQ(ReadStream(reader, 1).content.size(), kChunk);
+        reader.Close();  // while the thread sits in its next read
+        EXPECT_FALSE(reader.IsOpen());
+        EXPECT_FALSE(readOnClosedDescriptor);
+
+        // The next file starts clean, whatever the first one left in the ring.
+        ASSERT_EQ(reader.Open(second.c_str(), false), 0);
+        reader.Expect(2 * kMiB + 5);
+        EXPECT_TRUE(ReadStream(reader, UINT64_MAX).content == PatternBytes(2 * kMiB + 5, 2));
+        reader.Release();
+    }
+    EXPECT_FALSE(readOnClosedDescriptor);
 }
 
 }  // namespace
