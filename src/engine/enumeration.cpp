@@ -70,8 +70,9 @@ private:
 
 class InputWalk {
 public:
-    InputWalk(EntryList& list, bool recurse, EnumerationReport& report)
-        : list(list), recurse(recurse), report(report) {}
+    InputWalk(EntryList& list, bool recurse, EnumerationReport& report,
+              const WorkerThread* controller)
+        : list(list), recurse(recurse), report(report), controller(controller) {}
 
     // Opens the input folder, given with its trailing '/'. Fails as FolderListing::Open does.
     int OpenFolder(const std::string& path) {
@@ -86,6 +87,7 @@ public:
         size_t depth = 1;
         FolderItem item;
         while (depth > 0) {
+            if (controller != nullptr && controller->IsStopRequested()) return ECANCELED;
             Level& level = *levels[depth - 1];
             path.resize(level.FolderLength());
             if (!level.Next(&item)) {
@@ -150,10 +152,12 @@ private:
     EntryList& list;
     const bool recurse;
     EnumerationReport& report;
+    const WorkerThread* controller;
     std::vector<std::unique_ptr<Level>> levels;
 };
 
-int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationReport& report) {
+int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationReport& report,
+             const WorkerThread* controller) {
     if (input.empty()) return 0;
     std::string path(input);
     // "data", "data/" and "data//" name one folder and give the same paths.
@@ -161,7 +165,7 @@ int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationR
     std::string folder = path;
     if (!folder.ends_with('/')) folder += '/';
 
-    InputWalk walk(list, recurse, report);
+    InputWalk walk(list, recurse, report, controller);
     const int openError = walk.OpenFolder(folder);
     if (openError == 0) return walk.WalkFolder(folder);
     // A file (ENOTDIR), or a pattern or a missing path (ENOENT); anything else is a folder that
@@ -175,21 +179,21 @@ int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationR
 
 }  // namespace
 
-int EnumerateInput(EntryList& list, std::string_view path, bool recurse,
-                   EnumerationReport* report) {
+int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
+                   const WorkerThread* controller) {
     const uint64_t before = report->filesAdded;
-    const int error = AddInput(list, path, recurse, *report);
+    const int error = AddInput(list, path, recurse, *report, controller);
     report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded - before));
     list.Compact();
     return error;
 }
 
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
-              MessageTarget* target, EnumerationReport* report) {
+              MessageTarget* target, EnumerationReport* report, const WorkerThread* controller) {
     *report = EnumerationReport{};
     int error = 0;
     for (const std::string& input : inputs) {
-        error = EnumerateInput(list, input, recurse, report);
+        error = EnumerateInput(list, input, recurse, report, controller);
         if (error != 0) break;
     }
     if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
@@ -208,7 +212,7 @@ void EnumWorker::SetJob(EntryList* list, std::vector<std::string> inputs, bool r
     this->target = target;
 }
 
-void EnumWorker::Enumerate() {
+void EnumWorker::Enumerate(const WorkerThread* controller) {
     lastError = 0;
     errorText.clear();
     report = EnumerationReport{};
@@ -216,7 +220,8 @@ void EnumWorker::Enumerate() {
         if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
         return;
     }
-    if (const int error = velquist::Enumerate(*list, inputs, recurse, target, &report); error) {
+    const int error = velquist::Enumerate(*list, inputs, recurse, target, &report, controller);
+    if (error != 0 && error != ECANCELED) {
         lastError = static_cast<uint32_t>(error);
         errorText = kListRefusedText;
     }

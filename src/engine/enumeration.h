@@ -45,13 +45,18 @@ struct EnumerationReport {
 // Returns 0, or the error of an entry the list refused (also in report->error), at which point
 // the input's enumeration stopped. An input that does not exist or matches nothing adds nothing
 // and is not an error.
-int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report);
+//
+// With a controller, the walk ends early (ECANCELED) once that worker is asked to stop, so that
+// a cancel does not wait for a whole tree to be listed.
+int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
+                   const WorkerThread* controller = nullptr);
 
 // Enumerates every input in order into list, stopping at the first error, then posts
 // WM_APP_ENUM_DONE (wParam 0, lParam 0) to target when one is given, error or not. Returns 0 or
 // the error. The report is reset first.
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
-              MessageTarget* target, EnumerationReport* report);
+              MessageTarget* target, EnumerationReport* report,
+              const WorkerThread* controller = nullptr);
 
 // The worker that enumerates a list-mode job's inputs on a thread of its own; the hashing thread
 // of a batch job calls Enumerate() of the same object directly instead.
@@ -65,15 +70,17 @@ public:
     void SetJob(EntryList* list, std::vector<std::string> inputs, bool recurse,
                 MessageTarget* target);
 
-    // The enumeration body. Sets lastError and errorText when the list refused an entry.
-    void Enumerate();
+    // The enumeration body. Sets lastError and errorText when the list refused an entry. It
+    // ends early when this worker, or the given controller (the hashing thread that runs a batch
+    // job's enumeration itself), is asked to stop; that is no error.
+    void Enumerate(const WorkerThread* controller = nullptr);
 
     // The outcome of the last run; read it after the run has been joined (or, in a batch job, on
     // the thread that called Enumerate).
     const EnumerationReport& Report() const { return report; }
 
 protected:
-    void Run() override { Enumerate(); }
+    void Run() override { Enumerate(this); }
 
 private:
     EntryList* list = nullptr;

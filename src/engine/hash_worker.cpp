@@ -215,7 +215,9 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
     errorText.clear();
 
     if (enumWorker != nullptr) {
-        enumWorker->Enumerate();
+        enumWorker->Enumerate(this);
+        // Cancelled while listing: nothing is written and nothing is reported.
+        if (IsStopRequested()) return;
         // A list that refused entries would give hash lists that silently leave files out.
         if (enumWorker->lastError != 0) {
             lastError = enumWorker->lastError;
@@ -288,6 +290,8 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
     } else {
         list.Sort();
     }
+    // A cancel that came after the last file still means no list may be written.
+    if (IsStopRequested()) return;
     ErrorRecord error;
     const std::string outputPath = job.settings != nullptr ? job.settings->outputPath : "";
     WriteHashLists(error, outputPath, mask, formats, list, job.written);

@@ -34,7 +34,7 @@ enum ThreadState : int32_t {
 // A subclass whose body uses the subclass's own members must call Join() first thing in its
 // destructor: by the time this class's destructor joins, those members are gone.
 class WorkerThread {
-  public:
+public:
     WorkerThread() = default;
     virtual ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
@@ -49,21 +49,22 @@ class WorkerThread {
     void RequestStop();
     void Join();
     bool IsActive() const { return held.load(std::memory_order_acquire); }
+    // Whether the controller asked the current run to end. Read by the body at its checkpoints,
+    // and by work that the body hands to other objects.
+    bool IsStopRequested() const { return state.load() == ThreadStopRequested; }
     ThreadState State() const { return static_cast<ThreadState>(state.load()); }
 
     // Failure of the last run (errno value and short text), for the subclasses that report one.
     std::string errorText;
     uint32_t lastError = 0;
 
-  protected:
+protected:
     virtual void Run() = 0;
 
     // For the body: blocks while the worker is paused.
     void WaitWhilePaused() { runGate.Wait(); }
-    // For the body: whether the controller asked this run to end.
-    bool IsStopRequested() const { return state.load() == ThreadStopRequested; }
 
-  private:
+private:
     void ResumeLocked();
 
     Thread thread;

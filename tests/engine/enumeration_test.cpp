@@ -332,3 +332,48 @@ TEST(Enumeration, TreesDeeperThanThePathLimitAreWalkedWhole) {
 
 }  // namespace
 }  // namespace velquist
+
+namespace velquist {
+namespace {
+
+// A worker held inside its body until released, so that a stop can be requested of it while
+// something else runs on its behalf.
+class HeldWorker final : public WorkerThread {
+public:
+    ~HeldWorker() override {
+        release.Set();
+        Join();
+    }
+    ManualResetEvent release{false};
+
+protected:
+    void Run() override { release.Wait(); }
+};
+
+TEST(Enumeration, EndsEarlyWhenItsControllerIsAskedToStop) {
+    ScratchFolder scratch;
+    for (int i = 0; i < 50; ++i)
+        scratch.Write("tree/sub" + std::to_string(i % 5) + "/f" + std::to_string(i), "x");
+    HeldWorker controller;
+    ASSERT_EQ(controller.Start(ThreadPriority::Normal, 0), 0);
+
+    PreparedList running;
+    EnumerationReport report;
+    ASSERT_EQ(Enumerate(running, {scratch / "tree"}, true, nullptr, &report, &controller), 0);
+    EXPECT_EQ(report.filesAdded, 50u);
+
+    controller.RequestStop();
+    PreparedList stopped;
+    QueueMessageTarget target;
+    EXPECT_EQ(Enumerate(stopped, {scratch / "tree", scratch / "tree"}, true, &target, &report,
+                        &controller),
+              ECANCELED);
+    EXPECT_EQ(report.filesAdded, 0u);
+    // The window still learns that the enumeration ended.
+    PostedMessage message;
+    ASSERT_TRUE(target.TryTake(&message));
+    EXPECT_EQ(message.message, WM_APP_ENUM_DONE);
+}
+
+}  // namespace
+}  // namespace velquist
