@@ -43,6 +43,7 @@
 #include "algo/sha1.h"
 #include "algo/sha256.h"
 #include "algo/sha512.h"
+#include "bench/bench_common.h"
 #include "bench/cache_speed.h"
 #include "bench/hasher.h"
 #include "bench/reference_adapters.h"
@@ -112,7 +113,7 @@ static_assert(std::size(kOurAlgorithms) == kAlgorithmCount);
 
 struct Implementation {
     std::string algorithmName;
-    std::string name;  // "velquist" or the reference library
+    std::string name;          // "velquist" or the reference library
     std::string kernel = "-";  // ours: the block kernel chosen for this machine
     bool ours = false;
     uint32_t digestSize = 0;
@@ -130,33 +131,6 @@ struct Options {
     bool checkOnly = false;
     AlgorithmMask only = kAllAlgorithms;
 };
-
-std::string Normalized(const std::string& name) {
-    std::string result;
-    for (char c : name) {
-        if (c == '-' || c == '_') continue;
-        result += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return result;
-}
-
-// "--name value" or "--name=value"; advances index past the value.
-bool TakeValue(int argc, char** argv, int& index, const char* name, std::string& value) {
-    const size_t nameLength = std::strlen(name);
-    const char* arg = argv[index];
-    if (std::strncmp(arg, name, nameLength) != 0) return false;
-    if (arg[nameLength] == '=') {
-        value = arg + nameLength + 1;
-        return true;
-    }
-    if (arg[nameLength] != '\0') return false;
-    if (index + 1 >= argc) {
-        value.clear();
-        return true;
-    }
-    value = argv[++index];
-    return true;
-}
 
 AlgorithmMask ParseAlgorithmList(const std::string& list) {
     AlgorithmMask mask = 0;
@@ -234,17 +208,6 @@ uint64_t SumWords(const uint8_t* data, size_t length) {
         }
     }
     return sums[0] ^ sums[1] ^ sums[2] ^ sums[3];
-}
-
-std::string CpuModel() {
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(cpuinfo, line)) {
-        if (line.rfind("model name", 0) != 0) continue;
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
-    }
-    return "unknown";
 }
 
 std::string CompilerName() {
@@ -395,16 +358,6 @@ void Calibrate(std::vector<Implementation>& implementations, const uint8_t* cach
         implementation.cacheRepeats =
             CalibrateCacheRepeats(*implementation.hasher, cache, sampleSeconds, &SampleClock,
                                   &implementation.cacheSeconds);
-    }
-}
-
-void ShowProgress(int round, int rounds) {
-    static const bool terminal = isatty(STDERR_FILENO) != 0;
-    if (!terminal) return;
-    if (round < rounds) {
-        std::fprintf(stderr, "\rround %d of %d ", round + 1, rounds);
-    } else {
-        std::fprintf(stderr, "\r%*s\r", 24, "");
     }
 }
 

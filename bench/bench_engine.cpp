@@ -44,6 +44,7 @@
 #include "algo/algorithm_set.h"
 #include "algo/hash_algorithm.h"
 #include "app/app_settings.h"
+#include "bench/bench_common.h"
 #include "bench/cache_speed.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
@@ -115,29 +116,6 @@ struct Options {
 
 double Now() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-std::string Normalized(const std::string& name) {
-    std::string result;
-    for (char c : name) {
-        if (c == '-' || c == '_' || c == ' ') continue;
-        result += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return result;
-}
-
-// "--name value" or "--name=value"; advances index past the value.
-bool TakeValue(int argc, char** argv, int& index, const char* name, std::string& value) {
-    const size_t nameLength = std::strlen(name);
-    const char* arg = argv[index];
-    if (std::strncmp(arg, name, nameLength) != 0) return false;
-    if (arg[nameLength] == '=') {
-        value = arg + nameLength + 1;
-        return true;
-    }
-    if (arg[nameLength] != '\0') return false;
-    value = index + 1 < argc ? argv[++index] : "";
-    return true;
 }
 
 bool ParseCount(const std::string& text, long low, long high, long* value) {
@@ -220,17 +198,6 @@ int ParseOptions(int argc, char** argv, Options& options) {
     if (options.rounds == 0) options.rounds = options.quick ? 2 : 5;
     if (options.sizeMiB == 0) options.sizeMiB = options.quick ? 64 : 1024;
     return -1;
-}
-
-std::string CpuModel() {
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(cpuinfo, line)) {
-        if (line.rfind("model name", 0) != 0) continue;
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
-    }
-    return "unknown";
 }
 
 std::string LoadAverage() {
@@ -513,16 +480,6 @@ struct Item {
     enum Kind { kJob, kCache, kRead } kind;
     size_t index;
 };
-
-void ShowProgress(int round, int rounds) {
-    static const bool terminal = isatty(STDERR_FILENO) != 0;
-    if (!terminal) return;
-    if (round < rounds) {
-        std::fprintf(stderr, "\rround %d of %d ", round + 1, rounds);
-    } else {
-        std::fprintf(stderr, "\r%*s\r", 24, "");
-    }
-}
 
 int Run(int argc, char** argv) {
     const double started = Now();

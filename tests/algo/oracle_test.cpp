@@ -15,26 +15,18 @@
 #include <vector>
 
 #include "algo/algorithm_set.h"
+#include "common/tool_output.h"
 
 namespace velquist {
 namespace {
+
+using testing::RunTool;
 
 std::string TempFolder() {
     const char* base = std::getenv("VELQUIST_TEST_TMP");
     std::filesystem::create_directories(base ? base : "/tmp");
     std::string folder = std::string(base ? base : "/tmp") + "/oracle-XXXXXX";
     return mkdtemp(folder.data()) ? folder : std::string();
-}
-
-std::string RunTool(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-        pclose(pipe);
-    }
-    return output;
 }
 
 std::string OurHex(AlgorithmId id, const std::string& data) {
@@ -46,8 +38,8 @@ std::string OurHex(AlgorithmId id, const std::string& data) {
 }
 
 TEST(Oracle, DigestsAgreeWithIndependentTools) {
-    std::vector<size_t> lengths = {0, 1, 55, 56, 57, 63, 64, 65, 111, 112, 113, 119, 120,
-                                   127, 128, 129, 239, 240, 241, 65536};
+    std::vector<size_t> lengths = {0,   1,   55,  56,  57,  63,  64,  65,  111, 112,
+                                   113, 119, 120, 127, 128, 129, 239, 240, 241, 65536};
     std::mt19937 random(20261212);
     for (int i = 0; i < 4; ++i) lengths.push_back(random() % (4 << 20));
 
@@ -66,9 +58,9 @@ TEST(Oracle, DigestsAgreeWithIndependentTools) {
 
     // Each tool prints one "digest  path" line per file, in the order given.
     const std::map<AlgorithmId, std::string> tools = {
-        {AlgoMd5, "md5sum"},       {AlgoSha1, "sha1sum"},     {AlgoSha256, "sha256sum"},
-        {AlgoSha384, "sha384sum"}, {AlgoSha512, "sha512sum"},
-        {AlgoRipemd160, "openssl dgst -ripemd160 -r"},
+        {AlgoMd5, "md5sum"},       {AlgoSha1, "sha1sum"},
+        {AlgoSha256, "sha256sum"}, {AlgoSha384, "sha384sum"},
+        {AlgoSha512, "sha512sum"}, {AlgoRipemd160, "openssl dgst -ripemd160 -r"},
     };
     for (const auto& [id, tool] : tools) {
         std::istringstream lines(RunTool(tool + fileList));
@@ -82,8 +74,9 @@ TEST(Oracle, DigestsAgreeWithIndependentTools) {
 
     for (size_t i = 0; i < contents.size(); ++i) {
         const auto& data = contents[i];
-        const uLong expected = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()),
-                                     static_cast<uInt>(data.size()));
+        const uLong expected =
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uInt>(data.size()));
         char hex[9];
         std::snprintf(hex, sizeof hex, "%08lx", expected);
         EXPECT_EQ(OurHex(AlgoCrc32, data), hex) << lengths[i] << " bytes";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/scratch_folder.h"
+#include "common/tool_output.h"
 
 namespace velquist::testing {
 
@@ -31,13 +32,7 @@ struct RunResult {
 
 // Output of a shell command (an independent tool), with surrounding blanks removed.
 inline std::string Capture(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-        pclose(pipe);
-    }
+    std::string text = testing::RunTool(command);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     return text;
 }

@@ -19,6 +19,7 @@
 
 #include "app/app_settings.h"
 #include "common/scratch_folder.h"
+#include "common/tool_output.h"
 #include "engine/app_messages.h"
 #include "engine/file_entry.h"
 #include "platform/file_reader.h"
@@ -31,24 +32,8 @@ using testing::PatternBytes;
 using testing::ReadText;
 using testing::ScratchFolder;
 using testing::SetModifiedTime;
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The digest a coreutils tool (md5sum, sha1sum, ...) gives for a file, upper case.
-std::string ToolDigest(const std::string& tool, const std::string& path) {
-    const std::string command = tool + " '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {};
-    char line[512] = {};
-    const bool got = fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    if (!got) return {};
-    const std::string text(line);
-    return Upper(text.substr(0, text.find(' ')));
-}
+using testing::ToolDigest;
+using testing::Upper;
 
 // Takes messages until the wanted one arrives; returns all taken, the wanted one last. Empty
 // when it did not come in time.

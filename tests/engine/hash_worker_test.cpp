@@ -16,6 +16,7 @@
 #include "algo/algorithm_id.h"
 #include "app/app_settings.h"
 #include "common/scratch_folder.h"
+#include "common/tool_output.h"
 #include "engine/app_messages.h"
 #include "engine/batch_entry_list.h"
 #include "engine/enumeration.h"
@@ -29,22 +30,8 @@ namespace {
 using testing::PatternBytes;
 using testing::ReadText;
 using testing::ScratchFolder;
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The digest the coreutils tool gives for a file, upper case.
-std::string Md5sumOf(const std::string& path) {
-    const std::string command = "md5sum '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {};
-    char line[256] = {};
-    const bool got = fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    return got ? Upper(std::string(line, 32)) : std::string();
-}
+using testing::ToolDigest;
+using testing::Upper;
 
 std::vector<uint32_t> Drain(QueueMessageTarget& target) {
     std::vector<uint32_t> messages;
@@ -128,7 +115,7 @@ TEST(HashWorkerBatch, WritesListsWithTheCoreutilsDigests) {
     ASSERT_EQ(job.written.size(), 2u);
     const std::string md5List = Upper(ReadText(job.outputFolder + "/result.md5"));
     for (const std::string& file : files) {
-        const std::string digest = Md5sumOf(file);
+        const std::string digest = ToolDigest("md5sum", file);
         ASSERT_EQ(digest.size(), 32u);
         EXPECT_NE(md5List.find(digest), std::string::npos) << file << "\n" << md5List;
     }
@@ -229,9 +216,8 @@ TEST(HashWorkerBatch, LargeFilesGiveTheCoreutilsDigestsWithAndWithoutBuffering) 
         EXPECT_EQ(job.worker.bytesHashed, 6u * 1048576 + 17 + 3 * 65536 + 5);
         const std::string md5List = Upper(ReadText(job.outputFolder + "/result.md5"));
         for (const std::string& file : files) {
-            EXPECT_NE(md5List.find(Md5sumOf(file)), std::string::npos)
-                << file << "\n"
-                << md5List;
+            EXPECT_NE(md5List.find(ToolDigest("md5sum", file)), std::string::npos) << file << "\n"
+                                                                                   << md5List;
         }
     }
 }
@@ -294,7 +280,7 @@ TEST(HashWorkerBatch, PauseHoldsReadingAndResumeGivesTheUninterruptedDigest) {
     EXPECT_EQ(job.worker.lastError, 0u) << job.worker.errorText;
     EXPECT_EQ(job.worker.bytesHashed, kLargeSize);
     const std::string md5List = Upper(ReadText(job.outputFolder + "/result.md5"));
-    EXPECT_NE(md5List.find(Md5sumOf(file)), std::string::npos) << md5List;
+    EXPECT_NE(md5List.find(ToolDigest("md5sum", file)), std::string::npos) << md5List;
 }
 
 // A list run over the work list, driven by hand.
@@ -363,12 +349,12 @@ TEST(HashWorkerList, ReportsEachEntryAndCarriesOnPastFailures) {
     EXPECT_EQ(first->status, EntryDone);
     EXPECT_EQ(first->size, 3u);
     EXPECT_EQ(job.list.TotalSize(), 3u + 5 + 70000);
-    EXPECT_EQ(Upper(job.Md5Of(first)), Md5sumOf(grown));
+    EXPECT_EQ(Upper(job.Md5Of(first)), ToolDigest("md5sum", grown));
     EXPECT_EQ(missing->status, EntryFailed);
     EXPECT_EQ(missing->lastError, static_cast<uint32_t>(ENOENT));
     EXPECT_EQ(missing->errorText, "ファイルOpenエラー");
     EXPECT_EQ(last->status, EntryDone);
-    EXPECT_EQ(Upper(job.Md5Of(last)), Md5sumOf(other));
+    EXPECT_EQ(Upper(job.Md5Of(last)), ToolDigest("md5sum", other));
     EXPECT_EQ(job.list.RunProgress(), kProgressComplete);
 }
 
@@ -391,7 +377,7 @@ TEST(HashWorkerList, UnqueueingTheEntryBeingReadDropsIt) {
     EXPECT_EQ(big->status, EntryIdle);
     EXPECT_EQ(big->bytesDone, 0u);
     EXPECT_EQ(next->status, EntryDone);
-    EXPECT_EQ(Upper(job.Md5Of(next)), Md5sumOf(small));
+    EXPECT_EQ(Upper(job.Md5Of(next)), ToolDigest("md5sum", small));
 }
 
 TEST(HashWorkerList, AReadErrorInALargeFileFailsOnlyThatEntry) {
@@ -428,7 +414,7 @@ TEST(HashWorkerList, AReadErrorInALargeFileFailsOnlyThatEntry) {
     EXPECT_EQ(bad->bytesDone, 0u);
     // The algorithms were reset after the failure: the next file's digest is its own.
     EXPECT_EQ(next->status, EntryDone);
-    EXPECT_EQ(Upper(job.Md5Of(next)), Md5sumOf(good));
+    EXPECT_EQ(Upper(job.Md5Of(next)), ToolDigest("md5sum", good));
 }
 
 }  // namespace
