@@ -413,8 +413,9 @@ TEST_F(FileReaderWithHooks, ACallerThatOutrunsBufferedReadsReadsForItself) {
             SCOPED_TRACE(::testing::Message() << c.name << ", direct " << direct);
             misbehaviour = Misbehaviour{.badOffset = c.badOffset};
             const ChunkStream serial = SerialStream(path, direct, size);
-            // Every read takes long enough that the caller waits for the thread.
-            misbehaviour.slowReadMs = 3;
+            // Every read takes long enough that the caller waits for the thread, even in a
+            // sanitizer build on a busy machine.
+            misbehaviour.slowReadMs = 10;
             ReadAheadReader reader;
             ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
             reader.Expect(size);
