@@ -22,32 +22,37 @@ int ReadAheadReader::Open(const char* path, bool noBuffering) {
 }
 
 void ReadAheadReader::Expect(uint64_t size) {
-    if (!reader.IsOpen() || ahead) return;
-    directFile = reader.IsDirect();
-    const uint64_t minimum = directFile ? kChunkSize + 1 : kBufferedMinimum;
+    if (!reader.IsOpen() || ahead || selfPlanned != 0) return;
+    const bool direct = reader.IsDirect();
+    const uint64_t minimum = direct ? kChunkSize + 1 : kBufferedMinimum;
     if (size < minimum) return;
     // The chunk that holds the last byte is read whole, as the caller's own reads would.
     const uint64_t chunks = (size + kChunkSize - 1) / kChunkSize * kChunkSize;
-    if (readsForItself && !directFile) {
-        StartReadingForItself(chunks, 0);
+    if (!direct) {
+        if (own == nullptr) {
+            // Page-aligned like the reader's own chunk, so the copies run on whole pages.
+            own = static_cast<uint8_t*>(
+                ::operator new(kBufferedReadSize, std::align_val_t(FileReader::BufferAlignment())));
+        }
+        selfPlanned = chunks;
+        selfTaken = 0;
+        selfLength = 0;
+        selfError = 0;
+        selfFilled = false;
+        consumed = 0;
         return;
     }
     if (!StartThread()) return;
 
     std::lock_guard guard(lock);
     planned = chunks;
-    taken = 0;
-    readSize = directFile ? kBlockSize : kBufferedReadSize;
     head = 0;
     filled = 0;
     abandon = false;
-    settle = false;
     reading = true;
     ahead = true;
     holding = false;
     consumed = 0;
-    fetches = 0;
-    waits = 0;
     wake.notify_one();
 }
 
@@ -82,55 +87,28 @@ int ReadAheadReader::ReadChunk(const uint8_t** data, size_t* length) {
                 return error;
             }
         }
-        ++fetches;
-        if (filled == 0 && reading) ++waits;
-        if (fetches == kProbeBlocks) {
-            if (!directFile && !settle && 4 * waits >= 3 * fetches) {
-                readsForItself = true;
-                settle = true;
-                wake.notify_one();
-            }
-            fetches = 0;
-            waits = 0;
-        }
         ready.wait(guard, [this] { return filled > 0 || !reading; });
         if (filled > 0) {
             holding = true;
             consumed = 0;
-            taken += blocks[head].length;
             continue;
         }
-        // The thread has read everything it planned, or settled, and the caller wants more: from
-        // here on the caller reads for itself.
+        // The thread has read everything it planned and the caller wants more: from here on
+        // the caller reads for itself, a chunk at a time, as past the plan of a buffered file.
         ahead = false;
-        const bool rest = settle && taken < planned;
         guard.unlock();
-        if (rest) {
-            StartReadingForItself(planned, taken);
-            return ReadChunkForItself(data, length);
-        }
         return reader.ReadChunk(data, length);
     }
 }
 
-void ReadAheadReader::StartReadingForItself(uint64_t plan, uint64_t done) {
-    selfPlanned = plan;
-    selfTaken = done;
-    selfLength = 0;
-    selfError = 0;
-    selfFilled = false;
-    consumed = 0;
-}
-
 int ReadAheadReader::ReadChunkForItself(const uint8_t** data, size_t* length) {
-    // The thread is idle, so the ring's first block is the caller's.
-    uint8_t* const block = blocks[0].data;
     for (;;) {
         if (selfFilled) {
             const size_t left = selfLength - consumed;
+            // As for the thread's blocks: only full chunks before an error.
             const bool handOut = selfError == 0 ? left > 0 : left >= kChunkSize;
             if (handOut) {
-                *data = block + consumed;
+                *data = own + consumed;
                 *length = std::min(left, kChunkSize);
                 consumed += *length;
                 return 0;
@@ -138,18 +116,19 @@ int ReadAheadReader::ReadChunkForItself(const uint8_t** data, size_t* length) {
             selfFilled = false;
             if (selfError != 0 || selfLength == 0) {
                 selfPlanned = 0;
-                *data = block;
+                *data = own;
                 *length = 0;
                 return selfError;
             }
         }
         if (selfTaken >= selfPlanned) {
+            // Past the plan only the caller's check for growth remains, as in serial reads.
             selfPlanned = 0;
             return reader.ReadChunk(data, length);
         }
         const size_t wanted =
             static_cast<size_t>(std::min<uint64_t>(kBufferedReadSize, selfPlanned - selfTaken));
-        selfError = reader.Read(block, wanted, &selfLength);
+        selfError = reader.Read(own, wanted, &selfLength);
         selfTaken += selfLength;
         selfFilled = true;
         consumed = 0;
@@ -169,7 +148,6 @@ void ReadAheadReader::Abandon() {
     // A read in progress is not interrupted; the descriptor stays open until it returns.
     ready.wait(guard, [this] { return !reading; });
     abandon = false;
-    settle = false;
     head = 0;
     filled = 0;
     ahead = false;
@@ -189,11 +167,14 @@ void ReadAheadReader::Release() {
         quit = false;
     }
     threadFailed = false;
-    readsForItself = false;
     if (ring != nullptr) {
         ::operator delete(ring, std::align_val_t(FileReader::BufferAlignment()));
         ring = nullptr;
         for (Block& block : blocks) block.data = nullptr;
+    }
+    if (own != nullptr) {
+        ::operator delete(own, std::align_val_t(FileReader::BufferAlignment()));
+        own = nullptr;
     }
 }
 
@@ -229,11 +210,11 @@ void ReadAheadReader::ReadFile(std::unique_lock<std::mutex>& guard) {
     uint64_t done = 0;
     size_t next = kBufferedReadSize;
     for (;;) {
-        wake.wait(guard, [this] { return abandon || quit || settle || filled < kBlockCount; });
-        if (abandon || quit || settle) return;
+        wake.wait(guard, [this] { return abandon || quit || filled < kBlockCount; });
+        if (abandon || quit) return;
         Block& block = blocks[(head + filled) % kBlockCount];
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(next, planned - done));
-        next = std::min(2 * next, readSize);
+        next = std::min(2 * next, kBlockSize);
 
         // The block is not the caller's until filled counts it, so it is written unlocked.
         guard.unlock();
@@ -249,7 +230,7 @@ void ReadAheadReader::ReadFile(std::unique_lock<std::mutex>& guard) {
         done += got;
         // A short read met the end of the file; the next one tells whether it has grown since,
         // just as the caller's next read would have.
-        if (error != 0 || got == 0 || done >= planned || settle) return;
+        if (error != 0 || got == 0 || done >= planned) return;
     }
 }
 

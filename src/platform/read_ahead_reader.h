@@ -11,44 +11,47 @@
 
 namespace velquist {
 
-// A FileReader whose reads of a large file run ahead of the caller on a thread of its own, so
-// that copying the bytes out of the page cache (or waiting for the disk) overlaps hashing them.
+// A FileReader that reads large files in large calls, and reads O_DIRECT files ahead of the
+// caller on a thread of its own.
 //
 // The caller sees the same chunk stream as from FileReader::ReadChunk: kChunkSize bytes each,
 // short only at the end of the file, an empty chunk at the end, a read error at the chunk where
 // the serial reads would have met it (after the full chunks before it). After Open and the size
-// refresh the caller says how far it will read (Expect); the background thread then reads the
-// chunks that cover that size, in calls of several chunks into a ring of kBlockCount
-// page-aligned blocks, and never more: a file that grows meanwhile is not chased, and a file
-// that shrinks ends at the first read that finds nothing. Small files, and every file when no
-// thread can be started, are read directly on the caller's thread as before.
+// refresh the caller says how far it will read (Expect); the chunks that cover that size are then
+// read in calls of several chunks, and never more: a file that grows meanwhile is not chased, and
+// a file that shrinks ends at the first read that finds nothing. Small files, and every file
+// without Expect, are read a chunk per call as before.
 //
-// The thread starts with the first large file and lives until Release (or destruction), so one
-// hashing run pays for one thread, however many files it reads. When the caller outruns the
-// thread on buffered reads (it waited for most blocks of kProbeBlocks in a row), copying out of
-// the page cache is the bottleneck, and doing it on another core only adds the traffic of moving
-// every block between the cores' caches: the caller then reads for itself, in the same large
-// calls, for the rest of the file and of the run. Direct reads keep the thread, since there the
-// device sets the pace and only the large calls keep it busy. While the caller pauses, the thread
-// fills the ring and then waits; Close abandons what is left of the file, waits for a read in
-// progress to return, and only then closes the descriptor.
+// A large buffered file is read on the caller's own thread, kBufferedReadSize per call into one
+// page-aligned block. The bottleneck there is copying out of the page cache; doing it on another
+// core measured slower than doing it on the hashing core (for every algorithm, from CRC-32 to
+// SHA-512), since every block then also travels between the cores' caches. The larger calls save
+// the cost of a call per chunk.
+//
+// A direct file of more than one chunk is read on a background thread, in calls that grow to
+// kBlockSize, into a ring of kBlockCount page-aligned blocks: there the device sets the pace, and
+// only large calls kept in flight while the caller hashes keep it busy. The thread starts with the
+// first such file and lives until Release (or destruction), so one hashing run pays for one
+// thread, however many files it reads. While the caller pauses, the thread fills the ring and
+// then waits; Close abandons what is left of the file, waits for a read in progress to return,
+// and only then closes the descriptor. When no thread can be started, direct files are read on
+// the caller's thread a chunk per call.
 //
 // All operations are for one caller thread.
 class ReadAheadReader {
 public:
     static constexpr size_t kChunkSize = FileReader::kChunkSize;
     // A buffered read copies from the page cache; 256 KiB per call costs few calls per byte and
-    // keeps the ring small enough to stay in the caches between the copy and the hashing.
+    // keeps the block small enough to stay in the caches between the copy and the hashing.
     static constexpr size_t kBufferedReadSize = 4 * kChunkSize;
     // A direct read waits for the device on every call, so its calls grow to 1 MiB (starting
     // at the buffered size, so that hashing starts early).
     static constexpr size_t kBlockSize = 16 * kChunkSize;
     static constexpr int kBlockCount = 4;
-    // Buffered reads gain only from the overlap, which needs a file of a few reads to pay for
-    // the hand-over between the threads. Direct reads gain from larger calls as well, so any
-    // file of more than one chunk takes the thread.
+    // Buffered files from a few large calls on take them; smaller ones keep their chunk-sized
+    // reads. Direct reads gain from the overlap as well, so any file of more than one chunk
+    // takes the thread.
     static constexpr uint64_t kBufferedMinimum = 4 * kBufferedReadSize;
-    static constexpr int kProbeBlocks = 16;
 
     ReadAheadReader() = default;
     ~ReadAheadReader();
@@ -71,13 +74,11 @@ public:
     int ReadChunk(const uint8_t** data, size_t* length);
     // Stops reading ahead and closes the file.
     void Close();
-    // Closes the file, ends the background thread and frees the ring.
+    // Closes the file, ends the background thread and frees the ring and the block.
     void Release();
 
     // Whether the current file is being read on the background thread, for tests.
     bool IsReadingAhead() const { return ahead; }
-    // Whether the caller outran the thread and now reads buffered files itself, for tests.
-    bool ReadsForItself() const { return readsForItself; }
 
 private:
     struct Block {
@@ -92,14 +93,14 @@ private:
     void ReadFile(std::unique_lock<std::mutex>& guard);
     // Waits until the background thread has left the current file.
     void Abandon();
-    // Reads the rest of the planned chunks on the caller's thread, in the same large calls.
-    void StartReadingForItself(uint64_t plan, uint64_t done);
+    // Reads the planned chunks on the caller's thread, in large calls.
     int ReadChunkForItself(const uint8_t** data, size_t* length);
 
     FileReader reader;
     Thread thread;
     bool threadFailed = false;  // no thread could be started: read directly from then on
     uint8_t* ring = nullptr;
+    uint8_t* own = nullptr;  // the caller's block for its large buffered reads
 
     // Guarded by lock.
     std::mutex lock;
@@ -110,20 +111,13 @@ private:
     int filled = 0;        // blocks filled and not yet released, from head on
     bool reading = false;  // the thread owns the reader for the current file
     bool abandon = false;
-    bool settle = false;  // the thread stops after its current read; the caller goes on alone
     bool quit = false;
     uint64_t planned = 0;  // bytes the thread reads at most for the current file
-    size_t readSize = 0;   // the largest call for the current file
-    uint64_t taken = 0;    // bytes of the blocks the caller has taken from the ring
 
     // The caller's side, touched by the caller only.
     bool ahead = false;    // the current file goes through the ring
     bool holding = false;  // the caller is reading blocks[head]
-    size_t consumed = 0;   // bytes of blocks[head] already handed out
-    bool directFile = false;
-    int fetches = 0;  // blocks taken from the ring, counted in rounds of kProbeBlocks
-    int waits = 0;    // of which the caller had to wait for
-    bool readsForItself = false;
+    size_t consumed = 0;   // bytes of blocks[head], or of the own block, already handed out
     // Reading for itself: the plan (0 when not), what has been read, and the block in hand.
     uint64_t selfPlanned = 0;
     uint64_t selfTaken = 0;

@@ -165,42 +165,11 @@ ChunkStream SerialStream(const std::string& path, bool direct, uint64_t wanted) 
 
 constexpr uint64_t kMiB = 1 << 20;
 
-TEST(ReadAheadReader, HandsOutTheChunksOfSerialReads) {
-    struct Case {
-        const char* name;
-        uint64_t onDisk;
-        uint64_t expected;  // the size the caller measured, and reads up to
-        bool ahead;         // buffered; direct reads go ahead from two chunks on
-    };
-    const Case cases[] = {
-        {"small file", ReadAheadReader::kBufferedMinimum - 1, ReadAheadReader::kBufferedMinimum - 1,
-         false},
-        {"just large enough", ReadAheadReader::kBufferedMinimum,
-         ReadAheadReader::kBufferedMinimum, true},
-        {"many turns of the ring", 9 * kMiB + 1234, 9 * kMiB + 1234, true},
-        {"grown since measured", 3 * kMiB, kMiB + 1, true},
-        {"shrunk since measured", kMiB + kMiB / 2 + 10, 4 * kMiB, true},
-    };
-    ScratchFolder scratch;
-    ReadAheadReader reader;
-    for (const Case& c : cases) {
-        const std::string path =
-            scratch.Write("data.bin", PatternBytes(c.onDisk, static_cast<uint32_t>(c.onDisk)));
-        for (bool direct : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << c.name << ", direct " << direct);
-            ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
-            reader.Expect(c.expected);
-            if (!direct) {
-                EXPECT_EQ(reader.IsReadingAhead(), c.ahead);
-            }
-            const ChunkStream ahead = ReadStream(reader, c.expected);
-            // A new run each time: a fast caller may make a run read for itself.
-            reader.Release();
-            EXPECT_TRUE(ahead == SerialStream(path, direct, c.expected));
-            EXPECT_EQ(ahead.error, 0);
-            EXPECT_GE(ahead.content.size(), std::min(c.expected, c.onDisk));
-        }
-    }
+// Whether the file system takes O_DIRECT for this file; FileReader falls back to buffered reads
+// where it does not.
+bool OpensDirect(const std::string& path) {
+    FileReader probe;
+    return probe.Open(path.c_str(), true) == 0 && probe.IsDirect();
 }
 
 // System calls that misbehave on purpose, as slow, interrupted or failing devices do.
@@ -262,7 +231,7 @@ ssize_t HookedRead(int fd, void* buffer, size_t length) {
 }
 
 class FileReaderWithHooks : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         misbehaviour = Misbehaviour{};
         calls = 0;
@@ -333,6 +302,56 @@ TEST_F(FileReaderWithHooks, AReadErrorIsReportedWithItsErrno) {
 namespace velquist {
 namespace {
 
+// Buffered files from kBufferedMinimum on are read in large calls on the caller's thread, direct
+// files of more than a chunk on the thread; either way the caller sees the serial chunk stream.
+TEST_F(FileReaderWithHooks, ReadAheadHandsOutTheChunksOfSerialReadsInLargeCalls) {
+    struct Case {
+        const char* name;
+        uint64_t onDisk;
+        uint64_t expected;  // the size the caller measured, and reads up to
+        bool largeCalls;    // buffered; direct files of this size are all read ahead
+    };
+    const Case cases[] = {
+        {"small file", ReadAheadReader::kBufferedMinimum - 1, ReadAheadReader::kBufferedMinimum - 1,
+         false},
+        {"just large enough", ReadAheadReader::kBufferedMinimum, ReadAheadReader::kBufferedMinimum,
+         true},
+        {"two MiB and a few bytes", 2 * kMiB + 5, 2 * kMiB + 5, true},
+        {"many turns of the ring", 9 * kMiB + 1234, 9 * kMiB + 1234, true},
+        {"grown since measured", 3 * kMiB, kMiB + 1, true},
+        {"shrunk since measured", kMiB + kMiB / 2 + 10, 4 * kMiB, true},
+    };
+    ScratchFolder scratch;
+    ReadAheadReader reader;  // one reader for every file, as the hashing loop uses it
+    for (const Case& c : cases) {
+        const std::string path =
+            scratch.Write("data.bin", PatternBytes(c.onDisk, static_cast<uint32_t>(c.onDisk)));
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", direct " << direct);
+            const ChunkStream serial = SerialStream(path, direct, c.expected);
+            // The file system may refuse O_DIRECT; the file is then read as a buffered one.
+            const bool directFile = direct && OpensDirect(path);
+            ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
+            calls = 0;
+            reader.Expect(c.expected);
+            EXPECT_EQ(reader.IsReadingAhead(), directFile);
+            const ChunkStream ahead = ReadStream(reader, c.expected);
+            reader.Close();
+            EXPECT_TRUE(ahead == serial);
+            EXPECT_EQ(ahead.error, 0);
+            EXPECT_GE(ahead.content.size(), std::min(c.expected, c.onDisk));
+            const uint64_t read = ahead.content.size();
+            if (directFile || c.largeCalls) {
+                // A call per kBufferedReadSize or more, the end of the file and the check for
+                // growth past the plan.
+                EXPECT_LE(calls, read / ReadAheadReader::kBufferedReadSize + 3);
+            } else {
+                EXPECT_GE(calls, read / kChunk);
+            }
+        }
+    }
+}
+
 TEST_F(FileReaderWithHooks, ReadAheadFailsAndRecoversWhereSerialReadsDo) {
     struct Case {
         const char* name;
@@ -355,9 +374,11 @@ TEST_F(FileReaderWithHooks, ReadAheadFailsAndRecoversWhereSerialReadsDo) {
             SCOPED_TRACE(::testing::Message() << c.name << ", direct " << direct);
             misbehaviour = c.misbehaviour;
             const ChunkStream serial = SerialStream(path, direct, size);
+            // Buffered files are read in large calls on this thread, direct ones on the other.
+            const bool directFile = direct && OpensDirect(path);
             ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
             reader.Expect(size);
-            EXPECT_TRUE(reader.IsReadingAhead());
+            EXPECT_EQ(reader.IsReadingAhead(), directFile);
             const ChunkStream ahead = ReadStream(reader, size);
             reader.Close();
             EXPECT_EQ(ahead.error, serial.error);
@@ -370,15 +391,35 @@ TEST_F(FileReaderWithHooks, ReadAheadFailsAndRecoversWhereSerialReadsDo) {
     }
 }
 
-TEST_F(FileReaderWithHooks, ReadAheadStaysWithinTheRingAndTheExpectedSize) {
+TEST_F(FileReaderWithHooks, ReadAheadStaysWithinTheExpectedSizeAndTheRing) {
     ScratchFolder scratch;
     const std::string path = scratch.Write("data.bin", PatternBytes(8 * kMiB));
     ReadAheadReader reader;
-    const uint64_t ring = ReadAheadReader::kBlockCount * ReadAheadReader::kBufferedReadSize;
+
+    // A file that grew after it was measured is read only up to the chunk that holds the last
+    // measured byte, however far it goes on.
+    const uint64_t measured = kMiB + 1;
+    for (bool direct : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "direct " << direct);
+        ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
+        reader.Expect(measured);
+        EXPECT_EQ(ReadStream(reader, measured).content.size(), kMiB + kChunk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(delivered, kMiB + kChunk);
+        reader.Close();
+    }
 
     // A caller that stops taking chunks (a paused job) stops the reading once the ring is full.
-    ASSERT_EQ(reader.Open(path.c_str(), false), 0);
+    if (!OpensDirect(path)) GTEST_SKIP() << "the file system refuses O_DIRECT";
+    ASSERT_EQ(reader.Open(path.c_str(), true), 0);
     reader.Expect(8 * kMiB);
+    EXPECT_TRUE(reader.IsReadingAhead());
+    uint64_t ring = 0;
+    size_t call = ReadAheadReader::kBufferedReadSize;  // the calls grow to kBlockSize
+    for (int i = 0; i < ReadAheadReader::kBlockCount; ++i) {
+        ring += call;
+        call = std::min(2 * call, ReadAheadReader::kBlockSize);
+    }
     EXPECT_EQ(ReadStream(reader, 1).content.size(), kChunk);
     for (int i = 0; i < 5000 && delivered < ring; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -386,81 +427,32 @@ TEST_F(FileReaderWithHooks, ReadAheadStaysWithinTheRingAndTheExpectedSize) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(delivered, ring);
     reader.Close();
-
-    // A file that grew after it was measured is read only up to the chunk that holds the last
-    // measured byte, however far it goes on.
-    const uint64_t measured = kMiB + 1;
-    ASSERT_EQ(reader.Open(path.c_str(), false), 0);
-    reader.Expect(measured);
-    EXPECT_EQ(ReadStream(reader, measured).content.size(), kMiB + kChunk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(delivered, kMiB + kChunk);
-    reader.Close();
 }
 
-TEST_F(FileReaderWithHooks, ACallerThatOutrunsBufferedReadsReadsForItself) {
-    struct Case {
-        const char* name;
-        uint64_t badOffset;
-    };
-    const Case cases[] = {{"whole file", UINT64_MAX}, {"bad byte late in the file", 14 * kMiB + 100}};
-    ScratchFolder scratch;
-    const uint64_t size = 16 * kMiB;
-    const std::string path = scratch.Write("data.bin", PatternBytes(size, 7));
-    const std::string next = scratch.Write("next.bin", PatternBytes(2 * kMiB + 5, 8));
-    for (const Case& c : cases) {
-        for (bool direct : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << c.name << ", direct " << direct);
-            misbehaviour = Misbehaviour{.badOffset = c.badOffset};
-            const ChunkStream serial = SerialStream(path, direct, size);
-            // Every read takes long enough that the caller waits for the thread, even in a
-            // sanitizer build on a busy machine.
-            misbehaviour.slowReadMs = 10;
-            ReadAheadReader reader;
-            ASSERT_EQ(reader.Open(path.c_str(), direct), 0);
-            reader.Expect(size);
-            EXPECT_TRUE(reader.IsReadingAhead());
-            const ChunkStream ahead = ReadStream(reader, size);
-            reader.Close();
-            EXPECT_EQ(ahead.error, serial.error);
-            EXPECT_EQ(ahead.lengths, serial.lengths);
-            EXPECT_TRUE(ahead.content == serial.content);
-            // Direct reads keep the thread: the device sets the pace there.
-            EXPECT_EQ(reader.ReadsForItself(), !direct);
-
-            // The rest of the run reads for itself too, still in large calls.
-            misbehaviour = Misbehaviour{};
-            ASSERT_EQ(reader.Open(next.c_str(), direct), 0);
-            reader.Expect(2 * kMiB + 5);
-            EXPECT_EQ(reader.IsReadingAhead(), direct);
-            calls = 0;
-            EXPECT_TRUE(ReadStream(reader, UINT64_MAX).content == PatternBytes(2 * kMiB + 5, 8));
-            EXPECT_LT(calls, 16u);
-            reader.Release();
-        }
-    }
-}
-
-TEST_F(FileReaderWithHooks, CloseWaitsForTheReadInProgressBeforeClosing) {
+TEST_F(FileReaderWithHooks, CloseMidFileLeavesTheNextFileClean) {
     ScratchFolder scratch;
     const std::string first = scratch.Write("first.bin", PatternBytes(4 * kMiB, 1));
     const std::string second = scratch.Write("second.bin", PatternBytes(2 * kMiB + 5, 2));
     misbehaviour.slowReadMs = 20;
     ReadAheadReader reader;
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass == 0 ? "first thread" : "after Release");
-        ASSERT_EQ(reader.Open(first.c_str(), false), 0);
-        reader.Expect(4 * kMiB);
-        EXPECT_EQ(ReadStream(reader, 1).content.size(), kChunk);
-        reader.Close();  // while the thread sits in its next read
-        EXPECT_FALSE(reader.IsOpen());
-        EXPECT_FALSE(readOnClosedDescriptor);
+    for (bool direct : {false, true}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(::testing::Message()
+                         << "direct " << direct << (pass == 0 ? ", first run" : ", after Release"));
+            ASSERT_EQ(reader.Open(first.c_str(), direct), 0);
+            reader.Expect(4 * kMiB);
+            EXPECT_EQ(ReadStream(reader, 1).content.size(), kChunk);
+            // On the thread, while it sits in its next read: the descriptor must outlive it.
+            reader.Close();
+            EXPECT_FALSE(reader.IsOpen());
+            EXPECT_FALSE(readOnClosedDescriptor);
 
-        // The next file starts clean, whatever the first one left in the ring.
-        ASSERT_EQ(reader.Open(second.c_str(), false), 0);
-        reader.Expect(2 * kMiB + 5);
-        EXPECT_TRUE(ReadStream(reader, UINT64_MAX).content == PatternBytes(2 * kMiB + 5, 2));
-        reader.Release();
+            // The next file starts clean, whatever the first one left behind.
+            ASSERT_EQ(reader.Open(second.c_str(), direct), 0);
+            reader.Expect(2 * kMiB + 5);
+            EXPECT_TRUE(ReadStream(reader, UINT64_MAX).content == PatternBytes(2 * kMiB + 5, 2));
+            reader.Release();
+        }
     }
     EXPECT_FALSE(readOnClosedDescriptor);
 }
