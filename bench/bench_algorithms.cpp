@@ -267,16 +267,7 @@ void PrintHeader(const Options& options) {
         references += std::string(library.name) + " " + library.version();
     }
     std::printf("references: %s\n", references.empty() ? "none in this build" : references.c_str());
-#if !defined(__OPTIMIZE__)
-    std::printf("note: built without optimisation; the figures say little\n");
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-    std::printf("note: built with AddressSanitizer; the figures say little\n");
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    std::printf("note: built with AddressSanitizer; the figures say little\n");
-#endif
-#endif
+    PrintBuildNotes();
     if (options.quick) std::printf("note: quick run; short samples, few rounds\n");
     if (gThreadCpuClock) std::printf("note: samples timed by the thread's CPU clock\n");
     std::fflush(stdout);

@@ -60,4 +60,18 @@ inline void ShowProgress(int round, int rounds) {
     }
 }
 
+// Warns, below the header of a benchmark's output, when the build makes its figures meaningless.
+inline void PrintBuildNotes() {
+#if !defined(__OPTIMIZE__)
+    std::printf("note: built without optimisation; the figures say little\n");
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    std::printf("note: built with AddressSanitizer; the figures say little\n");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    std::printf("note: built with AddressSanitizer; the figures say little\n");
+#endif
+#endif
+}
+
 }  // namespace velquist::bench

@@ -498,16 +498,7 @@ int Run(int argc, char** argv) {
     std::printf("velquist_bench_engine: batch jobs through the engine, MB/s (MB = 2^20 bytes)\n");
     std::printf("cpu: %s; %ld online; load average %s\n", CpuModel().c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), LoadAverage().c_str());
-#if !defined(__OPTIMIZE__)
-    std::printf("note: built without optimisation; the figures say little\n");
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-    std::printf("note: built with AddressSanitizer; the figures say little\n");
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    std::printf("note: built with AddressSanitizer; the figures say little\n");
-#endif
-#endif
+    PrintBuildNotes();
 
     Scratch scratch;
     const std::string base = options.dir.empty() ? VELQUIST_BENCH_SCRATCH_DIR : options.dir;
