@@ -43,21 +43,25 @@ bool IsAlgorithmKey(uint32_t key) {
 
 IndexedEntryList::~IndexedEntryList() = default;
 
-bool IndexedEntryList::Prepare() {
-    std::lock_guard guard(lock);
-    rescan = false;
-    sortKey = SortNone;
-    listFlags = 0;
-    pathIndex.Init(0);
+void IndexedEntryList::ResetRunState() {
     currentIndex = -1;
     currentEntry = nullptr;
     queuedSize = 0;
     runDoneSize = 0;
     finishedSize = 0;
     currentBytes = 0;
-    sourcePath.clear();
     std::vector<int32_t>().swap(selection);
     selectionCursor = 0;
+}
+
+bool IndexedEntryList::Prepare() {
+    std::lock_guard guard(lock);
+    rescan = false;
+    sortKey = SortNone;
+    listFlags = 0;
+    pathIndex.Init(0);
+    sourcePath.clear();
+    ResetRunState();
     return EntryList::Prepare();
 }
 
@@ -110,15 +114,8 @@ void IndexedEntryList::Release() {
     std::lock_guard guard(lock);
     EntryList::Release();
     pathIndex.Destroy();
-    currentIndex = -1;
-    currentEntry = nullptr;
-    queuedSize = 0;
-    runDoneSize = 0;
-    finishedSize = 0;
-    currentBytes = 0;
     sourcePath.clear();
-    std::vector<int32_t>().swap(selection);
-    selectionCursor = 0;
+    ResetRunState();
 }
 
 void IndexedEntryList::Clear() {
@@ -127,14 +124,7 @@ void IndexedEntryList::Clear() {
     rescan = false;
     sortKey = SortNone;
     pathIndex.Destroy();
-    currentIndex = -1;
-    currentEntry = nullptr;
-    queuedSize = 0;
-    runDoneSize = 0;
-    finishedSize = 0;
-    currentBytes = 0;
-    std::vector<int32_t>().swap(selection);
-    selectionCursor = 0;
+    ResetRunState();
 }
 
 void IndexedEntryList::AddToTotal(int64_t delta) {

@@ -128,6 +128,8 @@ protected:
     static int CompareForSort(const void* a, const void* b, void* context);
     static void SwapForSort(void* a, void* b, void* context);
     int CompareEntries(const FileEntry* a, const FileEntry* b) const;
+    // Forgets the current entry, the run's byte counts and the selection; under the lock.
+    void ResetRunState();
     // Marks the first queued entry at or after position as hashing and makes it current.
     FileEntry* TakeQueuedFrom(int32_t position);
     // Queues an entry that is neither queued nor being hashed; false when it was left alone.
