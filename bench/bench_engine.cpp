@@ -43,12 +43,12 @@
 #include "algo/algorithm_id.h"
 #include "algo/algorithm_set.h"
 #include "algo/hash_algorithm.h"
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "bench/bench_common.h"
 #include "bench/cache_speed.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
-#include "hashlist/list_format.h"
+#include "settings/list_format.h"
 #include "platform/message_target.h"
 
 #ifndef VELQUIST_BENCH_SCRATCH_DIR

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/command_line.h"
 #include "app/headless_runner.h"
 #include "engine/hash_engine.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/path_helpers.h"
+#include "platform/path_helpers.h"
 
 #ifndef VELQUIST_VERSION
 #define VELQUIST_VERSION "unknown"

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/progress_text.h"
 #include "app/stop_signal.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
-#include "engine/path_helpers.h"
+#include "platform/path_helpers.h"
 #include "platform/error.h"
 
 namespace velquist {

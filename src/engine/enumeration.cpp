@@ -6,7 +6,7 @@
 
 #include "engine/app_messages.h"
 #include "engine/entry_list.h"
-#include "engine/path_helpers.h"
+#include "platform/path_helpers.h"
 #include "platform/folder_listing.h"
 #include "platform/message_target.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "engine/app_messages.h"
 #include "engine/file_entry.h"
 #include "hashlist/conversion.h"

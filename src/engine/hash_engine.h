@@ -11,7 +11,7 @@
 #include "engine/hash_worker.h"
 #include "engine/indexed_entry_list.h"
 #include "engine/worker_thread.h"
-#include "hashlist/list_format.h"
+#include "settings/list_format.h"
 #include "hashlist/list_reader.h"
 #include "hashlist/list_writers.h"
 #include "hashlist/verifier.h"

@@ -7,7 +7,7 @@
 
 #include "algo/algorithm_set.h"
 #include "algo/hash_algorithm.h"
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "engine/app_messages.h"
 #include "engine/batch_entry_list.h"
 #include "engine/enumeration.h"

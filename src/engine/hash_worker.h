@@ -6,7 +6,7 @@
 
 #include "algo/algorithm_id.h"
 #include "engine/worker_thread.h"
-#include "hashlist/list_format.h"
+#include "settings/list_format.h"
 #include "hashlist/list_writers.h"
 #include "platform/read_ahead_reader.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <mutex>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "engine/context_sort.h"
 #include "engine/path_compare.h"
 

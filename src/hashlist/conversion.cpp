@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "engine/indexed_entry_list.h"
 
 namespace velquist {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "hashlist/list_format.h"
+#include "settings/list_format.h"
 #include "hashlist/list_reader.h"
 #include "hashlist/list_writers.h"
 

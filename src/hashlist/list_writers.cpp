@@ -9,7 +9,7 @@
 #include "algo/algorithm_set.h"
 #include "engine/entry_list.h"
 #include "engine/indexed_entry_list.h"
-#include "engine/path_helpers.h"
+#include "platform/path_helpers.h"
 #include "hashlist/clipboard.h"
 #include "hashlist/output_sink.h"
 

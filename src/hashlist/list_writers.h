@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "algo/algorithm_id.h"
-#include "hashlist/list_format.h"
+#include "settings/list_format.h"
 
 namespace velquist {
 

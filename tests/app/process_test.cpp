@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace velquist {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "algo/algorithm_id.h"
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "engine/batch_entry_list.h"
 #include "engine/entry_verifier.h"
 #include "engine/indexed_entry_list.h"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "common/scratch_folder.h"
 #include "common/tool_output.h"
 #include "engine/app_messages.h"

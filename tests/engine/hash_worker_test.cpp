@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "algo/algorithm_id.h"
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "common/scratch_folder.h"
 #include "common/tool_output.h"
 #include "engine/app_messages.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "algo/algorithm_set.h"
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "common/scratch_folder.h"
 #include "engine/indexed_entry_list.h"
 #include "hashlist/list_examples.h"

@@ -1,4 +1,4 @@
-#include "engine/path_helpers.h"
+#include "platform/path_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ TEST(PathHelpers, ModulePathNamesThisProgram) {
     std::string path = GetModulePath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), '/');
-    EXPECT_EQ(GetFileName(path), "velquist_test_engine");
+    EXPECT_EQ(GetFileName(path), "velquist_test_platform");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/path_helpers.h"
+#include "platform/path_helpers.h"
 
 #include <array>
 

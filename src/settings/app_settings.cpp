@@ -1,4 +1,4 @@
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/ini_file.h"
-#include "engine/path_helpers.h"
+#include "settings/ini_file.h"
+#include "platform/path_helpers.h"
 #include "platform/file_system.h"
 
 namespace velquist {

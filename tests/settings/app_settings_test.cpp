@@ -1,4 +1,4 @@
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
