@@ -339,7 +339,9 @@ CommandState AppSettings::PriorityCommandState(int32_t command) const {
     const int32_t stored[] = {ProcessPriorityActive, ProcessPriorityNonActive,
                               ProcessPriorityMinimize};
     if (!intermediatePriorityClasses && (value == 1 || value == 3)) return {false, false};
-    return {true, stored[k / 5] == value};
+    // A class the process could not leave again stays greyed out; its check mark still shows
+    // what the settings file holds.
+    return {PriorityClassAvailable(PriorityClassOfValue(value)), stored[k / 5] == value};
 }
 
 void AppSettings::SetListFont(std::string_view faceName, int32_t pointSize) {

@@ -125,6 +125,8 @@ class AppSettings {
     void SetListFormats(ListFormat formats);
 
     void SetPriorityFromCommand(int32_t command);
+    // Disabled for a class the process could not undo (PriorityClassAvailable) and for the
+    // intermediate classes when they are missing; checked for the stored value.
     CommandState PriorityCommandState(int32_t command) const;
 
     void AddInputHistory(std::string_view text) { AddHistory(InComboBox, text); }

@@ -224,6 +224,10 @@ TEST(AppSettings, PriorityValuesFromTheFileAreKeptInRange) {
     EXPECT_EQ(old.ProcessPriorityNonActive, 2);
 }
 
+PriorityClass ClassOfCommand(int32_t command) {
+    return PriorityClassOfValue(4 - (command - kPriorityCommandFirst) % 5);
+}
+
 TEST(AppSettings, PriorityCommands) {
     struct Case {
         int32_t command;
@@ -242,7 +246,8 @@ TEST(AppSettings, PriorityCommands) {
         EXPECT_EQ(s.ProcessPriorityMinimize, c.minimize);
         bool inRange = c.command >= kPriorityCommandFirst && c.command <= kPriorityCommandLast;
         CommandState state = s.PriorityCommandState(c.command);
-        EXPECT_EQ(state.enabled, inRange);
+        // An ordinary user cannot undo a class below its reach, so such commands are greyed.
+        EXPECT_EQ(state.enabled, inRange && PriorityClassAvailable(ClassOfCommand(c.command)));
         EXPECT_EQ(state.checked, inRange);
     }
 
@@ -252,7 +257,9 @@ TEST(AppSettings, PriorityCommands) {
     for (int32_t command = kPriorityCommandFirst; command <= kPriorityCommandLast; ++command) {
         bool intermediate = command == 3502 || command == 3504 || command == 3507 ||
                             command == 3509 || command == 3512 || command == 3514;
-        EXPECT_EQ(s.PriorityCommandState(command).enabled, !intermediate) << command;
+        EXPECT_EQ(s.PriorityCommandState(command).enabled,
+                  !intermediate && PriorityClassAvailable(ClassOfCommand(command)))
+            << command;
     }
 }
 
