@@ -1,23 +1,36 @@
 #include "app/application.h"
 
 #include <cstdio>
-#include <memory>
 
-#include "settings/app_settings.h"
-#include "app/command_line.h"
 #include "app/headless_runner.h"
 #include "engine/hash_engine.h"
+#include "settings/app_settings.h"
 
 namespace velquist {
 
-int RunApplication(int argc, const char* const* argv) {
-    // Owned as the controller window owns them: the settings outlive the engine, which holds a
-    // reference to them until it is destroyed.
-    auto settings = std::make_unique<AppSettings>();
-    auto engine = std::make_unique<HashEngine>();
-    engine->SetOwner(*settings);
+StartedApplication::StartedApplication() = default;
+StartedApplication::~StartedApplication() = default;
+StartedApplication::StartedApplication(StartedApplication&&) noexcept = default;
+StartedApplication& StartedApplication::operator=(StartedApplication&&) noexcept = default;
 
-    const CommandLineResult parsed = ParseCommandLine(argc, argv, *settings);
+StartedApplication StartApplication(int argc, const char* const* argv) {
+    StartedApplication started;
+    // Owned as the controller owns them: the settings outlive the engine, which holds a
+    // reference to them until it is destroyed.
+    started.settings = std::make_unique<AppSettings>();
+    started.engine = std::make_unique<HashEngine>();
+    started.engine->SetOwner(*started.settings);
+    started.parsed = ParseCommandLine(argc, argv, *started.settings);
+    return started;
+}
+
+bool RunsWithoutWindow(const StartedApplication& started) {
+    if (started.parsed.action != CommandLineAction::Run) return true;
+    return started.settings->bgRun || !started.settings->checkPath.empty();
+}
+
+int RunWithoutWindow(StartedApplication& started) {
+    const CommandLineResult& parsed = started.parsed;
     switch (parsed.action) {
         case CommandLineAction::ShowHelp:
         case CommandLineAction::ShowVersion:
@@ -30,29 +43,18 @@ int RunApplication(int argc, const char* const* argv) {
             break;
     }
 
-    // The verification has no window to run in yet either way; the batch job runs without one
-    // only when asked to, because the windows will take it over.
-    const bool check = !settings->checkPath.empty();
-    if (!check && !settings->bgRun) {
-        std::fputs(
-            "velquist: the windows are not available yet; use /BGRUN (--bgrun) to run a "
-            "job or /CHECK:LIST to verify files\n\n",
-            stderr);
-        std::fputs(UsageText().c_str(), stderr);
-        return kExitUsage;
-    }
-
-    settings->LoadSettings();
+    AppSettings& settings = *started.settings;
+    settings.LoadSettings();
     int status;
     {
-        HeadlessRunner runner(*settings, *engine);
-        status = check ? runner.RunCheck() : runner.RunBatch();
+        HeadlessRunner runner(settings, *started.engine);
+        status = settings.checkPath.empty() ? runner.RunBatch() : runner.RunCheck();
     }
-    engine->SetMessageTarget(nullptr);
+    started.engine->SetMessageTarget(nullptr);
     // Saved once, at the end, as the windows' controller does; a failure to save does not change
     // the job's outcome.
-    settings->SaveSettings();
-    engine.reset();
+    settings.SaveSettings();
+    started.engine.reset();
     return status;
 }
 

@@ -1,11 +1,37 @@
 #pragma once
 
+#include <memory>
+
+#include "app/command_line.h"
+
 namespace velquist {
 
-// The program's start-up and end without a window: settings with their construction defaults,
-// the engine, the command line, then the settings file without overwriting what the command
-// line chose; the job the command line asks for; the settings saved once at exit. Returns the
-// process's exit status.
-int RunApplication(int argc, const char* const* argv);
+class AppSettings;
+class HashEngine;
+
+// What start-up has made before the program decides between a window and a job without one:
+// the settings with their construction defaults, the engine connected to them, and the command
+// line read into the settings. The settings file is not read yet.
+struct StartedApplication {
+    StartedApplication();
+    ~StartedApplication();
+    StartedApplication(StartedApplication&&) noexcept;
+    StartedApplication& operator=(StartedApplication&&) noexcept;
+
+    // Declared in this order so that the engine, which refers to the settings, goes first.
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<HashEngine> engine;
+    CommandLineResult parsed;
+};
+
+StartedApplication StartApplication(int argc, const char* const* argv);
+
+// True when the arguments ask for something that needs no window: help, the version, an
+// argument error, a batch job in the background or a check against a hash list.
+bool RunsWithoutWindow(const StartedApplication& started);
+
+// Runs what RunsWithoutWindow accepted and returns the process's exit status. The settings file
+// is read for the job and saved once at its end; never for help, the version or an error.
+int RunWithoutWindow(StartedApplication& started);
 
 }  // namespace velquist

@@ -1,5 +1,8 @@
 #include "app/application.h"
+#include "ui/gui_application.h"
 
 int main(int argc, char** argv) {
-    return velquist::RunApplication(argc, argv);
+    velquist::StartedApplication started = velquist::StartApplication(argc, argv);
+    if (velquist::RunsWithoutWindow(started)) return velquist::RunWithoutWindow(started);
+    return velquist::RunWithWindows(argc, argv, started);
 }

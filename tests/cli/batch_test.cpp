@@ -138,7 +138,7 @@ TEST_F(BatchTest, RefusedStartsExplainThemselves) {
         {{"--help"}, nullptr, 0, "", false},
         {{"--version"}, nullptr, 0, "", false},
         {{"--md5", "--frobnicate"}, nullptr, 2, "unknown option '--frobnicate'", false},
-        {{"/MD5", "in"}, nullptr, 2, "Usage: velquist", false},  // no windows yet
+        {{"/MD5", "in"}, nullptr, 2, "no display", false},  // would open the window
         {{"--bgrun"}, nullptr, 2, "no input given", true},
         {{"--bgrun", "in"}, "[Option]\nCalcCRC16=0\n", 2, "no algorithm selected", true},
         {{"--bgrun", "in"}, "[Option]\nWinCRC=0\n", 2, "no list format selected", true},

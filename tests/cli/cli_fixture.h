@@ -86,6 +86,8 @@ protected:
         const pid_t child = fork();
         if (child == 0) {
             if (chdir(scratch.path.c_str()) != 0) _exit(120);
+            // Without a display the program must never try to open its window.
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
             const int in = open("/dev/null", O_RDONLY);
             const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

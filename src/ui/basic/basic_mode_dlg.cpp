@@ -1,0 +1,895 @@
+#include "ui/basic/basic_mode_dlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "app/progress_text.h"
+#include "engine/app_messages.h"
+#include "engine/hash_engine.h"
+#include "platform/path_helpers.h"
+#include "ui/basic/tray_icon.h"
+#include "ui/common/app_icon.h"
+#include "ui/common/commands.h"
+#include "ui/common/ui_services.h"
+#include "ui/common/ui_text.h"
+#include "ui/common/window_placement.h"
+#include "ui/controller/main_ctrl_wnd.h"
+#include "ui/dialogs/compare_dlg.h"
+
+namespace velquist {
+
+namespace {
+
+constexpr int kDisplayPeriodMs = 50;
+constexpr int kTrayTipPeriodMs = 1000;
+
+const char* const kAlgorithmLabels[kAlgorithmCount] = {
+    "CRC16", "CRC32", "MD5", "SHA-1", "SHA-256", "SHA-384", "SHA-512",
+    "RIPEMD-128", "RIPEMD-160", "RIPEMD-256", "RIPEMD-320",
+};
+const char* const kFormatLabels[kFormatCount] = {
+    "WinCRC", "폴더비교 툴 by CRC (*.lft)", "형식1 (*.lst)", "형식2 (*.alst)",
+};
+const char* const kFormatItems[kFormatCount] = {
+    "WinCRC(&1)", "Folder Comparing Tool by CRC(&2)", "형식1(&3)", "형식2(&4)",
+};
+
+const QString kPauseText = QStringLiteral("일시정지");
+const QString kContinueText = QStringLiteral("継続");
+
+int32_t& AlgorithmValue(AppSettings& settings, int index) {
+    int32_t* values[kAlgorithmCount] = {
+        &settings.CalcCRC16,     &settings.CalcCRC32,     &settings.CalcMD5,
+        &settings.CalcSHA1,      &settings.CalcSHA256,    &settings.CalcSHA384,
+        &settings.CalcSHA512,    &settings.CalcRIPEMD128, &settings.CalcRIPEMD160,
+        &settings.CalcRIPEMD256, &settings.CalcRIPEMD320,
+    };
+    return *values[index];
+}
+
+int32_t& FormatValue(AppSettings& settings, int index) {
+    int32_t* values[kFormatCount] = {&settings.WinCRC, &settings.FCTbyCRC, &settings.Extension,
+                                     &settings.Extension2};
+    return *values[index];
+}
+
+int32_t Flip(int32_t value) {
+    return value != 0 ? 0 : 1;
+}
+
+QLabel* CounterLabel() {
+    auto* label = new QLabel(QStringLiteral("0"));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QComboBox* PathBox() {
+    auto* box = new QComboBox;
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(32);
+    // The window decides what a drop means by where it lands, so the edit field must not take
+    // the dropped text for itself.
+    box->setAcceptDrops(false);
+    box->lineEdit()->setAcceptDrops(false);
+    return box;
+}
+
+QPushButton* SmallButton(const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setAutoDefault(false);
+    const int width = button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20;
+    button->setMaximumWidth(std::max(width, 32));
+    return button;
+}
+
+}  // namespace
+
+CBasicModeDlg::CBasicModeDlg(CMainCtrlWnd& owner)
+    : QDialog(nullptr),
+      controller(owner),
+      settings(owner.Settings()),
+      engine(owner.Engine()),
+      target(this) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    displayTimer.setInterval(kDisplayPeriodMs);
+    connect(&displayTimer, &QTimer::timeout, this, [this] {
+        if (jobPhase == Enumerating) {
+            ShowFoundCounters();
+        } else if (jobPhase == Hashing) {
+            ShowDoneCounters();
+        }
+    });
+    trayTimer.setInterval(kTrayTipPeriodMs);
+    connect(&trayTimer, &QTimer::timeout, this, &CBasicModeDlg::RefreshTrayTip);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (isMinimized() || inTray) return;
+                engine.ApplyPriority(state == Qt::ApplicationActive ? 0 : 1);
+            });
+    BuildControls();
+    BuildMenus();
+}
+
+CBasicModeDlg::~CBasicModeDlg() {
+    if (inTray) tray->Hide();
+}
+
+void CBasicModeDlg::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+
+    auto* paths = new QGridLayout;
+    inputBox = PathBox();
+    outputBox = PathBox();
+    auto* inputFiles = SmallButton(QStringLiteral("..."));
+    auto* inputFolder = SmallButton(QStringLiteral("D"));
+    auto* outputFile = SmallButton(QStringLiteral("..."));
+    auto* outputFolder = SmallButton(QStringLiteral("D"));
+    paths->addWidget(new QLabel(QStringLiteral("입력:")), 0, 0);
+    paths->addWidget(inputBox, 0, 1);
+    paths->addWidget(inputFiles, 0, 2);
+    paths->addWidget(inputFolder, 0, 3);
+    paths->addWidget(new QLabel(QStringLiteral("출력:")), 1, 0);
+    paths->addWidget(outputBox, 1, 1);
+    paths->addWidget(outputFile, 1, 2);
+    paths->addWidget(outputFolder, 1, 3);
+    paths->setColumnStretch(1, 1);
+    layout->addLayout(paths);
+    connect(inputFiles, &QPushButton::clicked, this, [this] { OnCommand(kCmdChooseInputFiles); });
+    connect(outputFile, &QPushButton::clicked, this, [this] { OnCommand(kCmdChooseOutputFile); });
+    connect(inputFolder, &QPushButton::clicked, this, [this] { OnCommand(kCmdChooseInputFolder); });
+    connect(outputFolder, &QPushButton::clicked, this,
+            [this] { OnCommand(kCmdChooseOutputFolder); });
+
+    auto* hashGroup = new QGroupBox(QStringLiteral("해쉬"));
+    auto* hashGrid = new QGridLayout(hashGroup);
+    for (int i = 0; i < kAlgorithmCount; ++i) {
+        algorithmBoxes[i] = new QCheckBox(QString::fromUtf8(kAlgorithmLabels[i]));
+        hashGrid->addWidget(algorithmBoxes[i], i / 4, i % 4);
+        connect(algorithmBoxes[i], &QCheckBox::clicked, this,
+                [this, i] { OnCommand(kCmdAlgorithmFirst + i); });
+    }
+    layout->addWidget(hashGroup);
+
+    auto* optionsRow = new QHBoxLayout;
+    auto* formatGroup = new QGroupBox(QStringLiteral("출력형식"));
+    auto* formatGrid = new QGridLayout(formatGroup);
+    for (int i = 0; i < kFormatCount; ++i) {
+        formatBoxes[i] = new QCheckBox(QString::fromUtf8(kFormatLabels[i]));
+        formatGrid->addWidget(formatBoxes[i], i / 2, i % 2);
+        connect(formatBoxes[i], &QCheckBox::clicked, this,
+                [this, i] { OnCommand(kCmdFormatFirst + i); });
+    }
+    optionsRow->addWidget(formatGroup, 1);
+    subfolderBox = new QCheckBox(QStringLiteral("하위폴더 포함"));
+    connect(subfolderBox, &QCheckBox::clicked, this, [this] { OnCommand(kCmdSubfolder); });
+    optionsRow->addWidget(subfolderBox, 0, Qt::AlignBottom);
+    layout->addLayout(optionsRow);
+
+    auto* buttons = new QHBoxLayout;
+    runButton = new QPushButton(QStringLiteral("실행"));
+    runButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("취소"));
+    trayButton = new QPushButton(QStringLiteral("TaskTray"));
+    pauseButton = new QPushButton(kPauseText);
+    for (QPushButton* button : {cancelButton, trayButton, pauseButton}) button->setAutoDefault(false);
+    buttons->addWidget(runButton);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(trayButton);
+    buttons->addWidget(pauseButton);
+    layout->addLayout(buttons);
+    connect(runButton, &QPushButton::clicked, this, [this] { OnCommand(kCmdOk); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { OnCommand(kCmdCancel); });
+    connect(trayButton, &QPushButton::clicked, this, [this] { OnCommand(kCmdTaskTray); });
+    connect(pauseButton, &QPushButton::clicked, this, [this] { OnCommand(kCmdPauseButton); });
+
+    progress = new QProgressBar;
+    progress->setRange(0, 65536);
+    progress->setTextVisible(false);
+    layout->addWidget(progress);
+
+    auto* counters = new QGridLayout;
+    doneFiles = CounterLabel();
+    foundFiles = CounterLabel();
+    doneBytes = CounterLabel();
+    foundBytes = CounterLabel();
+    counters->addWidget(doneFiles, 0, 0);
+    counters->addWidget(new QLabel(QStringLiteral("/")), 0, 1);
+    counters->addWidget(foundFiles, 0, 2);
+    counters->addWidget(doneBytes, 1, 0);
+    counters->addWidget(new QLabel(QStringLiteral("/")), 1, 1);
+    counters->addWidget(foundBytes, 1, 2);
+    counters->setColumnStretch(0, 1);
+    counters->setColumnStretch(2, 1);
+    layout->addLayout(counters);
+
+    speedLine = new QLabel;
+    speedLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(speedLine);
+    layout->addStretch(1);
+}
+
+void CBasicModeDlg::BuildMenus() {
+    menus = new QMenuBar(this);
+    layout()->setMenuBar(menus);
+
+    QMenu* file = menus->addMenu(QStringLiteral("파일(&F)"));
+    AddCommand(file, kCmdRun, QStringLiteral("실행(&R)"));
+    AddCommand(file, kCmdCancelAll, QStringLiteral("취소(&C)"));
+    AddCommand(file, kCmdPause, QStringLiteral("일시정지(&S)"));
+    AddCommand(file, kCmdTaskTray, QStringLiteral("TaskTray(&M)"));
+    file->addSeparator();
+    AddCommand(file, kCmdChooseInputFiles, QStringLiteral("파일읽기(&I)..."));
+    AddCommand(file, kCmdChooseOutputFile, QStringLiteral("파일내보내기(&O)..."));
+    file->addSeparator();
+    AddCommand(file, kCmdCompare, QStringLiteral("비교(&P)..."));
+    AddCommand(file, kCmdConvert, QStringLiteral("해쉬리스트 변경(&H)..."));
+    file->addSeparator();
+    AddCommand(file, kCmdSwitchMode, QStringLiteral("리스트모드로 변경(&L)"));
+    file->addSeparator();
+    AddCommand(file, kCmdExit, QStringLiteral("종료(&X)"));
+
+    QMenu* hash = menus->addMenu(QStringLiteral("해쉬(&H)"));
+    AddCommand(hash, kCmdHashXor, QStringLiteral("배타선택(&R)"), true);
+    hash->addSeparator();
+    AddAlgorithmCommands(hash);
+
+    QMenu* output = menus->addMenu(QStringLiteral("출력(&O)"));
+    AddCommand(output, kCmdOutTxtXor, QStringLiteral("출력형식(&R)"), true);
+    output->addSeparator();
+    for (int i = 0; i < kFormatCount; ++i) {
+        AddCommand(output, kCmdFormatFirst + i, QString::fromUtf8(kFormatItems[i]), true);
+    }
+
+    QMenu* options = menus->addMenu(QStringLiteral("옵션(&T)"));
+    AddCommand(options, kCmdAlwaysOnTop, QStringLiteral("항상 맨위에(&T)"), true);
+    AddCommand(options, kCmdSmallLetter, QStringLiteral("해쉬 소문자로(&S)"), true);
+    AddCommand(options, kCmdQuery1, QStringLiteral("해쉬리스트 읽기 확인창 사용(&Q)"), true);
+    AddCommand(options, kCmdSubfolder, QStringLiteral("하위폴더 포함(&F)"), true);
+    AddCommand(options, kCmdNoBuffering, QStringLiteral("디스크에 직접접속하기(&N)"), true);
+    options->addSeparator();
+    AddPriorityMenu(options);
+
+    QMenu* help = menus->addMenu(QStringLiteral("도움말(&E)"));
+    AddCommand(help, kCmdReadme, QStringLiteral("Readme.txt 읽기(&R)"));
+    QAction* web = AddCommand(help, kCmdWebSite, QStringLiteral("Velquist의 웹사이트 보기(&W)"));
+    web->setVisible(!WebSiteAddress().isEmpty());
+    AddCommand(help, kCmdSpeed, QStringLiteral("해쉬 계산속도 측정(&S)..."));
+    help->addSeparator();
+    AddCommand(help, kCmdAbout, QStringLiteral("버젼정보(&A)..."));
+
+    connect(menus, &QMenuBar::triggered, this,
+            [this](QAction* action) { OnCommand(action->data().toInt()); });
+    for (QMenu* menu : menus->findChildren<QMenu*>()) {
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            UpdateCommands(menus, [this](int id) { return CommandStateOf(id); });
+            Action(kCmdPause)->setText(jobState == Paused ? QStringLiteral("継続(&S)")
+                                                           : QStringLiteral("일시정지(&S)"));
+        });
+    }
+}
+
+void CBasicModeDlg::Create() {
+    setWindowIcon(AppIcon());
+    setWindowTitle(WindowTitle());
+    jobPhase = NoPhase;
+    inTray = false;
+    ShowIdleDisplay();
+    SyncBoxes();
+    RefillHistories();
+    inputBox->setEditText(JoinInputPaths(settings.inputPaths));
+    if (!settings.outputPath.empty()) {
+        outputBox->setEditText(FromUtf8(settings.outputPath));
+        settings.outputPath.clear();
+    } else {
+        outputBox->setEditText(QString());
+    }
+    engine.SetMessageTarget(&target);
+    engine.PrepareBatchList();
+    adjustSize();
+    ApplyWindowPlacement(this, settings, false);
+    show();
+    if (settings.AlwaysOnTop != 0) ApplyStayOnTop(this, true);
+    engine.ApplyPriority(0);
+    PostMessageTo(this, WM_APP_PROCESS_INPUTS);
+}
+
+QPushButton* CBasicModeDlg::Button(int id) const {
+    switch (id) {
+        case kCmdOk:
+            return runButton;
+        case kCmdCancel:
+            return cancelButton;
+        case kCmdTaskTray:
+            return trayButton;
+        case kCmdPauseButton:
+            return pauseButton;
+        default:
+            return nullptr;
+    }
+}
+
+QAction* CBasicModeDlg::Action(int id) const {
+    for (QAction* action : menus->findChildren<QAction*>()) {
+        bool isCommand = false;
+        if (action->data().toInt(&isCommand) == id && isCommand) return action;
+    }
+    return nullptr;
+}
+
+CommandState CBasicModeDlg::CommandStateOf(int id) const {
+    const bool idle = jobState == Idle;
+    if (id >= kCmdAlgorithmFirst && id < kCmdAlgorithmFirst + kAlgorithmCount) {
+        return {true, AlgorithmValue(settings, id - kCmdAlgorithmFirst) != 0};
+    }
+    if (id >= kCmdFormatFirst && id < kCmdFormatFirst + kFormatCount) {
+        return {true, FormatValue(settings, id - kCmdFormatFirst) != 0};
+    }
+    if (id >= kPriorityCommandFirst && id <= kPriorityCommandLast) {
+        return settings.PriorityCommandState(id);
+    }
+    switch (id) {
+        case kCmdRun:
+            return {idle, false};
+        case kCmdCancelAll:
+        case kCmdPause:
+        case kCmdTaskTray:
+            return {!idle, false};
+        case kCmdHashXor:
+            return {true, settings.HashXor != 0};
+        case kCmdOutTxtXor:
+            return {true, settings.OutTxtXor != 0};
+        case kCmdAlwaysOnTop:
+            return {Ui().CanStayOnTop(), settings.AlwaysOnTop != 0};
+        case kCmdSmallLetter:
+            return {true, settings.DisplaySmallLetter != 0};
+        case kCmdQuery1:
+            return {true, settings.DisplayQuery1 != 0};
+        case kCmdSubfolder:
+            return {true, settings.Subfolder != 0};
+        case kCmdNoBuffering:
+            return {true, settings.FileAccessNoBuffering != 0};
+        default:
+            return {true, false};
+    }
+}
+
+void CBasicModeDlg::OnCommand(int id) {
+    if (id >= kCmdAlgorithmFirst && id < kCmdAlgorithmFirst + kAlgorithmCount) {
+        ToggleAlgorithm(id - kCmdAlgorithmFirst);
+        return;
+    }
+    if (id >= kCmdFormatFirst && id < kCmdFormatFirst + kFormatCount) {
+        ToggleFormat(id - kCmdFormatFirst);
+        return;
+    }
+    if (id >= kPriorityCommandFirst && id <= kPriorityCommandLast) {
+        settings.SetPriorityFromCommand(id);
+        engine.ApplyPriority(0);
+        return;
+    }
+    switch (id) {
+        case kCmdOk:
+        case kCmdRun:
+            Run();
+            break;
+        case kCmdCancel:
+        case kCmdCancelAll:
+            Cancel();
+            break;
+        case kCmdPauseButton:
+        case kCmdPause:
+            PauseOrContinue();
+            break;
+        case kCmdTaskTray:
+            ToTray();
+            break;
+        case kCmdChooseInputFiles:
+            ChooseInputFiles();
+            break;
+        case kCmdChooseOutputFile:
+            ChooseOutputFile();
+            break;
+        case kCmdChooseInputFolder:
+            ChooseFolder(true);
+            break;
+        case kCmdChooseOutputFolder:
+            ChooseFolder(false);
+            break;
+        case kCmdCompare:
+            Compare();
+            break;
+        case kCmdConvert:
+            RunConversion(this, settings, engine);
+            break;
+        case kCmdSwitchMode:
+            SwitchToListMode();
+            break;
+        case kCmdExit:
+            Close();
+            break;
+        case kCmdHashXor:
+            settings.HashXor = Flip(settings.HashXor);
+            break;
+        case kCmdOutTxtXor:
+            settings.OutTxtXor = Flip(settings.OutTxtXor);
+            break;
+        case kCmdAlwaysOnTop:
+            if (!Ui().CanStayOnTop()) break;
+            settings.AlwaysOnTop = Flip(settings.AlwaysOnTop);
+            ApplyStayOnTop(this, settings.AlwaysOnTop != 0);
+            break;
+        case kCmdSmallLetter:
+            settings.DisplaySmallLetter = Flip(settings.DisplaySmallLetter);
+            break;
+        case kCmdQuery1:
+            settings.DisplayQuery1 = Flip(settings.DisplayQuery1);
+            break;
+        case kCmdSubfolder:
+            settings.Subfolder = Flip(settings.Subfolder);
+            SyncBoxes();
+            break;
+        case kCmdNoBuffering:
+            settings.FileAccessNoBuffering = Flip(settings.FileAccessNoBuffering);
+            break;
+        case kCmdReadme:
+            OpenReadme(this);
+            break;
+        case kCmdWebSite:
+            OpenWebSite(this);
+            break;
+        case kCmdAbout:
+            ShowAboutBox(this);
+            break;
+        case kCmdSpeed:
+            RunSpeedDialog(this, engine);
+            break;
+        default:
+            break;
+    }
+}
+
+void CBasicModeDlg::ToggleAlgorithm(int index) {
+    if (jobState != Idle) {
+        Ui().Beep();
+    } else if (settings.HashXor != 0) {
+        for (int i = 0; i < kAlgorithmCount; ++i) AlgorithmValue(settings, i) = 0;
+        AlgorithmValue(settings, index) = 1;
+    } else {
+        AlgorithmValue(settings, index) = Flip(AlgorithmValue(settings, index));
+    }
+    SyncBoxes();  // a click has already flipped the box; the settings decide what it shows
+}
+
+void CBasicModeDlg::ToggleFormat(int index) {
+    if (jobState != Idle) {
+        Ui().Beep();
+    } else if (settings.OutTxtXor != 0) {
+        for (int i = 0; i < kFormatCount; ++i) FormatValue(settings, i) = 0;
+        FormatValue(settings, index) = 1;
+    } else {
+        FormatValue(settings, index) = Flip(FormatValue(settings, index));
+    }
+    SyncBoxes();
+}
+
+void CBasicModeDlg::SyncBoxes() {
+    for (int i = 0; i < kAlgorithmCount; ++i) {
+        algorithmBoxes[i]->setChecked(AlgorithmValue(settings, i) != 0);
+    }
+    for (int i = 0; i < kFormatCount; ++i) formatBoxes[i]->setChecked(FormatValue(settings, i) != 0);
+    subfolderBox->setChecked(settings.Subfolder != 0);
+}
+
+void CBasicModeDlg::RefillHistories() {
+    FillFromHistory(inputBox, settings.InComboBox);
+    FillFromHistory(outputBox, settings.OutComboBox);
+}
+
+void CBasicModeDlg::Run() {
+    if (jobState != Idle) {
+        Ui().Beep();
+        return;
+    }
+    const QString inputText = inputBox->currentText();
+    const QString outputText = outputBox->currentText();
+    if (inputText.isEmpty() || outputText.isEmpty() || settings.AlgorithmMaskFromSettings() == 0 ||
+        settings.ListFormatFromSettings() == 0) {
+        Ui().Beep();
+        return;
+    }
+    settings.AddInputHistory(ToUtf8(inputText));
+    ParseInputPaths(settings.inputPaths, ToUtf8(inputText));
+    settings.outputPath = ToUtf8(outputText);
+    if (const int error = engine.StartBatch(); error != 0) {
+        settings.inputPaths.clear();
+        settings.outputPath.clear();
+        Ui().MessageBox(this,
+                        QStringLiteral("処理を開始できませんでした\n\nエラー番号 : %1\n%2")
+                            .arg(error)
+                            .arg(QString::fromLocal8Bit(std::strerror(error))),
+                        QStringLiteral("エラー発生"), BoxIcon::Warning);
+        return;
+    }
+    jobPhase = Enumerating;
+    jobState = Running;
+    ShowRunningDisplay();
+    FollowTimerRule();
+}
+
+void CBasicModeDlg::PauseOrContinue() {
+    if (jobState == Running) {
+        engine.PauseAll();
+        jobState = Paused;
+        ShowRunningDisplay();
+        FollowTimerRule();
+    } else if (jobState == Paused) {
+        engine.ResumeAll();
+        jobState = Running;
+        ShowRunningDisplay();
+        FollowTimerRule();
+    }
+}
+
+void CBasicModeDlg::Cancel() {
+    if (jobState == Idle) return;
+    engine.StopAll();
+    engine.ClearAll();
+    settings.inputPaths.clear();
+    settings.outputPath.clear();
+    jobState = Idle;
+    jobPhase = NoPhase;
+    FollowTimerRule();
+    RemoveTrayIcon();
+    ShowIdleDisplay();
+}
+
+void CBasicModeDlg::Completion() {
+    displayTimer.stop();
+    ShowDoneCounters();
+    ShowFoundCounters();
+    engine.JoinHashing();
+    const bool failed = engine.HasError();
+    const QString errorText = FromUtf8(engine.LastErrorText());
+    engine.ClearAll();
+    settings.inputPaths.clear();
+    settings.outputPath.clear();
+    jobPhase = NoPhase;
+    RefillHistories();
+    if (inputBox->count() > 0) inputBox->setCurrentIndex(0);
+    if (outputBox->count() > 0) outputBox->setCurrentIndex(0);
+
+    if (inTray || isMinimized()) {
+        RemoveTrayIcon();
+        // Back on the screen, but the user's work elsewhere keeps the focus.
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        showNormal();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    if (failed) {
+        Ui().MessageBox(this, errorText, QStringLiteral("エラー発生"), BoxIcon::Warning);
+    } else {
+        Ui().MessageBox(this, QStringLiteral("処理が正常に完了しました"), QStringLiteral("通知"),
+                        BoxIcon::Information);
+    }
+    jobState = Idle;
+    ShowIdleDisplay();
+}
+
+void CBasicModeDlg::ToTray() {
+    if (jobState == Idle) return;
+    if (!inTray) {
+        if (!tray) {
+            tray = Ui().CreateTrayIcon(this);
+            if (tray) connect(tray.get(), &TrayIcon::Clicked, this, &CBasicModeDlg::FromTray);
+        }
+        if (!tray) {
+            // No notification area on this desktop: the taskbar keeps the job instead.
+            showMinimized();
+            return;
+        }
+        tray->Show(AppIcon(), QStringLiteral("Velquist"));
+        inTray = true;
+    }
+    displayTimer.stop();
+    hide();
+    trayTimer.start();
+    engine.ApplyPriority(2);
+}
+
+void CBasicModeDlg::FromTray() {
+    if (!inTray) return;
+    RemoveTrayIcon();
+    ShowFoundCounters();
+    ShowDoneCounters();
+    showNormal();
+    raise();
+    activateWindow();
+    FollowTimerRule();
+}
+
+void CBasicModeDlg::RemoveTrayIcon() {
+    if (!inTray) return;
+    tray->Hide();
+    trayTimer.stop();
+    inTray = false;
+    engine.ApplyPriority(isActiveWindow() ? 0 : 1);
+}
+
+int CBasicModeDlg::TrayPercent() const {
+    return int(uint64_t(engine.JobFraction()) * 100 / 65536);
+}
+
+void CBasicModeDlg::RefreshTrayTip() {
+    if (!inTray) return;
+    const QString format = jobState == Paused ? QStringLiteral("Velquist %1% 完了 (一時停止中)")
+                                              : QStringLiteral("Velquist %1% 完了");
+    tray->SetTip(format.arg(TrayPercent()));
+}
+
+void CBasicModeDlg::Close() {
+    if (jobState != Idle) {
+        Ui().Beep();
+        return;
+    }
+    LeaveWindow(false);
+}
+
+void CBasicModeDlg::SwitchToListMode() {
+    if (jobState != Idle) {
+        Ui().Beep();
+        return;
+    }
+    LeaveWindow(true);
+}
+
+void CBasicModeDlg::LeaveWindow(bool toListMode) {
+    StoreHistory(inputBox, settings.InComboBox);
+    StoreHistory(outputBox, settings.OutComboBox);
+    CaptureWindowPlacement(this, settings, false);
+    engine.ReleaseBatchList();
+    engine.SetMessageTarget(nullptr);
+    if (toListMode) {
+        controller.PostSwitchMode(true);
+    } else {
+        controller.PostQuit();
+    }
+    hide();
+    deleteLater();
+}
+
+void CBasicModeDlg::Compare(const QString& presetHashFile) {
+    if (jobState != Idle) {
+        Ui().Beep();
+        return;
+    }
+    CCompareDlg dialog(settings, this);
+    if (!presetHashFile.isEmpty()) dialog.SetHashFile(presetHashFile);
+    if (Ui().ExecDialog(dialog) != QDialog::Accepted) return;
+    controller.compareRequest = true;
+    ParseInputPaths(settings.inputPaths, ToUtf8(dialog.targets));
+    controller.compareHashListPath = ToUtf8(dialog.hashFile);
+    LeaveWindow(true);
+}
+
+void CBasicModeDlg::ChooseInputFiles() {
+    const QStringList first = SplitInputPaths(inputBox->currentText());
+    const QString start = first.isEmpty() ? QString() : FromUtf8(GetFolder(ToUtf8(first.front())));
+    const QStringList chosen = Ui().OpenFileNames(this, QStringLiteral("입력파일 지정   "), start,
+                                                  AllFilesFilter());
+    if (!chosen.isEmpty()) inputBox->setEditText(JoinInputPaths(chosen));
+}
+
+void CBasicModeDlg::ChooseOutputFile() {
+    QString proposal = outputBox->currentText();
+    if (GetFileName(ToUtf8(proposal)).empty()) {
+        const QStringList inputs = SplitInputPaths(inputBox->currentText());
+        QString base;
+        if (!inputs.isEmpty()) {
+            std::string first = ToUtf8(inputs.front());
+            while (first.size() > 1 && first.back() == '/') first.pop_back();
+            base = FromUtf8(GetFileTitle(first));
+        }
+        if (base.isEmpty()) base = QStringLiteral("hash");
+        if (!proposal.isEmpty() && !proposal.endsWith(QLatin1Char('/'))) proposal += QLatin1Char('/');
+        proposal += base + QStringLiteral(".txt");
+    }
+    const QString chosen = Ui().SaveFileName(this, QStringLiteral("出力ファイル指定"), proposal,
+                                             HashTextFilter());
+    if (!chosen.isEmpty()) outputBox->setEditText(chosen);
+}
+
+void CBasicModeDlg::ChooseFolder(bool forInput) {
+    QString start;
+    if (forInput) {
+        const QStringList inputs = SplitInputPaths(inputBox->currentText());
+        if (!inputs.isEmpty()) start = FromUtf8(GetFolder(ToUtf8(inputs.front())));
+    } else {
+        start = outputBox->currentText();
+    }
+    const QString title = forInput ? QStringLiteral("입력폴더를 지정해주세요       ")
+                                   : QStringLiteral("出力フォルダを指定してください");
+    QString chosen = Ui().ExistingFolder(this, title, start);
+    if (chosen.isEmpty()) return;
+    if (!chosen.endsWith(QLatin1Char('/'))) chosen += QLatin1Char('/');
+    (forInput ? inputBox : outputBox)->setEditText(chosen);
+}
+
+void CBasicModeDlg::ProcessStartupInputs() {
+    if (settings.run && !settings.inputPaths.empty()) {
+        // Asked to run at once: the boxes already hold the command line's paths.
+        settings.inputPaths.clear();
+        Run();
+        return;
+    }
+    if (settings.inputPaths.size() == 1) {
+        settings.askAsHashList = true;
+        if (OfferAsHashList(this, settings, FromUtf8(settings.inputPaths.front()))) {
+            settings.askAsHashList = false;
+            LeaveWindow(true);
+            return;
+        }
+    }
+    settings.inputPaths.clear();
+}
+
+bool CBasicModeDlg::event(QEvent* event) {
+    if (event->type() == PostedMessageEvent::EventType()) {
+        OnMessage(*static_cast<PostedMessageEvent*>(event));
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CBasicModeDlg::OnMessage(const PostedMessageEvent& message) {
+    switch (message.message) {
+        case WM_APP_ENUM_DONE:
+            if (jobPhase == NoPhase) break;  // a cancelled job's late word
+            ShowFoundCounters();
+            jobPhase = Hashing;
+            hashingClock.start();
+            break;
+        case WM_APP_HASH_DONE:
+            if (jobState == Idle) break;
+            Completion();
+            break;
+        case WM_APP_PROCESS_INPUTS:
+            ProcessStartupInputs();
+            break;
+        default:
+            break;
+    }
+}
+
+void CBasicModeDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();  // Close decides, and destroys the window itself
+    Close();
+}
+
+void CBasicModeDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    FollowTimerRule();
+    if (isMinimized()) {
+        engine.ApplyPriority(2);
+    } else if (change->oldState().testFlag(Qt::WindowMinimized)) {
+        engine.ApplyPriority(isActiveWindow() ? 0 : 1);
+    }
+}
+
+void CBasicModeDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (jobState == Idle && !DroppedPaths(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CBasicModeDlg::dropEvent(QDropEvent* event) {
+    if (jobState != Idle) return;
+    const QStringList paths = DroppedPaths(event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    if (paths.size() == 1) {
+        settings.askAsHashList = true;
+        if (OfferAsHashList(this, settings, paths.front())) {
+            Compare(paths.front());
+            return;
+        }
+    }
+    const QWidget* under = childAt(event->position().toPoint());
+    if (IsWithin(under, inputBox)) {
+        inputBox->setEditText(JoinInputPaths(paths));
+    } else if (IsWithin(under, outputBox)) {
+        outputBox->setEditText(paths.front());
+    } else {
+        inputBox->setEditText(JoinInputPaths(paths));
+        // Named from the path as it was delivered, without the folder's added '/'.
+        std::string first = ToUtf8(paths.front());
+        if (first.size() > 1 && first.back() == '/') first.pop_back();
+        ReplaceExtension(first, ".txt");
+        outputBox->setEditText(FromUtf8(first));
+    }
+}
+
+void CBasicModeDlg::ShowIdleDisplay() {
+    runButton->setEnabled(true);
+    trayButton->setEnabled(false);
+    pauseButton->setEnabled(false);
+    pauseButton->setText(kPauseText);
+    cancelButton->setEnabled(false);
+    doneFiles->setText(QStringLiteral("0"));
+    doneBytes->setText(QStringLiteral("0"));
+    foundBytes->setText(QStringLiteral("0 바이트"));
+    foundFiles->setText(QStringLiteral("0 파일   "));
+    progress->setValue(0);
+    speedLine->clear();
+    setAcceptDrops(true);
+}
+
+void CBasicModeDlg::ShowRunningDisplay() {
+    runButton->setEnabled(false);
+    trayButton->setEnabled(true);
+    pauseButton->setEnabled(true);
+    pauseButton->setText(jobState == Paused ? kContinueText : kPauseText);
+    cancelButton->setEnabled(true);
+    setAcceptDrops(false);
+}
+
+void CBasicModeDlg::ShowFoundCounters() {
+    foundFiles->setText(Grouped(uint64_t(engine.CurrentCount())) + QStringLiteral(" 파일   "));
+    foundBytes->setText(Grouped(engine.CurrentTotal()) + QStringLiteral(" 바이트"));
+}
+
+void CBasicModeDlg::ShowDoneCounters() {
+    doneFiles->setText(Grouped(uint64_t(engine.FilesAttempted())));
+    doneBytes->setText(Grouped(engine.BytesHashed()));
+    progress->setValue(int(std::min<uint32_t>(engine.JobFraction(), 65536)));
+    ShowSpeed();
+}
+
+void CBasicModeDlg::ShowSpeed() {
+    if (jobPhase != Hashing || !hashingClock.isValid()) return;
+    const double seconds = double(hashingClock.elapsed()) / 1000.0;
+    const uint64_t done = engine.BytesHashed();
+    const uint64_t total = engine.CurrentTotal();
+    if (seconds < 0.5 || done == 0) {
+        speedLine->setText(QStringLiteral("-- MB/s  남은 시간 -:--"));
+        return;
+    }
+    const double rate = double(done) / seconds;
+    const uint64_t left = total > done ? uint64_t(double(total - done) / rate) : 0;
+    speedLine->setText(QStringLiteral("%1 MB/s  남은 시간 %2")
+                           .arg(rate / 1048576.0, 0, 'f', 1)
+                           .arg(FromUtf8(DurationText(left))));
+}
+
+void CBasicModeDlg::FollowTimerRule() {
+    if (jobState == Running && isVisible()) {
+        if (!displayTimer.isActive()) displayTimer.start();
+    } else {
+        displayTimer.stop();
+    }
+}
+
+}  // namespace velquist

@@ -1,0 +1,155 @@
+#include "ui/common/commands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
+#include <QWidget>
+
+#include "engine/hash_engine.h"
+#include "platform/path_helpers.h"
+#include "ui/common/ui_services.h"
+#include "ui/common/ui_text.h"
+#include "ui/dialogs/convert_dlg.h"
+#include "ui/dialogs/hash_speed_dlg.h"
+
+namespace velquist {
+
+namespace {
+
+const char* const kAlgorithmItems[kAlgorithmCount] = {
+    "CRC16(&1)",      "CRC32(&2)",      "MD5(&3)",        "SHA-1(&4)",
+    "SHA-256(&5)",    "SHA-384(&6)",    "SHA-512(&7)",    "RIPEMD-128(&8)",
+    "RIPEMD-160(&9)", "RIPEMD-256(&A)", "RIPEMD-320(&B)",
+};
+
+// Each group runs from high to idle; the mnemonics follow the keyboard's rows.
+const char* const kPriorityItems[15] = {
+    "작동시 - 높음(&Q)",     "작동시 - 보통이상(&W)",   "작동시 - 보통(&E)",
+    "작동시 - 보통이하(&R)", "작동시 - 낮음(&T)",       "비작동시 - 높음(&A)",
+    "비작동시 - 보통이상(&S)", "비작동시 - 보통(&D)",   "비작동시 - 보통이하(&F)",
+    "비작동시 - 낮음(&G)",   "최소화시 - 높음(&Z)",     "최소화시 - 보통이상(&X)",
+    "최소화시 - 보통(&C)",   "최소화시 - 보통이하(&V)", "최소화시 - 낮음(&B)",
+};
+
+}  // namespace
+
+QString WindowTitle() {
+    return QStringLiteral("Velquist  ver0.39β");
+}
+
+QAction* AddCommand(QMenu* menu, int id, const QString& text, bool checkable) {
+    QAction* action = menu->addAction(text);
+    action->setData(id);
+    action->setCheckable(checkable);
+    return action;
+}
+
+void AddAlgorithmCommands(QMenu* menu) {
+    for (int i = 0; i < kAlgorithmCount; ++i) {
+        AddCommand(menu, kCmdAlgorithmFirst + i, QString::fromUtf8(kAlgorithmItems[i]), true);
+    }
+}
+
+void AddPriorityMenu(QMenu* menu) {
+    QMenu* priorities = menu->addMenu(QStringLiteral("우선순위(&P)"));
+    for (int i = 0; i < 15; ++i) {
+        if (i > 0 && i % 5 == 0) priorities->addSeparator();
+        AddCommand(priorities, kPriorityCommandFirst + i, QString::fromUtf8(kPriorityItems[i]),
+                   true);
+    }
+    priorities->setToolTipsVisible(true);
+}
+
+void UpdateCommands(QWidget* root, const std::function<CommandState(int)>& state) {
+    for (QAction* action : root->findChildren<QAction*>()) {
+        bool isCommand = false;
+        const int id = action->data().toInt(&isCommand);
+        if (!isCommand || id == 0) continue;
+        const CommandState current = state(id);
+        action->setEnabled(current.enabled);
+        if (id >= kPriorityCommandFirst && id <= kPriorityCommandLast) {
+            // Without privileges Linux lets a program lower its priority but never raise it
+            // again, so a class that could not be undone is disabled rather than applied.
+            action->setToolTip(current.enabled ? QString()
+                                               : QStringLiteral("この優先度に変えると元に戻せないため使えません"));
+        }
+        if (action->isCheckable()) action->setChecked(current.checked);
+    }
+}
+
+void ShowAboutBox(QWidget* parent) {
+    Ui().MessageBox(parent, WindowTitle() + QStringLiteral("\nVelquistライブラリ ver1.01"),
+                    QStringLiteral("버전정보      "), BoxIcon::Information);
+}
+
+QString ReadmePath() {
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .absoluteFilePath(QStringLiteral("../" VELQUIST_DOC_DIR "/README.md"));
+    if (QFileInfo::exists(installed)) return QDir::cleanPath(installed);
+    return QStringLiteral(VELQUIST_SOURCE_README);
+}
+
+void OpenReadme(QWidget* parent) {
+    const QString path = ReadmePath();
+    if (!QFileInfo::exists(path) || !Ui().OpenUrl(QUrl::fromLocalFile(path))) {
+        Ui().MessageBox(parent, QStringLiteral("Readmeを開けませんでした\n") + path,
+                        QStringLiteral("エラー発生"), BoxIcon::Warning);
+    }
+}
+
+QString WebSiteAddress() {
+    return QStringLiteral(VELQUIST_WEB_SITE);
+}
+
+void OpenWebSite(QWidget* parent) {
+    const QString address = WebSiteAddress();
+    if (address.isEmpty()) return;
+    if (!Ui().OpenUrl(QUrl(address))) {
+        Ui().MessageBox(parent, QStringLiteral("Webサイトを開けませんでした\n") + address,
+                        QStringLiteral("エラー発生"), BoxIcon::Warning);
+    }
+}
+
+void RunSpeedDialog(QWidget* parent, HashEngine& engine) {
+    {
+        CHashSpeedDlg dialog(parent);
+        Ui().ExecDialog(dialog);
+    }
+    engine.ApplyPriority(parent->isActiveWindow() ? 0 : 1);
+}
+
+void RunConversion(QWidget* parent, AppSettings& settings, HashEngine& engine) {
+    CConvertDlg dialog(settings, parent);
+    if (Ui().ExecDialog(dialog) != QDialog::Accepted) return;
+    if (engine.ConvertHashList(ToUtf8(dialog.destination), ToUtf8(dialog.source),
+                               dialog.formats)) {
+        Ui().MessageBox(parent, QStringLiteral("正しく変換できました"), QStringLiteral("正常完了"),
+                        BoxIcon::Information);
+    } else {
+        Ui().MessageBox(parent, QStringLiteral("変換できませんでした"), QStringLiteral("エラー発生"),
+                        BoxIcon::Warning);
+    }
+}
+
+bool OfferAsHashList(QWidget* parent, AppSettings& settings, const QString& path) {
+    if (!IsHashListFileName(ToUtf8(path))) return false;
+    if (settings.DisplayQuery1 == 0 || !settings.askAsHashList) return true;
+    return Ui().MessageBox(parent,
+                           path + QStringLiteral("\nをハッシュリストとして読み込みますか？"),
+                           QStringLiteral("Velquist"), BoxIcon::Question,
+                           BoxButtons::YesNo) == BoxAnswer::Yes;
+}
+
+void ApplyStayOnTop(QWidget* window, bool onTop) {
+    if (!Ui().CanStayOnTop()) return;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible) window->show();  // changing the flags hides the window
+}
+
+}  // namespace velquist

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "algo/algorithm_id.h"
+#include "settings/app_settings.h"
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace velquist {
+
+class HashEngine;
+
+// Command ids of the windows' menus and buttons. An action carries its id as data, so every
+// menu item, button and accelerator of one command lands in one handler.
+enum Command : int {
+    kCmdOk = 1,  // the run button of the basic window
+    kCmdCancel = 2,
+    kCmdTaskTray = 3,
+    kCmdPauseButton = 4,
+    kCmdChooseInputFiles = 1002,
+    kCmdChooseOutputFile = 1003,
+    kCmdChooseInputFolder = 1004,
+    kCmdChooseOutputFolder = 1005,
+    kCmdSubfolder = 1015,
+    kCmdSwitchMode = 131,
+    kCmdNoBuffering = 140,
+    kCmdAbout = 141,
+    kCmdSpeed = 142,
+    kCmdReadme = 143,
+    kCmdExit = 144,
+    kCmdHashXor = 154,
+    kCmdOutTxtXor = 155,
+    kCmdCompare = 182,
+    kCmdSmallLetter = 183,
+    kCmdQuery1 = 186,
+    kCmdAlwaysOnTop = 202,
+    kCmdWebSite = 209,
+    kCmdConvert = 215,
+    kCmdRun = 2000,
+    kCmdCancelAll = 2001,
+    kCmdPause = 2002,
+    kCmdAlgorithmFirst = 3001,  // to 3011, in algorithm order
+    kCmdFormatFirst = 3100,     // to 3103, list format bits 1, 2, 4, 8
+};
+
+inline constexpr int kFormatCount = 4;
+
+// The program's title and the About box's texts.
+QString WindowTitle();
+
+// Adds a menu item for a command; checkable items show the value of a toggle.
+QAction* AddCommand(QMenu* menu, int id, const QString& text, bool checkable = false);
+// The menu items of the algorithms ("CRC16(&1)" ... "RIPEMD-320(&B)") and of the priorities (a
+// submenu of three groups of five).
+void AddAlgorithmCommands(QMenu* menu);
+void AddPriorityMenu(QMenu* menu);
+
+// Sets every command item below root from the update rule: enabled, checked, text. Called when
+// a menu opens, as the menus always showed the state of that moment.
+void UpdateCommands(QWidget* root, const std::function<CommandState(int)>& state);
+
+// The commands both main windows share.
+void ShowAboutBox(QWidget* parent);
+// The README: the installed one, else the source tree's (a program run from its build folder).
+QString ReadmePath();
+void OpenReadme(QWidget* parent);
+// The web site's address, set when the program is built; empty when there is none.
+QString WebSiteAddress();
+void OpenWebSite(QWidget* parent);
+// The speed benchmark; afterwards the priority of the window's activation state again.
+void RunSpeedDialog(QWidget* parent, HashEngine& engine);
+// The conversion dialog, the conversion and its report.
+void RunConversion(QWidget* parent, AppSettings& settings, HashEngine& engine);
+// Offers a path as a hash list to read: no for a name no hash list has; otherwise asks when the
+// user wants to be asked and this is the first offer since the flag was set.
+bool OfferAsHashList(QWidget* parent, AppSettings& settings, const QString& path);
+// Keeps the window above the others, or stops doing so, as far as the window system allows.
+void ApplyStayOnTop(QWidget* window, bool onTop);
+
+}  // namespace velquist

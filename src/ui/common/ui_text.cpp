@@ -1,0 +1,84 @@
+#include "ui/common/ui_text.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include "app/progress_text.h"
+#include "platform/path_helpers.h"
+#include "settings/app_settings.h"
+
+namespace velquist {
+
+QString JoinInputPaths(const QStringList& paths) {
+    if (paths.size() == 1) return paths.front();
+    QStringList quoted;
+    for (const QString& path : paths) quoted << QLatin1Char('"') + path + QLatin1Char('"');
+    return quoted.join(QLatin1Char(' '));
+}
+
+QString JoinInputPaths(const std::vector<std::string>& paths) {
+    QStringList list;
+    for (const std::string& path : paths) list << FromUtf8(path);
+    return JoinInputPaths(list);
+}
+
+QStringList SplitInputPaths(const QString& text) {
+    std::vector<std::string> paths;
+    ParseInputPaths(paths, ToUtf8(text));
+    QStringList list;
+    for (const std::string& path : paths) list << FromUtf8(path);
+    return list;
+}
+
+QString WithFolderSlash(const QString& path) {
+    if (!path.endsWith(QLatin1Char('/')) && QFileInfo(path).isDir()) return path + QLatin1Char('/');
+    return path;
+}
+
+QStringList DroppedPaths(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths << WithFolderSlash(url.toLocalFile());
+    }
+    return paths;
+}
+
+bool IsWithin(const QWidget* widget, const QWidget* target) {
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+        if (widget == target) return true;
+    }
+    return false;
+}
+
+void FillFromHistory(QComboBox* box, const PathHistory& history) {
+    const QString text = box->currentText();
+    box->clear();
+    for (const std::string& entry : history.entries) box->addItem(FromUtf8(entry));
+    box->setEditText(text);
+}
+
+void StoreHistory(QComboBox* box, PathHistory& history) {
+    history.entries.clear();
+    for (int i = 0; i < box->count(); ++i) history.entries.push_back(ToUtf8(box->itemText(i)));
+}
+
+QString HashTextFilter() {
+    return QStringLiteral(
+        "모든 해쉬 텍스트 파일       (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 "
+        "*.rmd128 *.rmd160 *.rmd256 *.rmd320 *.lft *.lst *.alst);;") +
+           AllFilesFilter();
+}
+
+QString AllFilesFilter() {
+    return QStringLiteral("모든 파일 (*.*)       (*)");
+}
+
+QString Grouped(uint64_t value) {
+    return FromUtf8(GroupedNumber(value));
+}
+
+}  // namespace velquist

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QMimeData;
+class QWidget;
+
+namespace velquist {
+
+struct PathHistory;
+
+// Paths and texts cross between the core (UTF-8 std::string) and Qt (QString) only here.
+inline QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+inline std::string ToUtf8(const QString& text) {
+    return text.toStdString();
+}
+
+// Paths written into an input box: one path as it is, several each in double quotes,
+// separated by one blank (the form the box's reader splits again).
+QString JoinInputPaths(const QStringList& paths);
+QString JoinInputPaths(const std::vector<std::string>& paths);
+// The paths of an input box's text.
+QStringList SplitInputPaths(const QString& text);
+
+// A folder path with a '/' at its end; other paths unchanged.
+QString WithFolderSlash(const QString& path);
+
+// The local files and folders of a drop or a paste, folders ending in '/'. Empty when the data
+// carries no local file.
+QStringList DroppedPaths(const QMimeData* data);
+
+// True when widget is target or lies inside it (a drop on a combo box's edit field lands on
+// the box).
+bool IsWithin(const QWidget* widget, const QWidget* target);
+
+// Fills a combo box's drop-down from a history, most recent first, keeping the edit text.
+void FillFromHistory(QComboBox* box, const PathHistory& history);
+// The drop-down's items become the history, in order.
+void StoreHistory(QComboBox* box, PathHistory& history);
+
+// The filters of the file choosers, in Qt's form.
+QString HashTextFilter();   // every hash list extension, then all files
+QString AllFilesFilter();
+
+// A number with ',' between groups of three digits.
+QString Grouped(uint64_t value);
+
+}  // namespace velquist
