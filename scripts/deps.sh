@@ -2,10 +2,12 @@
 # Installs the Debian packages that are missing for a purpose, and nothing when all are there.
 #   scripts/deps.sh build   compilers, CMake, Ninja, GoogleTest, test oracles
 #   scripts/deps.sh bench   the build set plus the reference libraries the benchmarks compare with
+#   scripts/deps.sh pictures  the build set plus a virtual X display and a CJK font
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev zlib1g-dev
-                coreutils openssl python3)
+                qt6-base-dev coreutils openssl python3)
+picture_packages=(xvfb xauth fonts-noto-cjk)
 bench_packages=(libssl-dev libdeflate-dev libisal-dev libgcrypt20-dev nettle-dev libbotan-2-dev
                 librhash-dev libmhash-dev libcrypto++-dev pkg-config
                 hyperfine rhash)
@@ -13,7 +15,8 @@ bench_packages=(libssl-dev libdeflate-dev libisal-dev libgcrypt20-dev nettle-dev
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   bench) wanted=("${build_packages[@]}" "${bench_packages[@]}") ;;
-  *) echo "usage: $0 [build|bench]" >&2; exit 2 ;;
+  pictures) wanted=("${build_packages[@]}" "${picture_packages[@]}") ;;
+  *) echo "usage: $0 [build|bench|pictures]" >&2; exit 2 ;;
 esac
 
 missing=()

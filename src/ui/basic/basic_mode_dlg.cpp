@@ -74,9 +74,9 @@ int32_t Flip(int32_t value) {
     return value != 0 ? 0 : 1;
 }
 
-QLabel* CounterLabel() {
+QLabel* CounterLabel(Qt::Alignment side) {
     auto* label = new QLabel(QStringLiteral("0"));
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setAlignment(side | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -210,10 +210,11 @@ void CBasicModeDlg::BuildControls() {
     layout->addWidget(progress);
 
     auto* counters = new QGridLayout;
-    doneFiles = CounterLabel();
-    foundFiles = CounterLabel();
-    doneBytes = CounterLabel();
-    foundBytes = CounterLabel();
+    // Done and found figures meet at the '/', so the eye reads "done / found" as one.
+    doneFiles = CounterLabel(Qt::AlignRight);
+    foundFiles = CounterLabel(Qt::AlignLeft);
+    doneBytes = CounterLabel(Qt::AlignRight);
+    foundBytes = CounterLabel(Qt::AlignLeft);
     counters->addWidget(doneFiles, 0, 0);
     counters->addWidget(new QLabel(QStringLiteral("/")), 0, 1);
     counters->addWidget(foundFiles, 0, 2);

@@ -1,0 +1,155 @@
+// Renders every window and dialog into PNG files so that a person can look at them: run by
+// scripts/pictures under a virtual X display with a CJK font. Not a test: it checks nothing.
+//   velquist_pictures OUTPUT_FOLDER
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "engine/hash_engine.h"
+#include "settings/app_settings.h"
+#include "ui/basic/basic_mode_dlg.h"
+#include "ui/common/commands.h"
+#include "ui/controller/main_ctrl_wnd.h"
+#include "ui/dialogs/compare_dlg.h"
+#include "ui/dialogs/convert_dlg.h"
+#include "ui/dialogs/hash_speed_dlg.h"
+#include "ui/support/fake_ui_services.h"
+
+using namespace velquist;
+
+namespace {
+
+QString outputFolder;
+
+void Save(QWidget* widget, const QString& name) {
+    QCoreApplication::processEvents();
+    QTest::qWait(150);
+    const QString path = outputFolder + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!widget->grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    std::printf("%s\n", qPrintable(path));
+}
+
+void Show(QWidget* widget) {
+    widget->show();
+    (void)QTest::qWaitForWindowExposed(widget);
+}
+
+// A menu of the menu bar opened, with the window behind it.
+void SaveMenu(QMenuBar* bar, int index, const QString& name) {
+    QMenu* menu = bar->actions().at(index)->menu();
+    menu->popup(bar->mapToGlobal(bar->actionGeometry(bar->actions().at(index)).bottomLeft()));
+    (void)QTest::qWaitForWindowExposed(menu);
+    Save(menu, name);
+    menu->hide();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: velquist_pictures OUTPUT_FOLDER\n");
+        return 2;
+    }
+    outputFolder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outputFolder);
+    QTemporaryDir scratch;
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toLocal8Bit());
+    FakeUiServices services;  // nothing may wait for a person here
+
+    // A tree with names in Japanese and Korean, and one large sparse file for a running job.
+    const QString tree = scratch.filePath(QStringLiteral("写真 사진"));
+    QDir().mkpath(tree);
+    QFile big(tree + QStringLiteral("/大きなファイル.bin"));
+    if (big.open(QIODevice::WriteOnly)) big.resize(qint64(8) << 30);
+    big.close();
+
+    auto settings = std::make_unique<AppSettings>();
+    auto engine = std::make_unique<HashEngine>();
+    engine->SetOwner(*settings);
+    CMainCtrlWnd controller(std::move(settings), std::move(engine));
+    AppSettings& s = controller.Settings();
+    controller.Start();
+    s.CalcMD5 = 1;
+    s.CalcSHA256 = 1;
+    s.WinCRC = 1;
+    s.Extension2 = 1;
+    s.Subfolder = 1;
+    s.AddInputHistory(tree.toStdString());
+    s.AddOutputHistory((tree + QStringLiteral("/リスト.txt")).toStdString());
+    auto* basic = static_cast<CBasicModeDlg*>(controller.ModeWindow());
+    basic->OnCommand(kCmdSubfolder);  // refreshes the boxes from the settings
+    basic->OnCommand(kCmdSubfolder);
+    basic->InputBox()->setEditText(tree + QLatin1Char('/'));
+    basic->OutputBox()->setEditText(scratch.filePath(QStringLiteral("出力/해쉬 목록.txt")));
+    Show(basic);
+    Save(basic, QStringLiteral("basic_idle"));
+    for (int i = 0; i < basic->Menus()->actions().size(); ++i) {
+        SaveMenu(basic->Menus(), i, QStringLiteral("basic_menu_%1").arg(i + 1));
+    }
+
+    basic->OnCommand(kCmdOk);
+    QTest::qWait(1500);
+    basic->OnCommand(kCmdPauseButton);
+    Save(basic, QStringLiteral("basic_paused"));
+    basic->OnCommand(kCmdPauseButton);
+    QTest::qWait(1000);
+    Save(basic, QStringLiteral("basic_running"));
+    basic->OnCommand(kCmdCancel);
+
+    basic->resize(basic->width() * 3 / 2, basic->height() * 3 / 2);
+    Save(basic, QStringLiteral("basic_resized"));
+    basic->resize(basic->minimumSizeHint());
+    Save(basic, QStringLiteral("basic_smallest"));
+
+    {
+        CCompareDlg dialog(s, basic);
+        dialog.SetHashFile(tree + QStringLiteral("/写真.md5"));
+        dialog.SetTargets(tree + QLatin1Char('/'));
+        Show(&dialog);
+        Save(&dialog, QStringLiteral("compare_dialog"));
+    }
+    {
+        CConvertDlg dialog(s, basic);
+        dialog.SourceBox()->setEditText(tree + QStringLiteral("/写真.alst"));
+        dialog.DestinationBox()->setEditText(tree + QStringLiteral("/변환.txt"));
+        Show(&dialog);
+        Save(&dialog, QStringLiteral("convert_dialog"));
+    }
+    {
+        CHashSpeedDlg dialog(basic);
+        Show(&dialog);
+        Save(&dialog, QStringLiteral("speed_dialog"));
+        dialog.Measure();
+        Save(&dialog, QStringLiteral("speed_dialog_measured"));
+    }
+    for (const auto& [name, text, caption, icon] :
+         {std::tuple{"about_box", WindowTitle() + QStringLiteral("\nVelquistライブラリ ver1.01"),
+                     QStringLiteral("버전정보      "), QMessageBox::Information},
+          std::tuple{"completion_box", QStringLiteral("処理が正常に完了しました"),
+                     QStringLiteral("通知"), QMessageBox::Information},
+          std::tuple{"hash_list_offer_box",
+                     tree + QStringLiteral("/写真.md5\nをハッシュリストとして読み込みますか？"),
+                     QStringLiteral("Velquist"), QMessageBox::Question}}) {
+        QMessageBox box(icon, caption, text, QMessageBox::Ok, basic);
+        Show(&box);
+        Save(&box, QString::fromLatin1(name));
+    }
+    basic->OnCommand(kCmdExit);
+    QCoreApplication::processEvents();
+    return 0;
+}
