@@ -1,0 +1,193 @@
+#include "ui/dialogs/compare_dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/path_helpers.h"
+#include "settings/app_settings.h"
+#include "ui/common/ui_services.h"
+#include "ui/common/ui_text.h"
+
+namespace velquist {
+
+namespace {
+
+// The hash list chooser offers the layouts this program reads back as lists in compare mode,
+// which the one-algorithm RIPEMD lists are not among.
+QString HashListFilter() {
+    return QStringLiteral(
+               "すべてのハッシュTextファイル (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 "
+               "*.sha512 *.lft *.lst *.alst);;") +
+           AllFilesFilter();
+}
+
+const QString kHashFileTitle = QStringLiteral("ハッシュTextファイル指定");
+const QString kTargetsTitle = QStringLiteral("比較対象ファイル指定");
+
+// A path box that keeps long history entries from widening the dialog and leaves drops to the
+// dialog, which decides by the box under the cursor.
+QComboBox* NewPathBox(QWidget* parent, const PathHistory& history) {
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumContentsLength(40);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    box->setAcceptDrops(false);
+    box->lineEdit()->setAcceptDrops(false);
+    FillFromHistory(box, history);
+    return box;
+}
+
+// "..." and "D" need little room; the width follows the font so large fonts still fit.
+QPushButton* NewSmallButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    const QFontMetrics metrics = button->fontMetrics();
+    button->setFixedWidth(std::max(metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth(),
+                                   metrics.height()) +
+                          12);
+    return button;
+}
+
+// Where a chooser starts for a box: the folder of the box's first path.
+QString StartFolder(const QComboBox* box) {
+    const QStringList paths = SplitInputPaths(box->currentText());
+    return paths.isEmpty() ? QString() : FromUtf8(GetFolder(ToUtf8(paths.front())));
+}
+
+QString AsFolder(const QString& path) {
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+}  // namespace
+
+CCompareDlg::CCompareDlg(AppSettings& settings, QWidget* parent)
+    : QDialog(parent), settings(settings) {
+    setWindowTitle(QStringLiteral("비교"));
+    setAcceptDrops(true);
+
+    auto* fields = new QGridLayout;
+    fields->setColumnStretch(1, 1);
+
+    auto* hashFileLabel = new QLabel(QStringLiteral("해쉬파일"), this);
+    hashFileBox = NewPathBox(this, settings.OutComboBox);
+    hashFileLabel->setBuddy(hashFileBox);
+    auto* hashFileBrowse =
+        NewSmallButton(QStringLiteral("..."), QStringLiteral("hashFileBrowse"), this);
+    auto* hashFileFolder =
+        NewSmallButton(QStringLiteral("D"), QStringLiteral("hashFileFolder"), this);
+    fields->addWidget(hashFileLabel, 0, 0);
+    fields->addWidget(hashFileBox, 0, 1);
+    fields->addWidget(hashFileBrowse, 0, 2);
+    fields->addWidget(hashFileFolder, 0, 3);
+
+    auto* targetsLabel = new QLabel(QStringLiteral("검사할 파일 또는 폴더"), this);
+    targetsBox = NewPathBox(this, settings.InComboBox);
+    targetsLabel->setBuddy(targetsBox);
+    auto* targetsBrowse =
+        NewSmallButton(QStringLiteral("..."), QStringLiteral("targetsBrowse"), this);
+    auto* targetsFolder =
+        NewSmallButton(QStringLiteral("D"), QStringLiteral("targetsFolder"), this);
+    fields->addWidget(targetsLabel, 1, 0);
+    fields->addWidget(targetsBox, 1, 1);
+    fields->addWidget(targetsBrowse, 1, 2);
+    fields->addWidget(targetsFolder, 1, 3);
+
+    subfolderBox = new QCheckBox(QStringLiteral("하위폴더 포함"), this);
+    subfolderBox->setChecked(settings.Subfolder != 0);
+    fields->addWidget(subfolderBox, 2, 0, 1, 4);
+
+    auto* okButton = new QPushButton(QStringLiteral("실행"), this);
+    okButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("취소"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(okButton, &QPushButton::clicked, this, &CCompareDlg::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &CCompareDlg::reject);
+
+    connect(hashFileBrowse, &QPushButton::clicked, this, [this] {
+        const QString path =
+            Ui().OpenFileName(this, kHashFileTitle, hashFileBox->currentText(), HashListFilter());
+        if (!path.isEmpty()) hashFileBox->setEditText(path);
+    });
+    connect(targetsBrowse, &QPushButton::clicked, this, [this] {
+        const QStringList paths =
+            Ui().OpenFileNames(this, kTargetsTitle, StartFolder(targetsBox), AllFilesFilter());
+        if (!paths.isEmpty()) targetsBox->setEditText(JoinInputPaths(paths));
+    });
+    const auto chooseFolder = [this](QComboBox* box, const QString& title) {
+        const QString folder = Ui().ExistingFolder(this, title, StartFolder(box));
+        if (!folder.isEmpty()) box->setEditText(AsFolder(folder));
+    };
+    connect(hashFileFolder, &QPushButton::clicked, this,
+            [this, chooseFolder] { chooseFolder(hashFileBox, kHashFileTitle); });
+    connect(targetsFolder, &QPushButton::clicked, this,
+            [this, chooseFolder] { chooseFolder(targetsBox, kTargetsTitle); });
+}
+
+void CCompareDlg::SetHashFile(const QString& path) {
+    hashFileBox->setEditText(path);
+}
+
+void CCompareDlg::SetTargets(const QString& text) {
+    targetsBox->setEditText(text);
+}
+
+void CCompareDlg::accept() {
+    const QString file = hashFileBox->currentText();
+    if (file.isEmpty()) {
+        Ui().Beep();
+        return;
+    }
+    const QString targetText = targetsBox->currentText();
+    settings.AddOutputHistory(ToUtf8(file));
+    // Without targets the list's own folder is checked; the history skips the empty text.
+    settings.AddInputHistory(ToUtf8(targetText));
+    settings.Subfolder = subfolderBox->isChecked() ? 1 : 0;
+    hashFile = file;
+    targets = targetText;
+    QDialog::accept();
+}
+
+void CCompareDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CCompareDlg::dropEvent(QDropEvent* event) {
+    const QStringList paths = DroppedPaths(event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+
+    const QWidget* under = childAt(event->position().toPoint());
+    if (IsWithin(under, hashFileBox)) {
+        hashFileBox->setEditText(paths.front());
+    } else if (IsWithin(under, targetsBox)) {
+        targetsBox->setEditText(JoinInputPaths(paths));
+    } else if (paths.size() == 1 && IsHashListFileName(ToUtf8(paths.front()))) {
+        hashFileBox->setEditText(paths.front());
+    } else {
+        targetsBox->setEditText(JoinInputPaths(paths));
+    }
+}
+
+}  // namespace velquist

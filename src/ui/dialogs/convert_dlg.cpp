@@ -1,0 +1,167 @@
+#include "ui/dialogs/convert_dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <string>
+
+#include "platform/path_helpers.h"
+#include "settings/app_settings.h"
+#include "ui/common/ui_services.h"
+#include "ui/common/ui_text.h"
+
+namespace velquist {
+
+namespace {
+
+// A path box that keeps long history entries from widening the dialog and leaves drops to the
+// dialog, which decides by the box under the cursor.
+QComboBox* NewPathBox(QWidget* parent, const PathHistory& history) {
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumContentsLength(40);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    box->setAcceptDrops(false);
+    box->lineEdit()->setAcceptDrops(false);
+    FillFromHistory(box, history);
+    return box;
+}
+
+// "..." needs little room; the width follows the font so large fonts still fit.
+QPushButton* NewBrowseButton(const QString& name, QWidget* parent) {
+    const QString text = QStringLiteral("...");
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    const QFontMetrics metrics = button->fontMetrics();
+    button->setFixedWidth(std::max(metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth(),
+                                   metrics.height()) +
+                          12);
+    return button;
+}
+
+}  // namespace
+
+CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
+    : QDialog(parent), settings(settings) {
+    setWindowTitle(QStringLiteral("해쉬리스트 변환"));
+    setAcceptDrops(true);
+
+    auto* fields = new QGridLayout;
+    fields->setColumnStretch(1, 1);
+
+    auto* sourceLabel = new QLabel(QStringLiteral("변환할 파일"), this);
+    sourceBox = NewPathBox(this, settings.OutComboBox);
+    sourceLabel->setBuddy(sourceBox);
+    auto* sourceBrowse = NewBrowseButton(QStringLiteral("sourceBrowse"), this);
+    fields->addWidget(sourceLabel, 0, 0);
+    fields->addWidget(sourceBox, 0, 1);
+    fields->addWidget(sourceBrowse, 0, 2);
+
+    auto* destinationLabel = new QLabel(QStringLiteral("변환후 저장될 파일"), this);
+    destinationBox = NewPathBox(this, settings.OutComboBox);
+    destinationLabel->setBuddy(destinationBox);
+    auto* destinationBrowse = NewBrowseButton(QStringLiteral("destinationBrowse"), this);
+    fields->addWidget(destinationLabel, 1, 0);
+    fields->addWidget(destinationBox, 1, 1);
+    fields->addWidget(destinationBrowse, 1, 2);
+
+    auto* formatGroup = new QGroupBox(QStringLiteral("변환형식"), this);
+    auto* formatLayout = new QVBoxLayout(formatGroup);
+    const QString formatNames[4] = {
+        QStringLiteral("WinCRC"),
+        QStringLiteral("폴더비교 툴 by CRC (*.lft)"),
+        QStringLiteral("형식1 (*.lst)"),
+        QStringLiteral("형식2 (*.alst)"),
+    };
+    for (int i = 0; i < 4; ++i) {
+        formatBoxes[i] = new QCheckBox(formatNames[i], formatGroup);
+        formatLayout->addWidget(formatBoxes[i]);
+    }
+    fields->addWidget(formatGroup, 2, 0, 1, 3);
+
+    auto* okButton = new QPushButton(QStringLiteral("실행"), this);
+    okButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("취소"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(okButton, &QPushButton::clicked, this, &CConvertDlg::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &CConvertDlg::reject);
+    connect(sourceBrowse, &QPushButton::clicked, this, [this] {
+        const QString path = Ui().OpenFileName(this, QStringLiteral("変換元"),
+                                               sourceBox->currentText(), HashTextFilter());
+        if (!path.isEmpty()) sourceBox->setEditText(path);
+    });
+    connect(destinationBrowse, &QPushButton::clicked, this, [this] {
+        const QString path = Ui().SaveFileName(this, QStringLiteral("保存先"),
+                                               destinationBox->currentText(), HashTextFilter());
+        if (!path.isEmpty()) destinationBox->setEditText(path);
+    });
+}
+
+void CConvertDlg::accept() {
+    ListFormat chosen = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (formatBoxes[i]->isChecked()) chosen |= ListFormat(1) << i;
+    }
+    if (chosen == 0) {
+        Ui().Beep();
+        return;
+    }
+    // Missing or unusable paths are reported by the conversion itself, which knows why.
+    source = sourceBox->currentText();
+    destination = destinationBox->currentText();
+    formats = chosen;
+    settings.AddOutputHistory(ToUtf8(source));
+    QDialog::accept();
+}
+
+void CConvertDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CConvertDlg::dropEvent(QDropEvent* event) {
+    const QStringList paths = DroppedPaths(event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+
+    // One list is converted at a time: only the first item counts.
+    const QString& path = paths.front();
+    const QWidget* under = childAt(event->position().toPoint());
+    if (IsWithin(under, sourceBox)) {
+        sourceBox->setEditText(path);
+    } else if (IsWithin(under, destinationBox)) {
+        destinationBox->setEditText(path);
+    } else if (path.endsWith(QLatin1Char('/'))) {
+        destinationBox->setEditText(path);
+    } else {
+        // The new lists are named from the destination, each writer putting on its own
+        // extension, so a neutral one keeps the source's from showing up in the new names.
+        std::string named = ToUtf8(path);
+        ReplaceExtension(named, ".txt");
+        sourceBox->setEditText(path);
+        destinationBox->setEditText(FromUtf8(named));
+    }
+}
+
+}  // namespace velquist
