@@ -15,6 +15,7 @@
 
 #include "platform/path_helpers.h"
 #include "settings/app_settings.h"
+#include "ui/common/path_widgets.h"
 #include "ui/common/ui_services.h"
 #include "ui/common/ui_text.h"
 
@@ -22,8 +23,8 @@ namespace velquist {
 
 namespace {
 
-// The hash list chooser offers the layouts this program reads back as lists in compare mode,
-// which the one-algorithm RIPEMD lists are not among.
+// The hash list chooser's filter has never listed the RIPEMD extensions; users who keep such
+// lists pick them through "all files".
 QString HashListFilter() {
     return QStringLiteral(
                "すべてのハッシュTextファイル (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 "
@@ -33,43 +34,6 @@ QString HashListFilter() {
 
 const QString kHashFileTitle = QStringLiteral("ハッシュTextファイル指定");
 const QString kTargetsTitle = QStringLiteral("比較対象ファイル指定");
-
-// A path box that keeps long history entries from widening the dialog and leaves drops to the
-// dialog, which decides by the box under the cursor.
-QComboBox* NewPathBox(QWidget* parent, const PathHistory& history) {
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setMinimumContentsLength(40);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    box->setAcceptDrops(false);
-    box->lineEdit()->setAcceptDrops(false);
-    FillFromHistory(box, history);
-    return box;
-}
-
-// "..." and "D" need little room; the width follows the font so large fonts still fit.
-QPushButton* NewSmallButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    const QFontMetrics metrics = button->fontMetrics();
-    button->setFixedWidth(std::max(metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth(),
-                                   metrics.height()) +
-                          12);
-    return button;
-}
-
-// Where a chooser starts for a box: the folder of the box's first path.
-QString StartFolder(const QComboBox* box) {
-    const QStringList paths = SplitInputPaths(box->currentText());
-    return paths.isEmpty() ? QString() : FromUtf8(GetFolder(ToUtf8(paths.front())));
-}
-
-QString AsFolder(const QString& path) {
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
 
 }  // namespace
 
@@ -82,7 +46,7 @@ CCompareDlg::CCompareDlg(AppSettings& settings, QWidget* parent)
     fields->setColumnStretch(1, 1);
 
     auto* hashFileLabel = new QLabel(QStringLiteral("해쉬파일"), this);
-    hashFileBox = NewPathBox(this, settings.OutComboBox);
+    hashFileBox = NewPathBox(this, &settings.OutComboBox);
     hashFileLabel->setBuddy(hashFileBox);
     auto* hashFileBrowse =
         NewSmallButton(QStringLiteral("..."), QStringLiteral("hashFileBrowse"), this);
@@ -94,7 +58,7 @@ CCompareDlg::CCompareDlg(AppSettings& settings, QWidget* parent)
     fields->addWidget(hashFileFolder, 0, 3);
 
     auto* targetsLabel = new QLabel(QStringLiteral("검사할 파일 또는 폴더"), this);
-    targetsBox = NewPathBox(this, settings.InComboBox);
+    targetsBox = NewPathBox(this, &settings.InComboBox);
     targetsLabel->setBuddy(targetsBox);
     auto* targetsBrowse =
         NewSmallButton(QStringLiteral("..."), QStringLiteral("targetsBrowse"), this);
@@ -109,21 +73,11 @@ CCompareDlg::CCompareDlg(AppSettings& settings, QWidget* parent)
     subfolderBox->setChecked(settings.Subfolder != 0);
     fields->addWidget(subfolderBox, 2, 0, 1, 4);
 
-    auto* okButton = new QPushButton(QStringLiteral("실행"), this);
-    okButton->setDefault(true);
-    auto* cancelButton = new QPushButton(QStringLiteral("취소"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(NewRunCancelRow(this));
 
-    connect(okButton, &QPushButton::clicked, this, &CCompareDlg::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &CCompareDlg::reject);
 
     connect(hashFileBrowse, &QPushButton::clicked, this, [this] {
         const QString path =

@@ -17,42 +17,11 @@
 
 #include "platform/path_helpers.h"
 #include "settings/app_settings.h"
+#include "ui/common/path_widgets.h"
 #include "ui/common/ui_services.h"
 #include "ui/common/ui_text.h"
 
 namespace velquist {
-
-namespace {
-
-// A path box that keeps long history entries from widening the dialog and leaves drops to the
-// dialog, which decides by the box under the cursor.
-QComboBox* NewPathBox(QWidget* parent, const PathHistory& history) {
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setMinimumContentsLength(40);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    box->setAcceptDrops(false);
-    box->lineEdit()->setAcceptDrops(false);
-    FillFromHistory(box, history);
-    return box;
-}
-
-// "..." needs little room; the width follows the font so large fonts still fit.
-QPushButton* NewBrowseButton(const QString& name, QWidget* parent) {
-    const QString text = QStringLiteral("...");
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    const QFontMetrics metrics = button->fontMetrics();
-    button->setFixedWidth(std::max(metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth(),
-                                   metrics.height()) +
-                          12);
-    return button;
-}
-
-}  // namespace
 
 CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
     : QDialog(parent), settings(settings) {
@@ -63,17 +32,17 @@ CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
     fields->setColumnStretch(1, 1);
 
     auto* sourceLabel = new QLabel(QStringLiteral("변환할 파일"), this);
-    sourceBox = NewPathBox(this, settings.OutComboBox);
+    sourceBox = NewPathBox(this, &settings.OutComboBox);
     sourceLabel->setBuddy(sourceBox);
-    auto* sourceBrowse = NewBrowseButton(QStringLiteral("sourceBrowse"), this);
+    auto* sourceBrowse = NewSmallButton(QStringLiteral("..."), QStringLiteral("sourceBrowse"), this);
     fields->addWidget(sourceLabel, 0, 0);
     fields->addWidget(sourceBox, 0, 1);
     fields->addWidget(sourceBrowse, 0, 2);
 
     auto* destinationLabel = new QLabel(QStringLiteral("변환후 저장될 파일"), this);
-    destinationBox = NewPathBox(this, settings.OutComboBox);
+    destinationBox = NewPathBox(this, &settings.OutComboBox);
     destinationLabel->setBuddy(destinationBox);
-    auto* destinationBrowse = NewBrowseButton(QStringLiteral("destinationBrowse"), this);
+    auto* destinationBrowse = NewSmallButton(QStringLiteral("..."), QStringLiteral("destinationBrowse"), this);
     fields->addWidget(destinationLabel, 1, 0);
     fields->addWidget(destinationBox, 1, 1);
     fields->addWidget(destinationBrowse, 1, 2);
@@ -92,21 +61,11 @@ CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
     }
     fields->addWidget(formatGroup, 2, 0, 1, 3);
 
-    auto* okButton = new QPushButton(QStringLiteral("실행"), this);
-    okButton->setDefault(true);
-    auto* cancelButton = new QPushButton(QStringLiteral("취소"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(NewRunCancelRow(this));
 
-    connect(okButton, &QPushButton::clicked, this, &CConvertDlg::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &CConvertDlg::reject);
     connect(sourceBrowse, &QPushButton::clicked, this, [this] {
         const QString path = Ui().OpenFileName(this, QStringLiteral("変換元"),
                                                sourceBox->currentText(), HashTextFilter());

@@ -1,0 +1,61 @@
+#include "ui/common/path_widgets.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "platform/path_helpers.h"
+#include "ui/common/ui_text.h"
+
+namespace velquist {
+
+QComboBox* NewPathBox(QWidget* parent, const PathHistory* history, int minimumCharacters) {
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumContentsLength(minimumCharacters);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    box->setAcceptDrops(false);
+    box->lineEdit()->setAcceptDrops(false);
+    if (history != nullptr) FillFromHistory(box, *history);
+    return box;
+}
+
+QPushButton* NewSmallButton(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    const QFontMetrics metrics = button->fontMetrics();
+    button->setFixedWidth(std::max(metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth(),
+                                   metrics.height()) +
+                          12);
+    return button;
+}
+
+QBoxLayout* NewRunCancelRow(QDialog* dialog) {
+    auto* okButton = new QPushButton(QStringLiteral("실행"), dialog);
+    okButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("취소"), dialog);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    return buttons;
+}
+
+QString StartFolder(const QComboBox* box) {
+    const QStringList paths = SplitInputPaths(box->currentText());
+    return paths.isEmpty() ? QString() : FromUtf8(GetFolder(ToUtf8(paths.front())));
+}
+
+QString AsFolder(const QString& path) {
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+}  // namespace velquist
