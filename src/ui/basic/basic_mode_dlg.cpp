@@ -666,8 +666,8 @@ void CBasicModeDlg::SwitchToListMode() {
 }
 
 void CBasicModeDlg::LeaveWindow(bool toListMode) {
-    StoreHistory(inputBox, settings.InComboBox);
-    StoreHistory(outputBox, settings.OutComboBox);
+    // The histories stay as the settings hold them: the boxes show them only as of the last
+    // refill and lack what a cancelled run or the compare dialog added since.
     CaptureWindowPlacement(this, settings, false);
     engine.ReleaseBatchList();
     engine.SetMessageTarget(nullptr);
@@ -738,14 +738,19 @@ void CBasicModeDlg::ChooseFolder(bool forInput) {
 }
 
 void CBasicModeDlg::ProcessStartupInputs() {
-    if (settings.run && !settings.inputPaths.empty()) {
+    // /RUN is for the window the program opened with; a later window that is handed inputs
+    // (after a compare or a mode switch) must not start a job on them by itself.
+    const bool runNow = settings.run;
+    settings.run = false;
+    if (runNow && !settings.inputPaths.empty()) {
         // Asked to run at once: the boxes already hold the command line's paths.
         settings.inputPaths.clear();
         Run();
         return;
     }
-    if (settings.inputPaths.size() == 1) {
-        settings.askAsHashList = true;
+    // A spent offer means this path was already taken as a hash list and handed to list mode;
+    // while that mode falls back to this window, offering it again would never end.
+    if (settings.inputPaths.size() == 1 && settings.askAsHashList) {
         if (OfferAsHashList(this, settings, FromUtf8(settings.inputPaths.front()))) {
             settings.askAsHashList = false;
             LeaveWindow(true);
@@ -886,7 +891,7 @@ void CBasicModeDlg::ShowSpeed() {
 }
 
 void CBasicModeDlg::FollowTimerRule() {
-    if (jobState == Running && isVisible()) {
+    if (jobState == Running && isVisible() && !isMinimized()) {
         if (!displayTimer.isActive()) displayTimer.start();
     } else {
         displayTimer.stop();
