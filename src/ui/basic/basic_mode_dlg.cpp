@@ -27,6 +27,7 @@
 #include "ui/basic/tray_icon.h"
 #include "ui/common/app_icon.h"
 #include "ui/common/commands.h"
+#include "ui/common/path_widgets.h"
 #include "ui/common/ui_services.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/window_placement.h"
@@ -81,27 +82,6 @@ QLabel* CounterLabel(Qt::Alignment side) {
     return label;
 }
 
-QComboBox* PathBox() {
-    auto* box = new QComboBox;
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(32);
-    // The window decides what a drop means by where it lands, so the edit field must not take
-    // the dropped text for itself.
-    box->setAcceptDrops(false);
-    box->lineEdit()->setAcceptDrops(false);
-    return box;
-}
-
-QPushButton* SmallButton(const QString& text) {
-    auto* button = new QPushButton(text);
-    button->setAutoDefault(false);
-    const int width = button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20;
-    button->setMaximumWidth(std::max(width, 32));
-    return button;
-}
-
 }  // namespace
 
 CBasicModeDlg::CBasicModeDlg(CMainCtrlWnd& owner)
@@ -140,12 +120,12 @@ void CBasicModeDlg::BuildControls() {
     auto* layout = new QVBoxLayout(this);
 
     auto* paths = new QGridLayout;
-    inputBox = PathBox();
-    outputBox = PathBox();
-    auto* inputFiles = SmallButton(QStringLiteral("..."));
-    auto* inputFolder = SmallButton(QStringLiteral("D"));
-    auto* outputFile = SmallButton(QStringLiteral("..."));
-    auto* outputFolder = SmallButton(QStringLiteral("D"));
+    inputBox = NewPathBox(this, nullptr, 32);
+    outputBox = NewPathBox(this, nullptr, 32);
+    auto* inputFiles = NewSmallButton(QStringLiteral("..."), QStringLiteral("inputFiles"), this);
+    auto* inputFolder = NewSmallButton(QStringLiteral("D"), QStringLiteral("inputFolder"), this);
+    auto* outputFile = NewSmallButton(QStringLiteral("..."), QStringLiteral("outputFile"), this);
+    auto* outputFolder = NewSmallButton(QStringLiteral("D"), QStringLiteral("outputFolder"), this);
     paths->addWidget(new QLabel(QStringLiteral("입력:")), 0, 0);
     paths->addWidget(inputBox, 0, 1);
     paths->addWidget(inputFiles, 0, 2);
@@ -695,10 +675,8 @@ void CBasicModeDlg::Compare(const QString& presetHashFile) {
 }
 
 void CBasicModeDlg::ChooseInputFiles() {
-    const QStringList first = SplitInputPaths(inputBox->currentText());
-    const QString start = first.isEmpty() ? QString() : FromUtf8(GetFolder(ToUtf8(first.front())));
-    const QStringList chosen = Ui().OpenFileNames(this, QStringLiteral("입력파일 지정   "), start,
-                                                  AllFilesFilter());
+    const QStringList chosen = Ui().OpenFileNames(this, QStringLiteral("입력파일 지정   "),
+                                                  StartFolder(inputBox), AllFilesFilter());
     if (!chosen.isEmpty()) inputBox->setEditText(JoinInputPaths(chosen));
 }
 
@@ -722,19 +700,11 @@ void CBasicModeDlg::ChooseOutputFile() {
 }
 
 void CBasicModeDlg::ChooseFolder(bool forInput) {
-    QString start;
-    if (forInput) {
-        const QStringList inputs = SplitInputPaths(inputBox->currentText());
-        if (!inputs.isEmpty()) start = FromUtf8(GetFolder(ToUtf8(inputs.front())));
-    } else {
-        start = outputBox->currentText();
-    }
+    const QString start = forInput ? StartFolder(inputBox) : outputBox->currentText();
     const QString title = forInput ? QStringLiteral("입력폴더를 지정해주세요       ")
                                    : QStringLiteral("出力フォルダを指定してください");
-    QString chosen = Ui().ExistingFolder(this, title, start);
-    if (chosen.isEmpty()) return;
-    if (!chosen.endsWith(QLatin1Char('/'))) chosen += QLatin1Char('/');
-    (forInput ? inputBox : outputBox)->setEditText(chosen);
+    const QString chosen = Ui().ExistingFolder(this, title, start);
+    if (!chosen.isEmpty()) (forInput ? inputBox : outputBox)->setEditText(AsFolder(chosen));
 }
 
 void CBasicModeDlg::ProcessStartupInputs() {

@@ -61,11 +61,6 @@ void FillFromHistory(QComboBox* box, const PathHistory& history) {
     box->setEditText(text);
 }
 
-void StoreHistory(QComboBox* box, PathHistory& history) {
-    history.entries.clear();
-    for (int i = 0; i < box->count(); ++i) history.entries.push_back(ToUtf8(box->itemText(i)));
-}
-
 QString HashTextFilter() {
     return QStringLiteral(
         "모든 해쉬 텍스트 파일       (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 "

@@ -41,8 +41,6 @@ bool IsWithin(const QWidget* widget, const QWidget* target);
 
 // Fills a combo box's drop-down from a history, most recent first, keeping the edit text.
 void FillFromHistory(QComboBox* box, const PathHistory& history);
-// The drop-down's items become the history, in order.
-void StoreHistory(QComboBox* box, PathHistory& history);
 
 // The filters of the file choosers, in Qt's form.
 QString HashTextFilter();   // every hash list extension, then all files

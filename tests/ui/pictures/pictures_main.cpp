@@ -145,7 +145,10 @@ int main(int argc, char** argv) {
           std::tuple{"hash_list_offer_box",
                      tree + QStringLiteral("/写真.md5\nをハッシュリストとして読み込みますか？"),
                      QStringLiteral("Velquist"), QMessageBox::Question}}) {
-        QMessageBox box(icon, caption, text, QMessageBox::Ok, basic);
+        QMessageBox box(icon, caption, text,
+                        icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No
+                                                      : QMessageBox::Ok,
+                        basic);
         Show(&box);
         Save(&box, QString::fromLatin1(name));
     }
