@@ -32,6 +32,7 @@
 #include "ui/common/commands.h"
 #include "ui/controller/main_ctrl_wnd.h"
 #include "ui/dialogs/compare_dlg.h"
+#include "ui/support/drop_events.h"
 #include "ui/support/fake_ui_services.h"
 
 using namespace velquist;
@@ -235,19 +236,6 @@ QList<bool> BoxStates(CBasicModeDlg* window) {
     return states;
 }
 
-// Drags data over the window to a point of its own and drops it there, as the window system
-// delivers a drop on controls that take none themselves. Returns whether the drag was accepted.
-bool DragAndDrop(QWidget* window, QPoint at, const QMimeData& data) {
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &drop);
-    return enter.isAccepted();
-}
-
-QPoint CenterOf(QWidget* window, QWidget* control) {
-    return control->mapTo(window, control->rect().center());
-}
 
 // A point of the window's margin, where no control lies.
 QPoint Background(QWidget* window) {

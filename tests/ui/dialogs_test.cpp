@@ -27,6 +27,7 @@
 #include "ui/dialogs/compare_dlg.h"
 #include "ui/dialogs/convert_dlg.h"
 #include "ui/dialogs/hash_speed_dlg.h"
+#include "ui/support/drop_events.h"
 #include "ui/support/fake_ui_services.h"
 
 using namespace velquist;
@@ -62,29 +63,10 @@ QList<QUrl> MakeEntries(const QTemporaryDir& dir, const QStringList& names) {
     return urls;
 }
 
-// Drags data over the dialog at a point in its own coordinates and drops it there, the events
-// going to the widget under the point as the window system would deliver them. Returns whether
-// the drag was accepted (a refused drag is not dropped).
-bool DragAndDrop(QWidget* dialog, QPoint at, const QMimeData& data) {
-    QWidget* under = dialog->childAt(at);
-    if (under == nullptr) under = dialog;
-    const QPoint local = under->mapFrom(dialog, at);
-    QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(under, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(under, &drop);
-    return true;
-}
-
 // A point of the dialog's margin, where no control lies.
 QPoint Background(QWidget* dialog) {
     const QPoint at(1, dialog->height() / 2);
     return dialog->childAt(at) == nullptr ? at : QPoint(1, 1);
-}
-
-QPoint CenterOf(QWidget* dialog, QWidget* control) {
-    return control->mapTo(dialog, control->rect().center());
 }
 
 QPoint DropPoint(QWidget* dialog, QWidget* firstBox, QWidget* secondBox, const QString& where) {
