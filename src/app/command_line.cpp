@@ -26,6 +26,7 @@ enum class SwitchKind {
     Run,
     BgRun,
     Verbose,
+    KeepGoing,
     Help,
     Version,
 };
@@ -68,6 +69,8 @@ const SwitchDescriptor kSwitches[] = {
     {"RUN", SwitchKind::Run, 0, "start the job as soon as the window opens"},
     {"BGRUN", SwitchKind::BgRun, 0, "run the job without a window"},
     {"VERBOSE", SwitchKind::Verbose, 0, "with CHECK, list the matching files too", true},
+    {"KEEP-GOING", SwitchKind::KeepGoing, 0,
+     "without a window, hash every readable file, name the others, exit 1", true},
     {"HELP", SwitchKind::Help, 0, "show this help and exit", true},
     {"H", SwitchKind::Help, 0, nullptr, true},
     {"VERSION", SwitchKind::Version, 0, "show the version and exit", true},
@@ -148,6 +151,9 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
             break;
         case SwitchKind::Verbose:
             settings.verbose = true;
+            break;
+        case SwitchKind::KeepGoing:
+            settings.keepGoing = true;
             break;
         case SwitchKind::Help:
         case SwitchKind::Version:

@@ -108,6 +108,9 @@ int FolderListing::OpenPattern(const char* path) {
     const int literalError = GetFileInfo(path, &single.size, &single.time, &single.kind);
     if (literalError == 0) {
         single.name = LastComponent(text);
+        struct stat status;
+        single.device = stat(path, &status) == 0 ? status.st_dev : 0;
+        single.inode = single.device != 0 ? status.st_ino : 0;
         haveSingle = true;
         return 0;
     }
@@ -164,9 +167,13 @@ bool FolderListing::Describe(const char* name, FolderItem* item) {
         item->kind = FileKind::Other;
         item->size = 0;
         item->time = LocalTime{};
+        item->device = 0;
+        item->inode = 0;
         return true;
     }
     item->name.assign(name);
+    item->device = status.st_dev;
+    item->inode = status.st_ino;
     if (!S_ISLNK(status.st_mode)) {
         DescribeStat(status, &item->size, &item->time, &item->kind);
         return true;
@@ -180,6 +187,8 @@ bool FolderListing::Describe(const char* name, FolderItem* item) {
         return true;
     }
     DescribeStat(target, &item->size, &item->time, &item->kind);
+    item->device = target.st_dev;
+    item->inode = target.st_ino;
     if (item->kind == FileKind::Folder) item->kind = FileKind::FolderLink;
     return true;
 }
