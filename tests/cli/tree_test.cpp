@@ -32,9 +32,13 @@ std::vector<std::string> ListedNames(const std::string& listPath) {
 // so swapping their contents is caught, while a list whose names are in other letter case than
 // the files (made on Windows) still verifies them.
 TEST_F(TreeTest, NamesDifferingOnlyInCaseAreCheckedAsTwoFiles) {
-    scratch.Write("doc/html/Index.html", "AAAA");
-    scratch.Write("doc/html/index.html", "BBBB");
-    scratch.Write("doc/README", "read me");
+    // One fixed stamp, so that Format 2's time stamps never tell the rewritten files apart.
+    const auto put = [&](const char* name, const char* text) {
+        SetModifiedTime(scratch.Write(name, text), 1700000000);
+    };
+    put("doc/html/Index.html", "AAAA");
+    put("doc/html/index.html", "BBBB");
+    put("doc/README", "read me");
     ASSERT_EQ(Run({"--bgrun", "--md5", "/TCRC", "/TALST", "/SUBFOLDER", "doc"}).status, 0);
     const std::vector<std::string> swapped = {"× html/Index.html\tハッシュが違います",
                                               "× html/index.html\tハッシュが違います",
@@ -45,13 +49,13 @@ TEST_F(TreeTest, NamesDifferingOnlyInCaseAreCheckedAsTwoFiles) {
         EXPECT_EQ(run.status, 0) << list << run.out;
         EXPECT_EQ(run.out, " ○:3  △:0  ×:0  －:0\n") << list;
 
-        scratch.Write("doc/html/Index.html", "BBBB");
-        scratch.Write("doc/html/index.html", "AAAA");
+        put("doc/html/Index.html", "BBBB");
+        put("doc/html/index.html", "AAAA");
         run = Run({list});
         EXPECT_EQ(run.status, 1) << list;
         EXPECT_EQ(SortedLines(run.out), swapped) << list;
-        scratch.Write("doc/html/Index.html", "AAAA");
-        scratch.Write("doc/html/index.html", "BBBB");
+        put("doc/html/Index.html", "AAAA");
+        put("doc/html/index.html", "BBBB");
     }
 
     // Other letter case than the list's, with no exact twin on either side: still the file.
