@@ -31,6 +31,7 @@ public:
         nextItem = 0;
         drained = false;
         error = 0;
+        noted = false;
         folderLength = folder.size();
         return listing.Open(folder.c_str());
     }
@@ -58,6 +59,9 @@ public:
 
     // A read error that ended the listing early; what was listed before it has been walked.
     int Error() const { return error; }
+    // Whether the folder was already reported as unreadable because of an item in it.
+    bool Noted() const { return noted; }
+    void SetNoted() { noted = true; }
     // Length of the walk's path text for this folder, its trailing '/' included.
     size_t FolderLength() const { return folderLength; }
 
@@ -67,6 +71,7 @@ private:
     size_t nextItem = 0;
     bool drained = false;
     int error = 0;
+    bool noted = false;
     size_t folderLength = 0;
 };
 
@@ -99,6 +104,11 @@ public:
             }
             if (item.kind == FileKind::File) {
                 if (int error = Add(path, item, nameOffset); error != 0) return error;
+            } else if (item.error != 0 && !level.Noted()) {
+                // Names without a way to look at them: whatever files the folder holds are out
+                // of reach, which a check must not mistake for missing files.
+                level.SetNoted();
+                NoteUnreadable(path, item.error, nameOffset);
             } else if (item.kind == FileKind::Folder && recurse) {
                 path += item.name;
                 path += '/';
@@ -169,7 +179,7 @@ private:
 
 public:
     // Files met again that an earlier input had added.
-    uint64_t filesRepeated = 0;
+    uint64_t FilesRepeated() const { return filesRepeated; }
 
 private:
     EntryList& list;
@@ -178,6 +188,7 @@ private:
     const WorkerThread* controller;
     ListedFiles* listed;
     std::string relativeName;  // kept from file to file
+    uint64_t filesRepeated = 0;
     std::vector<std::unique_ptr<Level>> levels;
 };
 
@@ -202,7 +213,7 @@ int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationR
     } else {
         error = walk.AddFirstMatch(path);
     }
-    *repeated = walk.filesRepeated;
+    *repeated = walk.FilesRepeated();
     return error;
 }
 

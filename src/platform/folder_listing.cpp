@@ -163,6 +163,7 @@ bool FolderListing::Describe(const char* name, FolderItem* item) {
         if (errno == ENOENT) return false;  // deleted since it was listed
         // Listed but not examinable (a folder readable without search permission): it exists,
         // but nothing can be read from it.
+        item->error = errno;
         item->name.assign(name);
         item->kind = FileKind::Other;
         item->size = 0;
@@ -171,6 +172,7 @@ bool FolderListing::Describe(const char* name, FolderItem* item) {
         item->inode = 0;
         return true;
     }
+    item->error = 0;
     item->name.assign(name);
     item->device = status.st_dev;
     item->inode = status.st_ino;

@@ -130,8 +130,10 @@ TEST_F(TreeTest, UnreadableFilesAndFoldersAreNotCalledMissing) {
     scratch.Write("t/secret.txt", "s");
     scratch.Write("t/locked/b.txt", "b");
     scratch.Write("t/locked/deeper/c.txt", "c");
+    scratch.Write("t/names-only/d.txt", "d");
     ASSERT_EQ(Run({"--bgrun", "--md5", "/TCRC", "/SUBFOLDER", "t"}).status, 0);
     ASSERT_EQ(chmod((scratch / "t/locked").c_str(), 0), 0);
+    ASSERT_EQ(chmod((scratch / "t/names-only").c_str(), 0444), 0);  // listable, not searchable
     ASSERT_EQ(chmod((scratch / "t/secret.txt").c_str(), 0), 0);
 
     const RunResult run = RunAsOrdinaryUser({"--check=t.md5"});
@@ -141,8 +143,10 @@ TEST_F(TreeTest, UnreadableFilesAndFoldersAreNotCalledMissing) {
     EXPECT_EQ(SortedLines(run.out),
               (std::vector<std::string>{
                   "－ locked/b.txt" + locked, "－ locked/deeper/c.txt" + locked,
+                  "－ names-only/d.txt\tハッシュが取得できませんでした: cannot read folder "
+                  "'t/names-only': Permission denied",
                   "－ secret.txt\tハッシュが取得できませんでした: Permission denied",
-                  " ○:1  △:0  ×:0  －:3"}));
+                  " ○:1  △:0  ×:0  －:4"}));
     EXPECT_TRUE(Contains(run.err, "cannot read folder 't/locked': Permission denied")) << run.err;
 }
 

@@ -295,15 +295,18 @@ TEST(Enumeration, UnreadableFoldersAreSkippedAndNoted) {
         if (Enumerate(list, {tree, locked}, true, nullptr, &report) != 0) return 1;
         if (RelativeNames(EntriesOf(list)) != std::vector<std::string>{"ok.txt"}) return 2;
         if (report.filesPerInput != std::vector<uint32_t>{1, 0}) return 3;
-        // Once met in the walk, once given directly.
-        if (report.unreadableFolders.size() != 2) return 4;
+        // The locked folder once met in the walk and once given directly; the folder whose
+        // names are readable but whose files cannot be looked at, too. Each with where the
+        // relative names of its files begin.
+        std::vector<std::string> noted;
         for (const UnreadableFolder& folder : report.unreadableFolders) {
-            if (folder.path != locked || folder.error != EACCES) return 5;
+            if (folder.error != EACCES) return 5;
+            noted.push_back(folder.path + " " + folder.relativeFolder);
         }
-        // Where the relative names of the files that could not be listed would begin.
-        if (report.unreadableFolders[0].relativeFolder != "locked/") return 6;
-        if (!report.unreadableFolders[1].relativeFolder.empty()) return 7;
-        return 0;
+        std::sort(noted.begin(), noted.end());
+        const std::vector<std::string> expected = {locked + " ", locked + " locked/",
+                                                   noSearch + " no-search/"};
+        return noted == expected ? 0 : 6;
     });
 }
 
