@@ -190,7 +190,8 @@ int HeadlessRunner::RunBatch() {
     engine.PrepareBatchList();
     StopSignalGuard signals;
     phase = Phase::Enumerating;
-    const int started = engine.StartBatch(settings.keepGoing || settings.KeepGoing != 0);
+    const bool keepGoing = settings.keepGoing || settings.KeepGoing != 0;
+    const int started = engine.StartBatch(keepGoing);
     if (started != 0) {
         Message("velquist: cannot start the hashing thread: " + SystemErrorText(started));
         engine.ClearAll();
@@ -217,6 +218,10 @@ int HeadlessRunner::RunBatch() {
     const std::string errorText = failed ? engine.LastErrorText() : std::string();
     const std::vector<std::string> written = engine.WrittenLists();
     const std::vector<SkippedFile> skipped = engine.SkippedFiles();
+    // A job that keeps going promises lists of everything readable; a folder it could not read
+    // (named in a warning above) leaves them short as surely as a file.
+    const bool incomplete =
+        !skipped.empty() || (keepGoing && !engine.LastEnumeration().unreadableFolders.empty());
     engine.ClearAll();
     engine.ReleaseBatchList();
     settings.inputPaths.clear();
@@ -234,12 +239,11 @@ int HeadlessRunner::RunBatch() {
     if (!skipped.empty()) {
         Message("velquist: " + std::to_string(skipped.size()) +
                 (skipped.size() == 1 ? " file is" : " files are") + " not in the lists");
-    } else {
-        std::fprintf(out, "処理が正常に完了しました\n");
     }
+    if (!incomplete) std::fprintf(out, "処理が正常に完了しました\n");
     for (const std::string& path : written) std::fprintf(out, "%s\n", path.c_str());
     std::fflush(out);
-    return skipped.empty() ? kExitSuccess : kExitFailure;
+    return incomplete ? kExitFailure : kExitSuccess;
 }
 
 int HeadlessRunner::CancelBatch() {
@@ -302,9 +306,9 @@ int HeadlessRunner::RunCheck() {
     {
         std::vector<UnreadableListedFolder> unreadable;
         for (const UnreadableFolder& folder : engine.LastEnumeration().unreadableFolders) {
-            unreadable.push_back({folder.relativeFolder, "cannot read folder '" +
-                                                             PrintableName(folder.path.c_str()) +
-                                                             "': " + SystemErrorText(folder.error)});
+            unreadable.push_back({folder.relativeFolder,
+                                  "cannot read folder '" + PrintableName(folder.path.c_str()) +
+                                      "': " + SystemErrorText(folder.error)});
         }
         engine.GetVerifier().SetUnreadableFolders(std::move(unreadable));
     }

@@ -83,9 +83,9 @@ int HashEngine::StartBatch(bool keepGoing) {
     enumWorker.SetJob(&batchList, settings->inputPaths, settings->Subfolder != 0, target);
     // Lists of an earlier run into the same tree would be hashed into the new ones, which a
     // check could then never match.
-    enumWorker.ExcludeFiles(HashListFileNames(settings->outputPath,
-                                              settings->AlgorithmMaskFromSettings() & kAllAlgorithms,
-                                              settings->ListFormatFromSettings()));
+    enumWorker.ExcludeFiles(HashListFileNames(
+        settings->outputPath, settings->AlgorithmMaskFromSettings() & kAllAlgorithms,
+        settings->ListFormatFromSettings()));
     sortWorker.SetJob(&batchList, target);
     HashJob job = MakeJob();
     job.enumWorker = &enumWorker;

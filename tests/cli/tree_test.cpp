@@ -82,7 +82,8 @@ TEST_F(TreeTest, EveryListOfAJobChecksItsFolderByDefault) {
     scratch.Write("tree/a.txt", "a");
     scratch.Write("tree/b.txt", "b");
     scratch.Write("stray.txt", "not part of the tree");
-    RunResult run = Run({"--bgrun", "--md5", "--sha1", "/TCRC", "/TLFT", "/TLST", "/TALST", "tree"});
+    RunResult run =
+        Run({"--bgrun", "--md5", "--sha1", "/TCRC", "/TLFT", "/TLST", "/TALST", "tree"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* list :
          {"tree.md5", "tree.md5.lft", "tree.md5.lst", "tree.sha1.lst", "tree.alst"}) {
@@ -105,9 +106,8 @@ TEST_F(TreeTest, OverlappingInputsAndTheJobsOwnListsAreListedOnce) {
     EXPECT_TRUE(Contains(ReadText(scratch / "over.md5"), "Total  2 Files"));
     EXPECT_FALSE(Contains(run.err, "added no file")) << run.err;
 
-    const std::vector<std::string> job = {"--bgrun", "--md5",     "--sha1",
-                                          "/TCRC",   "/TALST",    "/SUBFOLDER",
-                                          "/OUT:d/sums.txt", "d"};
+    const std::vector<std::string> job = {"--bgrun", "--md5",      "--sha1",          "/TCRC",
+                                          "/TALST",  "/SUBFOLDER", "/OUT:d/sums.txt", "d"};
     ASSERT_EQ(Run(job).status, 0);
     const std::string first = ReadText(scratch / "d/sums.md5");
     const std::string firstAlst = ReadText(scratch / "d/sums.alst");
@@ -163,7 +163,8 @@ TEST_F(TreeTest, KeepGoingListsWhatCanBeReadAndNamesTheRest) {
     // The settings file is read from beside the executable; nobody must reach it.
     ASSERT_EQ(chmod((scratch / "bin").c_str(), 0777), 0);
 
-    RunResult run = RunAsOrdinaryUser({"--bgrun", "--md5", "/TCRC", "/SUBFOLDER", "/OUT:out/stop.txt", "k"});
+    RunResult run =
+        RunAsOrdinaryUser({"--bgrun", "--md5", "/TCRC", "/SUBFOLDER", "/OUT:out/stop.txt", "k"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "上記のファイルをOpenできませんでした")) << run.err;
     EXPECT_FALSE(std::filesystem::exists(scratch / "out/stop.md5"));
@@ -181,7 +182,8 @@ TEST_F(TreeTest, KeepGoingListsWhatCanBeReadAndNamesTheRest) {
         SCOPED_TRACE(c.what);
         WriteText(ini, c.settings);
         ASSERT_EQ(chmod(ini.c_str(), 0666), 0);
-        std::vector<std::string> args = {"--bgrun", "--md5", "/TCRC", "/SUBFOLDER", "/OUT:out/k.txt"};
+        std::vector<std::string> args = {"--bgrun", "--md5", "/TCRC", "/SUBFOLDER",
+                                         "/OUT:out/k.txt"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back("k");
         std::filesystem::remove(scratch / "out/k.md5");
@@ -196,6 +198,27 @@ TEST_F(TreeTest, KeepGoingListsWhatCanBeReadAndNamesTheRest) {
         EXPECT_EQ(ListedNames(scratch / "out/k.md5"),
                   (std::vector<std::string>{"a.txt", "sub\\c.txt"}));
         EXPECT_TRUE(Contains(ReadText(scratch / "out/k.md5"), "Total  2 Files  2 Bytes"));
+    }
+
+    // A folder it cannot read leaves the lists short too; without keeping going that is only
+    // a warning, as before.
+    for (const char* file : {"k/b.txt", "k/sub/d.txt"}) {
+        ASSERT_EQ(chmod((scratch / file).c_str(), 0644), 0);
+    }
+    scratch.Write("k/locked/e.txt", "e");
+    ASSERT_EQ(chmod((scratch / "k/locked").c_str(), 0), 0);
+    WriteText(ini, "");
+    for (const bool keepGoing : {true, false}) {
+        SCOPED_TRACE(keepGoing);
+        std::vector<std::string> args = {"--bgrun",    "--md5",          "/TCRC",
+                                         "/SUBFOLDER", "/OUT:out/f.txt", "k"};
+        if (keepGoing) args.insert(args.begin(), "--keep-going");
+        run = RunAsOrdinaryUser(args);
+        EXPECT_EQ(run.status, keepGoing ? 1 : 0) << run.err;
+        EXPECT_TRUE(Contains(run.err, "cannot read folder 'k/locked': Permission denied"))
+            << run.err;
+        EXPECT_TRUE(Contains(run.out, "out/f.md5\n"));
+        EXPECT_EQ(ListedNames(scratch / "out/f.md5").size(), 4u);
     }
 }
 
