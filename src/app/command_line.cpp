@@ -26,6 +26,7 @@ enum class SwitchKind {
     Run,
     BgRun,
     Verbose,
+    KeepGoing,
     Help,
     Version,
 };
@@ -68,6 +69,8 @@ const SwitchDescriptor kSwitches[] = {
     {"RUN", SwitchKind::Run, 0, "start the job as soon as the window opens"},
     {"BGRUN", SwitchKind::BgRun, 0, "run the job without a window"},
     {"VERBOSE", SwitchKind::Verbose, 0, "with CHECK, list the matching files too", true},
+    {"KEEP-GOING", SwitchKind::KeepGoing, 0,
+     "without a window, hash every readable file, name the others, exit 1", true},
     {"HELP", SwitchKind::Help, 0, "show this help and exit", true},
     {"H", SwitchKind::Help, 0, nullptr, true},
     {"VERSION", SwitchKind::Version, 0, "show the version and exit", true},
@@ -148,6 +151,9 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
             break;
         case SwitchKind::Verbose:
             settings.verbose = true;
+            break;
+        case SwitchKind::KeepGoing:
+            settings.keepGoing = true;
             break;
         case SwitchKind::Help:
         case SwitchKind::Version:
@@ -269,8 +275,10 @@ std::string UsageText() {
         "\n"
         "Without /OUT the lists are named after the first input (data gives data.md5).\n"
         "/CHECK without inputs looks for the files in the folder named like the list\n"
-        "without its extension, else in the list's own folder; it searches subfolders\n"
-        "when the list names any, unless /SUBFOLDER or /NOSUBFOLDER says otherwise.\n"
+        "without its list extensions (data.md5.lst gives data), else in the list's own\n"
+        "folder; it searches subfolders when the list names any, unless /SUBFOLDER or\n"
+        "/NOSUBFOLDER says otherwise. Names that differ only in letter case are\n"
+        "different files; other letter case matches only where that cannot be mixed up.\n"
         "\n"
         "Exit status: 0 success (with CHECK: every file matched); 1 the job failed\n"
         "(with CHECK: a file differs, is undecided, missing or not listed); 2 unusable\n"

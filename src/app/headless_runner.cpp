@@ -12,6 +12,7 @@
 #include "app/stop_signal.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
+#include "engine/path_compare.h"
 #include "platform/path_helpers.h"
 #include "platform/error.h"
 
@@ -77,8 +78,14 @@ HeadlessRunner::HeadlessRunner(AppSettings& settings, HashEngine& engine, std::F
 }
 
 std::string HeadlessRunner::DefaultCheckTarget(const std::string& listPath) {
+    // A job over "tree" writes "tree.md5", "tree.md5.lft", "tree.md5.lst" and "tree.alst": every
+    // list extension comes off, the layout's first and then the algorithm's.
     std::string folder = listPath;
-    ReplaceExtension(folder, "");
+    const std::string layout = GetExtension(folder);
+    if (CompareNoCase(layout, ".lst") == 0 || CompareNoCase(layout, ".lft") == 0) {
+        ReplaceExtension(folder, "");
+    }
+    if (IsHashListFileName(folder)) ReplaceExtension(folder, "");
     struct stat info {};
     // "list.md5" names no folder of its own when its title is empty (".md5").
     if (!GetFileName(folder).empty() && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -183,7 +190,8 @@ int HeadlessRunner::RunBatch() {
     engine.PrepareBatchList();
     StopSignalGuard signals;
     phase = Phase::Enumerating;
-    const int started = engine.StartBatch();
+    const bool keepGoing = settings.keepGoing || settings.KeepGoing != 0;
+    const int started = engine.StartBatch(keepGoing);
     if (started != 0) {
         Message("velquist: cannot start the hashing thread: " + SystemErrorText(started));
         engine.ClearAll();
@@ -209,19 +217,33 @@ int HeadlessRunner::RunBatch() {
     const bool failed = engine.HasError();
     const std::string errorText = failed ? engine.LastErrorText() : std::string();
     const std::vector<std::string> written = engine.WrittenLists();
+    const std::vector<SkippedFile> skipped = engine.SkippedFiles();
+    // A job that keeps going promises lists of everything readable; a folder it could not read
+    // (named in a warning above) leaves them short as surely as a file.
+    const bool incomplete =
+        !skipped.empty() || (keepGoing && !engine.LastEnumeration().unreadableFolders.empty());
     engine.ClearAll();
     engine.ReleaseBatchList();
     settings.inputPaths.clear();
     settings.outputPath.clear();
 
+    // Every file left out is named, so that the user knows what the lists do not vouch for.
+    for (const SkippedFile& file : skipped) {
+        Message(std::string(file.reading ? "velquist: cannot read '" : "velquist: cannot open '") +
+                PrintableName(file.path.c_str()) + "': " + SystemErrorText(file.error));
+    }
     if (failed) {
         std::fprintf(err, "%s\n", errorText.c_str());
         return kExitFailure;
     }
-    std::fprintf(out, "処理が正常に完了しました\n");
+    if (!skipped.empty()) {
+        Message("velquist: " + std::to_string(skipped.size()) +
+                (skipped.size() == 1 ? " file is" : " files are") + " not in the lists");
+    }
+    if (!incomplete) std::fprintf(out, "処理が正常に完了しました\n");
     for (const std::string& path : written) std::fprintf(out, "%s\n", path.c_str());
     std::fflush(out);
-    return kExitSuccess;
+    return incomplete ? kExitFailure : kExitSuccess;
 }
 
 int HeadlessRunner::CancelBatch() {
@@ -281,6 +303,15 @@ int HeadlessRunner::RunCheck() {
     if (PumpUntil(WM_APP_ENUM_DONE) == PumpResult::Stopped) return CancelCheck();
     engine.JoinEnumeration();
     WarnAboutInputs(targets);
+    {
+        std::vector<UnreadableListedFolder> unreadable;
+        for (const UnreadableFolder& folder : engine.LastEnumeration().unreadableFolders) {
+            unreadable.push_back({folder.relativeFolder,
+                                  "cannot read folder '" + PrintableName(folder.path.c_str()) +
+                                      "': " + SystemErrorText(folder.error)});
+        }
+        engine.GetVerifier().SetUnreadableFolders(std::move(unreadable));
+    }
     if (engine.LastEnumeration().error != 0) {
         Message("velquist: the files could not all be listed: " +
                 SystemErrorText(engine.LastEnumeration().error));
@@ -385,9 +416,15 @@ int HeadlessRunner::ReportVerification() {
     for (int32_t i = 0; i < records; ++i) {
         VerifyRecord record;
         if (!verifier.RecordAt(i, &record) || record.entry == nullptr) continue;
+        std::string message = record.message != nullptr ? record.message : "";
+        // Why the hash could not be obtained: the folder's error, or the file's own.
+        if (record.reason != nullptr) {
+            message += std::string(": ") + record.reason;
+        } else if (record.verdict == VerdictNotListed && record.entry->lastError != 0) {
+            message += ": " + SystemErrorText(static_cast<int>(record.entry->lastError.load()));
+        }
         std::fprintf(out, "%s %s\t%s\n", VerdictMark(record.verdict),
-                     PrintableName(record.entry->RelativeName()).c_str(),
-                     record.message != nullptr ? record.message : "");
+                     PrintableName(record.entry->RelativeName()).c_str(), message.c_str());
     }
     const VerificationCounts counts = engine.GetVerificationCounts();
     std::fprintf(out, "%s\n", SummaryLine(counts).c_str());

@@ -37,8 +37,8 @@ public:
     int RunCheck();
 
     // The folder a hash list is checked in when no inputs are given: the folder named like the
-    // list without its extension when it exists (a batch job over "data" writes "data.md5"
-    // beside it), else the list's own folder.
+    // list without its list extensions when it exists (a batch job over "data" writes
+    // "data.md5" and "data.md5.lst" beside it), else the list's own folder.
     static std::string DefaultCheckTarget(const std::string& listPath);
 
 private:

@@ -1,5 +1,6 @@
 #include "engine/batch_entry_list.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -30,6 +31,7 @@ bool BatchEntryList::Prepare() {
     std::lock_guard guard(lock);
     orderCursor = 0;
     insertCursor = 0;
+    outputCount = -1;
     if (!EntryList::Prepare()) {
         order.Release();
         return false;
@@ -71,6 +73,7 @@ void BatchEntryList::Release() {
     order.Release();
     orderCursor = 0;
     insertCursor = 0;
+    outputCount = -1;
 }
 
 void BatchEntryList::Compact() {
@@ -85,17 +88,37 @@ void BatchEntryList::Clear() {
     order.DecommitAll();
     orderCursor = 0;
     insertCursor = 0;
+    outputCount = -1;
 }
 
 FileEntry* BatchEntryList::First() {
     orderCursor = 0;
-    return Count() > 0 ? Order()[0] : nullptr;
+    return OutputCount() > 0 ? Order()[0] : nullptr;
 }
 
 FileEntry* BatchEntryList::Next() {
-    if (orderCursor >= Count()) return nullptr;
+    const int32_t n = OutputCount();
+    if (orderCursor >= n) return nullptr;
     ++orderCursor;
-    return orderCursor < Count() ? Order()[orderCursor] : nullptr;
+    return orderCursor < n ? Order()[orderCursor] : nullptr;
+}
+
+void BatchEntryList::LeaveOutFailed() {
+    std::lock_guard guard(lock);
+    FileEntry** slots = Order();
+    int32_t kept = 0;
+    uint64_t largest = 0;
+    int32_t longest = 0;
+    for (int32_t i = 0; i < Count(); ++i) {
+        FileEntry* entry = slots[i];
+        if (entry->status == EntryFailed) continue;
+        slots[kept++] = entry;
+        largest = std::max<uint64_t>(largest, entry->size);
+        longest = std::max(longest, entry->RelativeNameLength());
+    }
+    outputCount = kept;
+    largestSize = largest;
+    longestName = longest;
 }
 
 void BatchEntryList::Sort() {

@@ -10,7 +10,8 @@ namespace velquist {
 
 // The list of a batch job. Files are hashed in the order they were found (the inserted walk)
 // while a second array of the same entries, order, is sorted by path for the output walk.
-// Statuses are not used: every entry stays idle.
+// Statuses are not used, except that a job that keeps going past unreadable files marks them
+// EntryFailed; every other entry stays idle.
 //
 // order has room for as many entries as the list, so an entry is either in both arrays or in
 // neither.
@@ -39,12 +40,20 @@ public:
     FileEntry* FirstInserted();
     FileEntry* NextInserted();
 
+    // After the sort: takes the entries marked EntryFailed (files that could not be read) out
+    // of the output walk, and sizes the columns for the entries that remain.
+    void LeaveOutFailed();
+
 protected:
     FileEntry** Order() const { return reinterpret_cast<FileEntry**>(order.Base()); }
 
     ReservedBuffer order;
+    // Entries of order that the output walk covers; -1 for all of them.
+    int32_t OutputCount() const { return outputCount >= 0 ? outputCount : Count(); }
+
     int32_t orderCursor = 0;
     int32_t insertCursor = 0;
+    int32_t outputCount = -1;
 };
 
 }  // namespace velquist

@@ -1,11 +1,13 @@
 #include "engine/enumeration.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <utility>
 
 #include "engine/app_messages.h"
 #include "engine/entry_list.h"
+#include "engine/listed_files.h"
 #include "platform/path_helpers.h"
 #include "platform/folder_listing.h"
 #include "platform/message_target.h"
@@ -29,6 +31,7 @@ public:
         nextItem = 0;
         drained = false;
         error = 0;
+        noted = false;
         folderLength = folder.size();
         return listing.Open(folder.c_str());
     }
@@ -56,6 +59,9 @@ public:
 
     // A read error that ended the listing early; what was listed before it has been walked.
     int Error() const { return error; }
+    // Whether the folder was already reported as unreadable because of an item in it.
+    bool Noted() const { return noted; }
+    void SetNoted() { noted = true; }
     // Length of the walk's path text for this folder, its trailing '/' included.
     size_t FolderLength() const { return folderLength; }
 
@@ -65,14 +71,15 @@ private:
     size_t nextItem = 0;
     bool drained = false;
     int error = 0;
+    bool noted = false;
     size_t folderLength = 0;
 };
 
 class InputWalk {
 public:
     InputWalk(EntryList& list, bool recurse, EnumerationReport& report,
-              const WorkerThread* controller)
-        : list(list), recurse(recurse), report(report), controller(controller) {}
+              const WorkerThread* controller, ListedFiles* listed)
+        : list(list), recurse(recurse), report(report), controller(controller), listed(listed) {}
 
     // Opens the input folder, given with its trailing '/'. Fails as FolderListing::Open does.
     int OpenFolder(const std::string& path) {
@@ -91,19 +98,24 @@ public:
             Level& level = *levels[depth - 1];
             path.resize(level.FolderLength());
             if (!level.Next(&item)) {
-                if (level.Error() != 0) NoteUnreadable(path, level.Error());
+                if (level.Error() != 0) NoteUnreadable(path, level.Error(), nameOffset);
                 --depth;
                 continue;
             }
             if (item.kind == FileKind::File) {
                 if (int error = Add(path, item, nameOffset); error != 0) return error;
+            } else if (item.error != 0 && !level.Noted()) {
+                // Names without a way to look at them: whatever files the folder holds are out
+                // of reach, which a check must not mistake for missing files.
+                level.SetNoted();
+                NoteUnreadable(path, item.error, nameOffset);
             } else if (item.kind == FileKind::Folder && recurse) {
                 path += item.name;
                 path += '/';
                 if (depth >= kMaxOpenFolders) level.Drain();
                 if (levels.size() == depth) levels.push_back(std::make_unique<Level>());
                 if (int error = levels[depth]->Open(path); error != 0) {
-                    NoteUnreadable(path, error);
+                    NoteUnreadable(path, error, nameOffset);
                     continue;
                 }
                 ++depth;
@@ -132,13 +144,29 @@ public:
         return Add(std::string_view(pattern).substr(0, folderLength), first, folderLength);
     }
 
-    void NoteUnreadable(std::string_view folder, int error) {
+    // folder ends with '/'; the relative names of its files begin at nameOffset.
+    void NoteUnreadable(std::string_view folder, int error, size_t nameOffset) {
+        std::string relative(folder.substr(std::min(nameOffset, folder.size())));
         if (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
-        report.unreadableFolders.push_back({std::string(folder), error});
+        report.unreadableFolders.push_back({std::string(folder), error, std::move(relative)});
     }
 
 private:
     int Add(std::string_view folder, const FolderItem& item, size_t nameOffset) {
+        if (listed != nullptr) {
+            relativeName.assign(folder.substr(std::min(nameOffset, folder.size())));
+            relativeName += item.name;
+            switch (listed->Admit(item.device, item.inode, relativeName)) {
+                case ListedFiles::Admission::Listed:
+                    break;
+                case ListedFiles::Admission::Excluded:
+                    ++report.ownOutputsLeftOut;
+                    return 0;
+                case ListedFiles::Admission::Repeat:
+                    ++filesRepeated;
+                    return 0;
+            }
+        }
         errno = 0;
         if (list.AddEntry(folder, item.name, item.time, item.size,
                           static_cast<int32_t>(nameOffset)) == nullptr) {
@@ -149,15 +177,23 @@ private:
         return 0;
     }
 
+public:
+    // Files met again that an earlier input had added.
+    uint64_t FilesRepeated() const { return filesRepeated; }
+
+private:
     EntryList& list;
     const bool recurse;
     EnumerationReport& report;
     const WorkerThread* controller;
+    ListedFiles* listed;
+    std::string relativeName;  // kept from file to file
+    uint64_t filesRepeated = 0;
     std::vector<std::unique_ptr<Level>> levels;
 };
 
 int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationReport& report,
-             const WorkerThread* controller) {
+             const WorkerThread* controller, ListedFiles* listed, uint64_t* repeated) {
     if (input.empty()) return 0;
     std::string path(input);
     // "data", "data/" and "data//" name one folder and give the same paths.
@@ -165,35 +201,46 @@ int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationR
     std::string folder = path;
     if (!folder.ends_with('/')) folder += '/';
 
-    InputWalk walk(list, recurse, report, controller);
+    InputWalk walk(list, recurse, report, controller, listed);
+    int error = 0;
     const int openError = walk.OpenFolder(folder);
-    if (openError == 0) return walk.WalkFolder(folder);
-    // A file (ENOTDIR), or a pattern or a missing path (ENOENT); anything else is a folder that
-    // exists but cannot be read.
-    if (openError != ENOTDIR && openError != ENOENT) {
-        walk.NoteUnreadable(folder, openError);
-        return 0;
+    if (openError == 0) {
+        error = walk.WalkFolder(folder);
+    } else if (openError != ENOTDIR && openError != ENOENT) {
+        // Not a file (ENOTDIR), a pattern or a missing path (ENOENT): a folder that exists but
+        // cannot be read.
+        walk.NoteUnreadable(folder, openError, folder.size());
+    } else {
+        error = walk.AddFirstMatch(path);
     }
-    return walk.AddFirstMatch(path);
+    *repeated = walk.FilesRepeated();
+    return error;
 }
 
 }  // namespace
 
 int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
-                   const WorkerThread* controller) {
+                   const WorkerThread* controller, ListedFiles* listed) {
     const uint64_t before = report->filesAdded;
-    const int error = AddInput(list, path, recurse, *report, controller);
-    report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded - before));
+    uint64_t repeated = 0;
+    const int error = AddInput(list, path, recurse, *report, controller, listed, &repeated);
+    report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded - before + repeated));
     list.Compact();
     return error;
 }
 
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
-              MessageTarget* target, EnumerationReport* report, const WorkerThread* controller) {
+              MessageTarget* target, EnumerationReport* report, const WorkerThread* controller,
+              const std::vector<std::string>& excludedFiles) {
     *report = EnumerationReport{};
+    // One input alone never meets a file twice: folder links are not descended, and hard
+    // links have names of their own.
+    ListedFiles listed;
+    listed.Reset(excludedFiles, inputs.size() > 1);
+    ListedFiles* filter = listed.Active() ? &listed : nullptr;
     int error = 0;
     for (const std::string& input : inputs) {
-        error = EnumerateInput(list, input, recurse, report, controller);
+        error = EnumerateInput(list, input, recurse, report, controller, filter);
         if (error != 0) break;
     }
     if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
@@ -210,6 +257,7 @@ void EnumWorker::SetJob(EntryList* list, std::vector<std::string> inputs, bool r
     this->inputs = std::move(inputs);
     this->recurse = recurse;
     this->target = target;
+    excludedFiles.clear();
 }
 
 void EnumWorker::Enumerate(const WorkerThread* controller) {
@@ -220,7 +268,8 @@ void EnumWorker::Enumerate(const WorkerThread* controller) {
         if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
         return;
     }
-    const int error = velquist::Enumerate(*list, inputs, recurse, target, &report, controller);
+    const int error =
+        velquist::Enumerate(*list, inputs, recurse, target, &report, controller, excludedFiles);
     if (error != 0 && error != ECANCELED) {
         lastError = static_cast<uint32_t>(error);
         errorText = kListRefusedText;

@@ -10,12 +10,16 @@
 namespace velquist {
 
 class EntryList;
+class ListedFiles;
 class MessageTarget;
 
 // A folder met during enumeration whose items could not be read, with the reason (errno).
 struct UnreadableFolder {
     std::string path;
     int error = 0;
+    // What the relative names of the files inside it begin with: its path below the input
+    // folder followed by '/', or empty for the input folder itself.
+    std::string relativeFolder;
 };
 
 // What one enumeration did. Nothing here is shown by the enumeration itself: an input that adds
@@ -25,8 +29,11 @@ struct EnumerationReport {
     // the enumeration stopped there, and the entries added before it stay in the list.
     int error = 0;
     uint64_t filesAdded = 0;
-    // Entries added by each input, in input order. Inputs not reached after a stop are absent.
+    // Files each input reached, in input order: those it added and those an earlier input had
+    // added already. Inputs not reached after a stop are absent.
     std::vector<uint32_t> filesPerInput;
+    // Files left out because the job writes them (its hash lists of an earlier run).
+    uint64_t ownOutputsLeftOut = 0;
     // Folders that were skipped because they could not be listed, in the order met.
     std::vector<UnreadableFolder> unreadableFolders;
 };
@@ -49,14 +56,18 @@ struct EnumerationReport {
 // With a controller, the walk ends early (ECANCELED) once that worker is asked to stop, so that
 // a cancel does not wait for a whole tree to be listed.
 int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
-                   const WorkerThread* controller = nullptr);
+                   const WorkerThread* controller = nullptr, ListedFiles* listed = nullptr);
 
 // Enumerates every input in order into list, stopping at the first error, then posts
 // WM_APP_ENUM_DONE (wParam 0, lParam 0) to target when one is given, error or not. Returns 0 or
 // the error. The report is reset first.
+//
+// A file that several inputs reach under the same relative name is added once, and the files
+// at excludedFiles (the job's own output, compared by identity, not by spelling) not at all.
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report,
-              const WorkerThread* controller = nullptr);
+              const WorkerThread* controller = nullptr,
+              const std::vector<std::string>& excludedFiles = {});
 
 // The worker that enumerates a list-mode job's inputs on a thread of its own; the hashing thread
 // of a batch job calls Enumerate() of the same object directly instead.
@@ -69,6 +80,8 @@ public:
     // inputs are copied, so the caller may empty its own list at once.
     void SetJob(EntryList* list, std::vector<std::string> inputs, bool recurse,
                 MessageTarget* target);
+    // Files the next run must not add (see velquist::Enumerate); SetJob forgets them.
+    void ExcludeFiles(std::vector<std::string> paths) { excludedFiles = std::move(paths); }
 
     // The enumeration body. Sets lastError and errorText when the list refused an entry. It
     // ends early when this worker, or the given controller (the hashing thread that runs a batch
@@ -87,6 +100,7 @@ private:
     std::vector<std::string> inputs;
     bool recurse = false;
     MessageTarget* target = nullptr;
+    std::vector<std::string> excludedFiles;
     EnumerationReport report;
 };
 

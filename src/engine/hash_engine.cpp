@@ -69,7 +69,7 @@ HashJob HashEngine::MakeJob() {
     return job;
 }
 
-int HashEngine::StartBatch() {
+int HashEngine::StartBatch(bool keepGoing) {
     batchList.SetMask(settings->AlgorithmMaskFromSettings());
     currentList = &batchList;
     hashWorker.ResetCounters();
@@ -81,10 +81,16 @@ int HashEngine::StartBatch() {
     // The hashing thread runs the enumeration body itself, so the enumeration worker only
     // carries the job; the sort worker puts the output order right while files are hashed.
     enumWorker.SetJob(&batchList, settings->inputPaths, settings->Subfolder != 0, target);
+    // Lists of an earlier run into the same tree would be hashed into the new ones, which a
+    // check could then never match.
+    enumWorker.ExcludeFiles(HashListFileNames(
+        settings->outputPath, settings->AlgorithmMaskFromSettings() & kAllAlgorithms,
+        settings->ListFormatFromSettings()));
     sortWorker.SetJob(&batchList, target);
     HashJob job = MakeJob();
     job.enumWorker = &enumWorker;
     job.sortWorker = &sortWorker;
+    job.keepGoing = keepGoing;
     hashWorker.SetJob(std::move(job));
     hashWorker.mode = HashModeBatch;
     return hashWorker.Start(ThreadPriority::Normal, kHashStackSize);

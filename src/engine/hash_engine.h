@@ -76,8 +76,9 @@ public:
 
     // Job control.
     // The caller has filled the settings' input paths and output path and checked that a run is
-    // possible. Returns 0 or the errno of a failed thread start (then nothing runs).
-    int StartBatch();
+    // possible. Returns 0 or the errno of a failed thread start (then nothing runs). With
+    // keepGoing, files that cannot be read are left out (SkippedFiles) instead of ending the job.
+    int StartBatch(bool keepGoing = false);
     void ClearAll();
     int StartEnumeration();
     int StartHashing();
@@ -139,6 +140,8 @@ public:
     // The hash list files the last batch job or WriteSelection wrote, in order. Read after the
     // job was joined.
     const std::vector<std::string>& WrittenLists() const { return writtenLists; }
+    // The files the last batch job left out because it kept going; read after it was joined.
+    const std::vector<SkippedFile>& SkippedFiles() const { return hashWorker.skippedFiles; }
     // What the last enumeration found per input (for warnings); read after it was joined.
     const EnumerationReport& LastEnumeration() const { return enumWorker.Report(); }
 

@@ -213,6 +213,7 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
                           EnumWorker* enumWorker, WorkerThread* sortWorker) {
     lastError = 0;
     errorText.clear();
+    skippedFiles.clear();
 
     if (enumWorker != nullptr) {
         enumWorker->Enumerate(this);
@@ -245,10 +246,20 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
         }
     };
 
+    // Only for a job that keeps going: the file is left out of the lists, and the run goes on.
+    const auto skip = [&](FileEntry* entry, int error, bool reading) {
+        entry->status = EntryFailed;
+        std::lock_guard guard(list.lock);
+        skippedFiles.push_back({entry->path, error, reading});
+    };
     for (FileEntry* entry = list.FirstInserted(); entry != nullptr; entry = list.NextInserted()) {
         ++filesAttempted;
         int64_t grownBy = 0;
         const int openError = OpenEntry(entry, list, &grownBy);
+        if (openError != 0 && job.keepGoing) {
+            skip(entry, openError, false);
+            continue;
+        }
         if (openError != 0) {
             lastError = static_cast<uint32_t>(openError);
             errorText = PathAndText(entry->path, kBatchOpenErrorText);
@@ -262,6 +273,10 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
             const uint8_t* data = nullptr;
             size_t length = 0;
             const int readError = reader.ReadChunk(&data, &length);
+            if (readError != 0 && job.keepGoing) {
+                skip(entry, readError, true);
+                break;
+            }
             if (readError != 0) {
                 lastError = static_cast<uint32_t>(readError);
                 errorText = PathAndText(entry->path, kBatchReadErrorText);
@@ -282,6 +297,10 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
             stopSort();
             return;
         }
+        if (entry->status == EntryFailed) {
+            algorithms.Reset();
+            continue;
+        }
         algorithms.TakeDigests(entry->digests);
     }
 
@@ -292,6 +311,16 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
     }
     // A cancel that came after the last file still means no list may be written.
     if (IsStopRequested()) return;
+    if (!skippedFiles.empty()) {
+        list.LeaveOutFailed();
+        // Lists without a single file would only hide that nothing could be read.
+        if (skippedFiles.size() == static_cast<size_t>(list.Count())) {
+            lastError = ENOENT;
+            errorText = kNoFilesText;
+            Post(WM_APP_HASH_DONE, 0, 0);
+            return;
+        }
+    }
     ErrorRecord error;
     const std::string outputPath = job.settings != nullptr ? job.settings->outputPath : "";
     WriteHashLists(error, outputPath, mask, formats, list, job.written);

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "algo/algorithm_id.h"
 #include "engine/worker_thread.h"
@@ -37,6 +39,16 @@ struct HashJob {
     WorkerThread* sortWorker = nullptr;
     // Told of every hash list file a batch run wrote.
     ListWrittenCallback written;
+    // A batch run goes on past files it cannot read and lists the others (skippedFiles tells
+    // which were left out), instead of failing at the first.
+    bool keepGoing = false;
+};
+
+// A file a batch run that keeps going left out of its lists.
+struct SkippedFile {
+    std::string path;
+    int error = 0;         // errno
+    bool reading = false;  // false: it could not be opened; true: reading it failed
 };
 
 // The thread that reads files and feeds them to the list's algorithms.
@@ -44,7 +56,8 @@ struct HashJob {
 // A list run hashes the queued entries of the work list one by one, reports each one to the
 // target and carries on past files that fail. A batch run enumerates the inputs itself, hashes
 // every file in the order found, and writes the hash lists at the end; its first unreadable
-// file ends the job with lastError and errorText and nothing is written.
+// file ends the job with lastError and errorText and nothing is written, unless the job keeps
+// going (HashJob::keepGoing).
 //
 // Pause and stop take effect once per 64 KiB chunk. Large files are read ahead on one more
 // thread per run, so that reading overlaps hashing; the chunks the loops see are the same.
@@ -65,6 +78,8 @@ public:
     std::atomic<int32_t> filesAttempted{0};
     // HashModeBatch or HashModeList; set before Start.
     int32_t mode = HashModeList;
+    // The files the last batch run left out, in the order met; read after it was joined.
+    std::vector<SkippedFile> skippedFiles;
 
 protected:
     void Run() override;

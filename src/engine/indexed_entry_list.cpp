@@ -148,8 +148,23 @@ int32_t IndexedEntryList::IndexOf(const FileEntry* entry) const {
 }
 
 FileEntry* IndexedEntryList::FindByName(const char* relativeName) const {
+    if (FileEntry* exact = FindExactName(relativeName)) return exact;
+    FileEntry* folded = nullptr;
+    return CountFoldedNames(relativeName, &folded) == 1 ? folded : nullptr;
+}
+
+FileEntry* IndexedEntryList::FindExactName(const char* relativeName) const {
     if (relativeName == nullptr) return nullptr;
-    return static_cast<FileEntry*>(pathIndex.Find(relativeName));
+    return static_cast<FileEntry*>(pathIndex.FindExact(relativeName));
+}
+
+uint32_t IndexedEntryList::CountFoldedNames(const char* relativeName, FileEntry** first) const {
+    if (first != nullptr) *first = nullptr;
+    if (relativeName == nullptr) return 0;
+    void* value = nullptr;
+    const uint32_t count = pathIndex.CountFolded(relativeName, &value);
+    if (first != nullptr) *first = static_cast<FileEntry*>(value);
+    return count;
 }
 
 void IndexedEntryList::PresizeIndex(uint64_t n) {
@@ -457,16 +472,8 @@ void IndexedEntryList::Sort() {
 }
 
 void IndexedEntryList::ForgetEntry(FileEntry* entry) {
-    // Names equal but for letter case share one key. Taking out only the first pair would
-    // leave this entry's pair behind, keyed by a text that dies with the entry; so every equal
-    // pair comes out and all but this entry's go back in their old order.
-    const char* key = entry->RelativeName();
-    std::vector<FileEntry*> others;
-    void* value = nullptr;
-    while (pathIndex.Remove(key, &value)) {
-        if (value != entry) others.push_back(static_cast<FileEntry*>(value));
-    }
-    for (FileEntry* other : others) pathIndex.Insert(other->RelativeName(), other);
+    // By value: names equal but for letter case, or equal outright, belong to other entries.
+    pathIndex.RemoveValue(entry->RelativeName(), entry);
 }
 
 bool IndexedEntryList::RemoveEntries(const int32_t* positions, int32_t n) {

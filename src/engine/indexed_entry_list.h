@@ -55,9 +55,16 @@ public:
     FileEntry* EntryAt(int32_t position) const;
     // The entry's index, or 0 for null.
     int32_t IndexOf(const FileEntry* entry) const;
-    // The entry whose relative name equals name ignoring ASCII case (the first added among
-    // equals), or null. Does not lock: the caller holds the lock while it uses the result.
+    // Name lookups. They do not lock: the caller holds the lock while it uses the result.
+    // The entry whose relative name equals relativeName byte for byte (the first added among
+    // equals); failing that, the entry whose name equals it ignoring ASCII case when exactly one
+    // does (names from a list made on Windows in other letter case); else null.
     FileEntry* FindByName(const char* relativeName) const;
+    // Only the byte-for-byte match.
+    FileEntry* FindExactName(const char* relativeName) const;
+    // How many entries' relative names equal relativeName ignoring ASCII case; *first, when
+    // given, gets the first added of them.
+    uint32_t CountFoldedNames(const char* relativeName, FileEntry** first = nullptr) const;
     // Sizes the path index for n entries (the reader, before adding). Does not lock.
     void PresizeIndex(uint64_t n);
 

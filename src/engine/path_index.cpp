@@ -1,6 +1,7 @@
 #include "engine/path_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace velquist {
@@ -63,22 +64,44 @@ void PathIndex::Insert(const char* key, void* value) {
     Append(new Pair{key, value, nullptr});
 }
 
-PathIndex::Pair** PathIndex::FindLink(const char* key) const {
+PathIndex::Pair** PathIndex::FindLink(const char* key, bool exactOnly) const {
     if (elementCount == 0) return nullptr;
-    for (Pair** link = &buckets[HashKey(key) % bucketCount]; *link != nullptr;
-         link = &(*link)->next) {
+    Pair** const chain = &buckets[HashKey(key) % bucketCount];
+    for (Pair** link = chain; *link != nullptr; link = &(*link)->next) {
+        if (std::strcmp((*link)->key, key) == 0) return link;
+    }
+    if (exactOnly) return nullptr;
+    for (Pair** link = chain; *link != nullptr; link = &(*link)->next) {
         if (KeysEqual((*link)->key, key)) return link;
     }
     return nullptr;
 }
 
 void* PathIndex::Find(const char* key) const {
-    Pair** link = FindLink(key);
+    Pair** link = FindLink(key, false);
     return link != nullptr ? (*link)->value : nullptr;
 }
 
+void* PathIndex::FindExact(const char* key) const {
+    Pair** link = FindLink(key, true);
+    return link != nullptr ? (*link)->value : nullptr;
+}
+
+uint32_t PathIndex::CountFolded(const char* key, void** first) const {
+    if (first != nullptr) *first = nullptr;
+    if (elementCount == 0) return 0;
+    uint32_t count = 0;
+    for (const Pair* pair = buckets[HashKey(key) % bucketCount]; pair != nullptr;
+         pair = pair->next) {
+        if (!KeysEqual(pair->key, key)) continue;
+        if (count == 0 && first != nullptr) *first = pair->value;
+        ++count;
+    }
+    return count;
+}
+
 bool PathIndex::Remove(const char* key, void** value) {
-    Pair** link = FindLink(key);
+    Pair** link = FindLink(key, false);
     if (link == nullptr) return false;
     Pair* pair = *link;
     if (value != nullptr) *value = pair->value;
@@ -86,6 +109,20 @@ bool PathIndex::Remove(const char* key, void** value) {
     delete pair;
     --elementCount;
     return true;
+}
+
+bool PathIndex::RemoveValue(const char* key, const void* value) {
+    if (elementCount == 0) return false;
+    for (Pair** link = &buckets[HashKey(key) % bucketCount]; *link != nullptr;
+         link = &(*link)->next) {
+        Pair* pair = *link;
+        if (pair->value != value || !KeysEqual(pair->key, key)) continue;
+        *link = pair->next;
+        delete pair;
+        --elementCount;
+        return true;
+    }
+    return false;
 }
 
 void PathIndex::Grow(uint64_t n) {

@@ -5,7 +5,9 @@
 
 namespace velquist {
 
-// A chained hash table from a path text to the caller's record, case-insensitive. Keys are not
+// A chained hash table from a path text to the caller's record. Keys are hashed with ASCII case
+// folded, so names that differ only in letter case share a chain and can be found either way; an
+// exact match is always preferred, since on Linux such names are different files. Keys are not
 // copied: a key is a NUL-terminated text owned by the caller (an entry's own path) that must
 // outlive its pair. The same key may be inserted more than once; lookups find the oldest pair.
 //
@@ -27,10 +29,19 @@ class PathIndex {
     // Adds a pair; an equal key already present is not looked for, both pairs stay. The table
     // grows first when its load would reach 0.8 pairs per bucket.
     void Insert(const char* key, void* value);
-    // The value of the first pair whose key equals key (ignoring ASCII case), or null.
+    // The value of the first pair whose key equals key byte for byte; without one, of the first
+    // pair whose key equals it ignoring ASCII case; else null.
     void* Find(const char* key) const;
-    // Takes the first pair equal to key out of the table; its value goes to *value when given.
+    // The value of the first pair whose key equals key byte for byte, or null.
+    void* FindExact(const char* key) const;
+    // The number of pairs whose key equals key ignoring ASCII case; *first, when given, gets the
+    // value of the first of them (null when there is none).
+    uint32_t CountFolded(const char* key, void** first = nullptr) const;
+    // Takes the pair Find would give out of the table; its value goes to *value when given.
     bool Remove(const char* key, void** value = nullptr);
+    // Takes out the pair that holds value under a key equal to key ignoring ASCII case (keys
+    // of several entries may fold alike); false when there is none.
+    bool RemoveValue(const char* key, const void* value);
     // Rebuilds the table with at least 2 * n buckets (and at least twice the current count),
     // keeping every pair.
     void Grow(uint64_t n);
@@ -56,7 +67,9 @@ class PathIndex {
     };
 
     void Append(Pair* pair);
-    Pair** FindLink(const char* key) const;
+    // The link to the first pair equal to key byte for byte, else (unless exactOnly) to the
+    // first equal ignoring ASCII case; null when there is none.
+    Pair** FindLink(const char* key, bool exactOnly) const;
 
     Pair** buckets = nullptr;
     uint32_t bucketCount = 0;

@@ -470,6 +470,20 @@ bool WriteAlstList(ErrorRecord& error, const std::string& path, AlgorithmMask ma
     return WriteList(error, path, list, toClipboard, layout);
 }
 
+std::vector<std::string> HashListFileNames(const std::string& outputPath, AlgorithmMask mask,
+                                           ListFormat formats) {
+    std::vector<std::string> names;
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        if ((mask & algorithm.id) == 0) continue;
+        const std::string name = ListNameFor(outputPath, algorithm.extension);
+        if ((formats & kListWinCrc) != 0) names.push_back(name);
+        if ((formats & kListFctByCrc) != 0) names.push_back(name + ".lft");
+        if ((formats & kListFormat1) != 0) names.push_back(name + ".lst");
+    }
+    if ((formats & kListFormat2) != 0) names.push_back(ListNameFor(outputPath, ".alst"));
+    return names;
+}
+
 bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, AlgorithmMask mask,
                     ListFormat formats, EntryList& list, const ListWrittenCallback& written) {
     error.lastError = 0;

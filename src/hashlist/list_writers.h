@@ -47,6 +47,11 @@ using ListWrittenCallback = std::function<void(const std::string& path)>;
 bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, AlgorithmMask mask,
                     ListFormat formats, EntryList& list, const ListWrittenCallback& written = {});
 
+// The files WriteHashLists writes for these choices (mask already limited to the list's
+// algorithms), in the order it writes them. A job leaves these out of its own input.
+std::vector<std::string> HashListFileNames(const std::string& outputPath, AlgorithmMask mask,
+                                           ListFormat formats);
+
 bool WriteWinCrcList(ErrorRecord& error, const std::string& path, AlgorithmId id, EntryList& list,
                      bool toClipboard);
 bool WriteLftList(ErrorRecord& error, const std::string& path, AlgorithmId id, EntryList& list,

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "algo/algorithm_set.h"
 #include "engine/indexed_entry_list.h"
+#include "engine/path_compare.h"
 
 namespace velquist {
 namespace {
@@ -26,6 +28,20 @@ bool HasDigest(const FileEntry* entry, AlgorithmId id) {
            entry->digestLayout->OffsetOf(id) >= 0;
 }
 
+// The entry of other that stands for the same file as entry of own. An exact name always wins,
+// since on Linux names that differ only in letter case are different files. Letter case is
+// ignored only where that cannot pair one row with two files or leave a file's own row to
+// another: neither side holds the name exactly, and each holds just one name that folds to it.
+// So a list made on Windows in other letter case still verifies. The caller holds both locks.
+FileEntry* PartnerOf(const FileEntry* entry, const IndexedEntryList& own,
+                     const IndexedEntryList& other) {
+    const char* name = entry->RelativeName();
+    if (FileEntry* exact = other.FindExactName(name)) return exact;
+    FileEntry* folded = nullptr;
+    if (other.CountFoldedNames(name, &folded) != 1) return nullptr;
+    return own.CountFoldedNames(name) == 1 ? folded : nullptr;
+}
+
 }  // namespace
 
 struct Verifier::Record {
@@ -34,6 +50,7 @@ struct Verifier::Record {
     Owner owner;
     Verdict verdict;
     int32_t slot;
+    const char* reason;
 };
 
 Verifier::Verifier(IndexedEntryList& workList, IndexedEntryList& referenceList)
@@ -66,7 +83,7 @@ void Verifier::VerifyEntry(FileEntry* entry, bool always) {
 
 void Verifier::Judge(FileEntry* entry, bool failed) {
     std::lock_guard referenceGuard(referenceList.lock);
-    FileEntry* reference = referenceList.FindByName(entry->RelativeName());
+    FileEntry* reference = PartnerOf(entry, workList, referenceList);
     if (reference != nullptr) {
         // The file exists after all, whatever becomes of it below.
         RemoveRecordOf(reference);
@@ -132,7 +149,7 @@ void Verifier::FindMissing() {
         std::lock_guard referenceGuard(referenceList.lock);
         FileEntry* reference = referenceList.EntryAt(i);
         if (reference == nullptr) break;
-        if (workList.FindByName(reference->RelativeName()) != nullptr) {
+        if (PartnerOf(reference, referenceList, workList) != nullptr) {
             RemoveRecordOf(reference);
             if (reference->compareStatus == VerdictMissing) {
                 reference->compareStatus = VerdictNone;
@@ -141,10 +158,33 @@ void Verifier::FindMissing() {
         }
         // An entry found missing before keeps its record where it is.
         if (recordIndex.find(reference) == recordIndex.end()) {
-            AddRecord(reference, reference, VerdictMissing, kMissingMessage);
+            // Whether a file inside an unreadable folder exists cannot be known; saying it is
+            // missing would send the user looking for a deleted file.
+            if (const char* reason = UnreadableReason(reference->RelativeName())) {
+                AddRecord(reference, reference, VerdictMissing, kNoDigestMessage, reason);
+            } else {
+                AddRecord(reference, reference, VerdictMissing, kMissingMessage);
+            }
         }
         reference->compareStatus = VerdictMissing;
     }
+}
+
+void Verifier::SetUnreadableFolders(std::vector<UnreadableListedFolder> folders) {
+    std::lock_guard guard(workList.lock);
+    unreadableFolders = std::move(folders);
+}
+
+const char* Verifier::UnreadableReason(const char* relativeName) const {
+    const std::string_view name(relativeName);
+    for (const UnreadableListedFolder& folder : unreadableFolders) {
+        // As names pair: a list made on Windows may spell the folder in other letter case.
+        if (name.size() >= folder.prefix.size() &&
+            CompareNoCase(name.substr(0, folder.prefix.size()), folder.prefix) == 0) {
+            return folder.reason.c_str();
+        }
+    }
+    return nullptr;
 }
 
 void Verifier::RetractVerdict(FileEntry* entry) {
@@ -169,6 +209,7 @@ void Verifier::ReleaseVerifier() {
     std::vector<std::unique_ptr<Record>>().swap(slots);
     std::vector<int32_t>().swap(liveTree);
     std::unordered_map<Owner, Record*>().swap(recordIndex);
+    std::vector<UnreadableListedFolder>().swap(unreadableFolders);
 }
 
 bool Verifier::RecordAt(int32_t position, VerifyRecord* record) const {
@@ -179,6 +220,7 @@ bool Verifier::RecordAt(int32_t position, VerifyRecord* record) const {
     record->entry = found.shown;
     record->position = position;
     record->verdict = found.verdict;
+    record->reason = found.reason;
     return true;
 }
 
@@ -195,9 +237,10 @@ std::atomic<int32_t>& Verifier::CountOf(Verdict verdict) {
     }
 }
 
-void Verifier::AddRecord(Owner owner, FileEntry* shown, Verdict verdict, const char* message) {
+void Verifier::AddRecord(Owner owner, FileEntry* shown, Verdict verdict, const char* message,
+                         const char* reason) {
     RemoveRecordOf(owner);
-    auto record = std::make_unique<Record>(Record{message, shown, owner, verdict, -1});
+    auto record = std::make_unique<Record>(Record{message, shown, owner, verdict, -1, reason});
     recordIndex[owner] = record.get();
     AppendSlot(std::move(record));
     ++CountOf(verdict);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,16 @@ struct VerifyRecord {
     int32_t position = -1;
     // The count this record stands in.
     Verdict verdict = VerdictNone;
+    // Why the file could not be looked at, for a listed file inside a folder that could not be
+    // read (see SetUnreadableFolders); null otherwise. Valid while the verifier keeps it.
+    const char* reason = nullptr;
+};
+
+// A folder the enumeration could not read: the relative names of its files begin with prefix
+// (empty for the input folder itself), and reason tells why.
+struct UnreadableListedFolder {
+    std::string prefix;
+    std::string reason;
 };
 
 // Checks hashed files (the work list) against a hash list read from disk (the reference list).
@@ -64,8 +75,13 @@ public:
     // Forgets every verdict and record, then verifies every done work entry in list order.
     void RecheckAll();
     // Gives every reference entry whose name the work list does not hold a missing record,
-    // and drops the missing record of each one whose name it now holds.
+    // and drops the missing record of each one whose name it now holds. An entry inside a
+    // folder that could not be read is not called missing: its record says the hash could not
+    // be obtained, with the folder's reason.
     void FindMissing();
+    // The folders the enumeration could not read; kept until replaced or the verifier is reset
+    // by ReleaseVerifier.
+    void SetUnreadableFolders(std::vector<UnreadableListedFolder> folders);
     // Takes back what the entry's verification counted and drops its record; the entry's own
     // verdict field is left as it is.
     void RetractVerdict(FileEntry* entry) override;
@@ -106,7 +122,10 @@ private:
     using Owner = const FileEntry*;
 
     void Judge(FileEntry* entry, bool failed);
-    void AddRecord(Owner owner, FileEntry* shown, Verdict verdict, const char* message);
+    void AddRecord(Owner owner, FileEntry* shown, Verdict verdict, const char* message,
+                   const char* reason = nullptr);
+    // The reason of the unreadable folder the name lies in, or null.
+    const char* UnreadableReason(const char* relativeName) const;
     void RemoveRecordOf(Owner owner);
     void DropAllRecords();
     void ForgetAll();
@@ -134,6 +153,7 @@ private:
     std::vector<int32_t> liveTree;  // 1-based Fenwick tree over slots: 1 for a live record
     int32_t holes = 0;              // slots whose record was removed
     std::unordered_map<Owner, Record*> recordIndex;
+    std::vector<UnreadableListedFolder> unreadableFolders;
 };
 
 }  // namespace velquist

@@ -108,6 +108,9 @@ int FolderListing::OpenPattern(const char* path) {
     const int literalError = GetFileInfo(path, &single.size, &single.time, &single.kind);
     if (literalError == 0) {
         single.name = LastComponent(text);
+        struct stat status;
+        single.device = stat(path, &status) == 0 ? status.st_dev : 0;
+        single.inode = single.device != 0 ? status.st_ino : 0;
         haveSingle = true;
         return 0;
     }
@@ -160,13 +163,19 @@ bool FolderListing::Describe(const char* name, FolderItem* item) {
         if (errno == ENOENT) return false;  // deleted since it was listed
         // Listed but not examinable (a folder readable without search permission): it exists,
         // but nothing can be read from it.
+        item->error = errno;
         item->name.assign(name);
         item->kind = FileKind::Other;
         item->size = 0;
         item->time = LocalTime{};
+        item->device = 0;
+        item->inode = 0;
         return true;
     }
+    item->error = 0;
     item->name.assign(name);
+    item->device = status.st_dev;
+    item->inode = status.st_ino;
     if (!S_ISLNK(status.st_mode)) {
         DescribeStat(status, &item->size, &item->time, &item->kind);
         return true;
@@ -180,6 +189,8 @@ bool FolderListing::Describe(const char* name, FolderItem* item) {
         return true;
     }
     DescribeStat(target, &item->size, &item->time, &item->kind);
+    item->device = target.st_dev;
+    item->inode = target.st_ino;
     if (item->kind == FileKind::Folder) item->kind = FileKind::FolderLink;
     return true;
 }

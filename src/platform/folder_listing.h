@@ -15,6 +15,12 @@ struct FolderItem {
     FileKind kind = FileKind::Other;
     uint64_t size = 0;
     LocalTime time;
+    // The identity of what the item stands for (a link's target); 0 when it could not be had.
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    // 0, or why the item could not be examined (it is then Other): typically EACCES in a
+    // folder whose names can be read but not searched.
+    int error = 0;
 };
 
 // Walks the items of one folder in the order the file system returns them, one at a time, so

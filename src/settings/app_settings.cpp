@@ -87,6 +87,7 @@ const KeyDescriptor kKeys[] = {
     {kOption, "LV_FontName", nullptr, &AppSettings::LV_FontName, 0, "MS UI Gothic",
      LoadGroup::Always},
     Number(kOption, "LV_FontPoint", &AppSettings::LV_FontPoint, 90),
+    Number(kOption, "KeepGoing", &AppSettings::KeepGoing, 0),
 };
 
 // In AlgorithmId bit order.

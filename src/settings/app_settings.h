@@ -81,6 +81,8 @@ class AppSettings {
     int32_t LV_GridLines = 0;
     std::string LV_FontName = "MS UI Gothic";
     int32_t LV_FontPoint = 90;  // tenths of a point
+    // A job without a window goes on past files it cannot read (also --keep-going).
+    int32_t KeepGoing = 0;
 
     // [InComboBox], [OutComboBox]
     PathHistory InComboBox;
@@ -98,6 +100,7 @@ class AppSettings {
     bool run = false;
     bool bgRun = false;
     bool verbose = false;                 // the verification also lists the matching files
+    bool keepGoing = false;               // --keep-going; KeepGoing from the file adds to it
     // Set by the command line so that loading skips the corresponding keys.
     bool algorithmsOverride = false;
     bool formatsOverride = false;

@@ -109,15 +109,18 @@ TEST(CommandLine, FlagsAndTheCheckPath) {
     EXPECT_EQ(s.inputPaths, std::vector<std::string>{"/data"});
 
     EXPECT_FALSE(s.verbose);
+    EXPECT_FALSE(s.keepGoing);
 
     AppSettings dash;
-    Parse({"--check=/l.sha1", "--verbose"}, dash);
+    Parse({"--check=/l.sha1", "--verbose", "--Keep-Going"}, dash);
     EXPECT_EQ(dash.checkPath, "/l.sha1");
     EXPECT_TRUE(dash.verbose);
+    EXPECT_TRUE(dash.keepGoing);
+    EXPECT_EQ(dash.KeepGoing, 0) << "the settings key is the file's own";
     // "/verbose" stays a path, like every slash word that is no original switch.
     AppSettings slash;
-    Parse({"/verbose"}, slash);
-    EXPECT_EQ(slash.inputPaths, std::vector<std::string>{"/verbose"});
+    Parse({"/verbose", "/keep-going"}, slash);
+    EXPECT_EQ(slash.inputPaths, (std::vector<std::string>{"/verbose", "/keep-going"}));
 }
 
 TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {

@@ -5,6 +5,7 @@
 // settings.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -79,8 +80,9 @@ protected:
         ini = scratch / "bin/velquist.ini";
     }
 
-    // Starts the program in the scratch folder with stdout and stderr going to files.
-    pid_t Start(const std::vector<std::string>& args) {
+    // Starts the program in the scratch folder with stdout and stderr going to files; with
+    // ordinaryUser, as the user nobody when we are root (see RunAsOrdinaryUser).
+    pid_t Start(const std::vector<std::string>& args, bool ordinaryUser = false) {
         const std::string outPath = scratch / "stdout.txt";
         const std::string errPath = scratch / "stderr.txt";
         const pid_t child = fork();
@@ -95,6 +97,11 @@ protected:
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
+            if (ordinaryUser && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                 setresuid(65534, 65534, 65534) != 0)) {
+                _exit(123);
+            }
             std::vector<char*> argv{const_cast<char*>(exe.c_str())};
             for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
@@ -115,6 +122,16 @@ protected:
     }
 
     RunResult Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
+
+    // Root reads every file and folder, so a permission case run as root would prove nothing:
+    // the program runs as nobody instead. The scratch folder is opened to it; the files it must
+    // read or write need modes that let it (0644 files, 0755 folders, 0777 for output).
+    RunResult RunAsOrdinaryUser(const std::vector<std::string>& args) {
+        EXPECT_EQ(chmod(scratch.path.c_str(), 0755), 0);
+        RunResult result = Finish(Start(args, true));
+        EXPECT_NE(result.status, 123) << "could not become nobody";
+        return result;
+    }
 
     ScratchFolder scratch;
     std::string exe;

@@ -242,30 +242,38 @@ TEST_F(IndexedListTest, AutoStartQueuesNewEntries) {
     EXPECT_EQ(list.QueuedSize(), 4u);
 }
 
-TEST_F(IndexedListTest, FindByNameIgnoresCaseAndSurvivesRemovingACaseTwin) {
+// Names that differ only in letter case are different files: the exact name is found, and
+// letter case is ignored only when a single entry folds alike.
+TEST_F(IndexedListTest, FindByNamePrefersTheExactNameAndSurvivesRemovingACaseTwin) {
     Add(list, "Dir/Readme.md", 1);
     Add(list, "dir/README.md", 2);
     Add(list, "DIR/readme.MD", 3);
-    {
+    const auto sizeFound = [&](const char* name) -> uint64_t {
         std::lock_guard guard(list.lock);
-        ASSERT_NE(list.FindByName("dir/readme.md"), nullptr);
-        EXPECT_EQ(list.FindByName("dir/readme.md")->size, 1u);  // the first added
-        EXPECT_EQ(list.FindByName("dir/readme"), nullptr);
-    }
+        const FileEntry* found = list.FindByName(name);
+        return found != nullptr ? found->size.load() : 0;
+    };
+    EXPECT_EQ(sizeFound("dir/README.md"), 2u);
+    EXPECT_EQ(sizeFound("Dir/Readme.md"), 1u);
+    EXPECT_EQ(sizeFound("dir/readme.md"), 0u);  // three alike, none exact: no choice is safe
+    EXPECT_EQ(sizeFound("dir/readme"), 0u);
     // Taking out the middle twin must drop its own key (the text dies with it) and keep the
-    // others findable in their old order.
+    // others findable.
     const int32_t middle = 1;
     ASSERT_TRUE(list.RemoveEntries(&middle, 1));
     Add(list, "unrelated", 9);  // reuses freed memory, under ASan a stale key would show
+    EXPECT_EQ(sizeFound("dir/README.md"), 0u);
+    EXPECT_EQ(sizeFound("DIR/readme.MD"), 3u);
     {
         std::lock_guard guard(list.lock);
-        EXPECT_EQ(list.FindByName("DIR/README.MD")->size, 1u);
+        FileEntry* first = nullptr;
+        EXPECT_EQ(list.CountFoldedNames("DIR/README.MD", &first), 2u);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->size, 1u);  // the first added
     }
     const int32_t first = 0;
     ASSERT_TRUE(list.RemoveEntries(&first, 1));
-    std::lock_guard guard(list.lock);
-    ASSERT_NE(list.FindByName("dir/readme.md"), nullptr);
-    EXPECT_EQ(list.FindByName("dir/readme.md")->size, 3u);
+    EXPECT_EQ(sizeFound("dir/readme.md"), 3u);  // the one left that folds alike
 }
 
 TEST_F(IndexedListTest, HashingWalkTakesQueuedEntriesAndRescansAfterAdditions) {

@@ -208,6 +208,38 @@ TEST(Enumeration, FilesAndPatternsGiveOneEntryEach) {
     EXPECT_FALSE(target.TryTake(&message));
 }
 
+// Overlapping inputs reach files more than once, under any spelling of their paths: each file
+// is added once per relative name (hard links keep names of their own), and the excluded files
+// (a job's own lists) never, by identity rather than by spelling.
+TEST(Enumeration, OverlappingInputsAddEachFileOnceAndExcludedFilesNever) {
+    ScratchFolder scratch;
+    const std::string data = scratch.MakeFolder("data");
+    scratch.Write("data/a.txt", "a");
+    scratch.Write("data/b.txt", "b");
+    scratch.Write("data/sub/c.txt", "c");
+    scratch.Write("data/list.md5", "an old list");
+    ASSERT_EQ(link((data + "/a.txt").c_str(), (data + "/hard").c_str()), 0);
+
+    PreparedList list;
+    EnumerationReport report;
+    const std::vector<std::string> inputs = {data, data + "/a.txt", data + "/./", data + "/a*"};
+    const std::vector<std::string> excluded = {scratch / "data/sub/../list.md5",
+                                               scratch / "data/not-yet.md5"};
+    ASSERT_EQ(Enumerate(list, inputs, true, nullptr, &report, nullptr, excluded), 0);
+    EXPECT_EQ(SortedRelativeNames(EntriesOf(list)),
+              (std::vector<std::string>{"a.txt", "b.txt", "hard", "sub/c.txt"}));
+    // Repeats count as reached, so no input is said to have added nothing.
+    EXPECT_EQ(report.filesPerInput, (std::vector<uint32_t>{4, 1, 4, 1}));
+    EXPECT_EQ(report.ownOutputsLeftOut, 2u);
+    EXPECT_EQ(list.TotalSize(), 3u + 1u);
+
+    // One input alone cannot overlap itself; its hard links all stay.
+    PreparedList single;
+    ASSERT_EQ(Enumerate(single, {data}, true, nullptr, &report), 0);
+    EXPECT_EQ(SortedRelativeNames(EntriesOf(single)),
+              (std::vector<std::string>{"a.txt", "b.txt", "hard", "list.md5", "sub/c.txt"}));
+}
+
 TEST(Enumeration, AFullListStopsTheJobWithAnError) {
     ScratchFolder scratch;
     const std::string one = scratch.Write("one.txt", "1");
@@ -263,12 +295,18 @@ TEST(Enumeration, UnreadableFoldersAreSkippedAndNoted) {
         if (Enumerate(list, {tree, locked}, true, nullptr, &report) != 0) return 1;
         if (RelativeNames(EntriesOf(list)) != std::vector<std::string>{"ok.txt"}) return 2;
         if (report.filesPerInput != std::vector<uint32_t>{1, 0}) return 3;
-        // Once met in the walk, once given directly.
-        if (report.unreadableFolders.size() != 2) return 4;
+        // The locked folder once met in the walk and once given directly; the folder whose
+        // names are readable but whose files cannot be looked at, too. Each with where the
+        // relative names of its files begin.
+        std::vector<std::string> noted;
         for (const UnreadableFolder& folder : report.unreadableFolders) {
-            if (folder.path != locked || folder.error != EACCES) return 5;
+            if (folder.error != EACCES) return 5;
+            noted.push_back(folder.path + " " + folder.relativeFolder);
         }
-        return 0;
+        std::sort(noted.begin(), noted.end());
+        const std::vector<std::string> expected = {locked + " ", locked + " locked/",
+                                                   noSearch + " no-search/"};
+        return noted == expected ? 0 : 6;
     });
 }
 

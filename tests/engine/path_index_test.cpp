@@ -82,6 +82,40 @@ TEST(PathIndexTest, EqualKeysStayAndTheOldestIsFoundFirst) {
     EXPECT_EQ(index.ElementCount(), 0u);
 }
 
+// On Linux "Index.html" and "index.html" are two files: each finds its own pair, and letter
+// case is ignored only for a key that has no exact twin.
+TEST(PathIndexTest, AnExactKeyWinsOverLetterCase) {
+    PathIndex index;
+    index.Insert("doc/Index.html", Value(1));
+    index.Insert("doc/index.html", Value(2));
+    index.Insert("README", Value(3));
+    struct Case {
+        const char* key;
+        uintptr_t find;   // Find
+        uintptr_t exact;  // FindExact
+        uint32_t folded;  // CountFolded
+        uintptr_t first;  // its first value
+    };
+    const Case cases[] = {
+        {"doc/Index.html", 1, 1, 2, 1}, {"doc/index.html", 2, 2, 2, 1},
+        {"DOC/INDEX.HTML", 1, 0, 2, 1}, {"readme", 3, 0, 1, 3},
+        {"README", 3, 3, 1, 3},         {"other", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(index.Find(c.key), Value(c.find)) << c.key;
+        EXPECT_EQ(index.FindExact(c.key), Value(c.exact)) << c.key;
+        void* first = Value(99);
+        EXPECT_EQ(index.CountFolded(c.key, &first), c.folded) << c.key;
+        EXPECT_EQ(first, Value(c.first)) << c.key;
+    }
+    // Removal takes the exact pair too, wherever it stands in the chain.
+    void* removed = nullptr;
+    ASSERT_TRUE(index.Remove("doc/index.html", &removed));
+    EXPECT_EQ(removed, Value(2));
+    EXPECT_EQ(index.Find("doc/index.html"), Value(1));
+    EXPECT_EQ(index.FindExact("doc/index.html"), nullptr);
+}
+
 TEST(PathIndexTest, BucketCountsComeFromThePrimeTable) {
     struct Case {
         uint64_t n;

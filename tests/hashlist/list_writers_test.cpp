@@ -329,6 +329,22 @@ TEST(WriteHashLists, NamesTheFilesAfterTheOutputPath) {
     }
 }
 
+// A job leaves the files it is about to write out of its input by these names, so they must be
+// exactly the files written, for every choice of layouts.
+TEST(WriteHashLists, HashListFileNamesAreTheFilesWritten) {
+    ScratchFolder scratch;
+    const AlgorithmMask mask = AlgoCrc16 | AlgoMd5 | AlgoSha256;
+    JobList job(mask, {});
+    for (ListFormat formats = 1; formats <= kAllListFormats; ++formats) {
+        SCOPED_TRACE(formats);
+        std::vector<std::string> written;
+        ErrorRecord error;
+        ASSERT_TRUE(WriteHashLists(error, scratch / "sums.txt", mask, formats, job.list,
+                                   [&](const std::string& path) { written.push_back(path); }));
+        EXPECT_EQ(HashListFileNames(scratch / "sums.txt", mask, formats), written);
+    }
+}
+
 TEST(WriteHashLists, StopsAtTheFirstFailureAndEndsTheWalk) {
     ScratchFolder scratch;
     IndexedEntryList list;

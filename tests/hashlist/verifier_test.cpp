@@ -327,24 +327,68 @@ TEST(VerifierTest, RetractTakesBackCountsButNotTheVerdict) {
     EXPECT_EQ(lists.verifier.RecordCount(), 0);
 }
 
-TEST(VerifierTest, NamesDifferingOnlyInCaseAreSeparateFiles) {
-    // Both files meet the same row of the hash list; each keeps its own verdict and record.
+// Names that differ only in letter case are different files on Linux: an exact name always
+// pairs, and letter case is ignored only when neither side has an exact partner and the folded
+// name is unique on both sides, so no row pairs with two files.
+TEST(VerifierTest, ExactNamesPairFirstAndLetterCaseOnlyWhenUnambiguous) {
+    struct Named {
+        const char* name;
+        uint8_t seed;  // the content
+    };
+    struct Case {
+        const char* what;
+        std::vector<Named> listed;
+        std::vector<Named> files;
+        std::vector<Verdict> verdicts;  // of the files, in order
+        std::vector<std::string> missing;
+    };
+    const Case cases[] = {
+        {"two files, both listed", {{"Index.html", 1}, {"index.html", 2}},
+         {{"Index.html", 1}, {"index.html", 2}}, {VerdictMatch, VerdictMatch}, {}},
+        {"two files with their contents swapped", {{"Index.html", 1}, {"index.html", 2}},
+         {{"Index.html", 2}, {"index.html", 1}}, {VerdictDiffers, VerdictDiffers}, {}},
+        {"list made on Windows in other letter case", {{"Sub/README.TXT", 1}},
+         {{"sub/readme.txt", 1}}, {VerdictMatch}, {}},
+        {"the row has its exact file; the twin is not listed", {{"a.txt", 1}},
+         {{"A.TXT", 1}, {"a.txt", 1}}, {VerdictNotListed, VerdictMatch}, {}},
+        {"one file against two rows that fold alike", {{"a.txt", 1}, {"A.TXT", 1}},
+         {{"a.Txt", 1}}, {VerdictNotListed}, {"a.txt", "A.TXT"}},
+        {"two files against one row that folds alike", {{"A.txt", 1}},
+         {{"a.txt", 1}, {"A.TXT", 1}}, {VerdictNotListed, VerdictNotListed}, {"A.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Comparison lists(kCrcMd5, kCrcMd5, 3);
+        for (const Named& row : c.listed) lists.List(row.name, 10, Stamp(0), row.seed);
+        // As a check does: every file is found before any is hashed.
+        std::vector<FileEntry*> files;
+        for (const Named& file : c.files) files.push_back(lists.Add(file.name));
+        for (size_t i = 0; i < files.size(); ++i) lists.Finish(files[i], c.files[i].seed);
+        lists.verifier.FindMissing();
+        for (size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(files[i]->compareStatus, c.verdicts[i]) << c.files[i].name;
+        }
+        std::vector<std::string> missing;
+        for (const VerifyRecord& record : lists.Records()) {
+            if (record.verdict == VerdictMissing) missing.push_back(record.entry->RelativeName());
+        }
+        EXPECT_EQ(missing, c.missing);
+    }
+
+    // Hashing one twin again, or removing it, touches only its own verdict.
     Comparison lists(kCrcMd5, kCrcMd5, 3);
-    FileEntry* listed = lists.List("a.txt", 10, Stamp(0), 1);
+    lists.List("a.txt", 10, Stamp(0), 1);
+    lists.List("A.TXT", 10, Stamp(0), 2);
     FileEntry* lower = lists.Hash("a.txt", 7);
     FileEntry* upper = lists.Hash("A.TXT", 8);
     EXPECT_EQ(lists.Counts(), (std::vector<int32_t>{0, 0, 2, 0, 0}));
-    EXPECT_EQ(lists.verifier.RecordCount(), 2);
-
-    lists.Rehash(upper, 1);
+    lists.Rehash(upper, 2);
     EXPECT_EQ(lists.Counts(), (std::vector<int32_t>{1, 0, 1, 0, 0}));
-    const std::vector<VerifyRecord> records = lists.Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].entry, listed);
     EXPECT_EQ(lower->compareStatus, VerdictDiffers);
-
     lists.Remove(lower);
-    EXPECT_EQ(lists.Counts(), (std::vector<int32_t>{1, 0, 0, 0, 0}));
+    lists.verifier.FindMissing();
+    EXPECT_EQ(lists.RecordNames(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(lists.Counts(), (std::vector<int32_t>{1, 0, 0, 1, 0}));
 }
 
 TEST(VerifierTest, FindMissing) {

@@ -44,6 +44,7 @@ void ExpectDefaults(const AppSettings& s) {
     EXPECT_EQ(s.ProcessPriorityMinimize, 2);
     EXPECT_EQ(s.LV_FontName, "MS UI Gothic");
     EXPECT_EQ(s.LV_FontPoint, 90);
+    EXPECT_EQ(s.KeepGoing, 0);
     EXPECT_EQ(s.InComboBox.MaxCount, 10);
     EXPECT_TRUE(s.InComboBox.entries.empty());
     EXPECT_TRUE(s.OutComboBox.entries.empty());
@@ -84,7 +85,7 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
     s.Subfolder = 1, s.FileAccessNoBuffering = 1, s.HashXor = 1, s.OutTxtXor = 1;
     s.DisplayFullPath = 0, s.CalcHashAutoStart = 0, s.ListMode = 0, s.DisplaySmallLetter = 1;
     s.DisplayQuery1 = 0, s.ProcessPriorityActive = 4, s.ProcessPriorityNonActive = 0;
-    s.ProcessPriorityMinimize = 3, s.LV_GridLines = 1;
+    s.ProcessPriorityMinimize = 3, s.LV_GridLines = 1, s.KeepGoing = 1;
     s.SetListFont("Noto Sans CJK JP", 105);
     s.InComboBox.MaxCount = 12;
     s.InComboBox.entries = {R"("/a b/x" "/c/y")", "/plain path", R"(x "y")"};
@@ -105,7 +106,7 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
         "FileAccessNoBuffering=1\nHashXor=1\nOutTxtXor=1\nDisplayFullPath=0\n"
         "CalcHashAutoStart=0\nListMode=0\nDisplaySmallLetter=1\nDisplayQuery1=0\n"
         "ProcessPriorityActive=4\nProcessPriorityNonActive=0\nProcessPriorityMinimize=3\n"
-        "LV_GridLines=1\nLV_FontName=Noto Sans CJK JP\nLV_FontPoint=105\n\n"
+        "LV_GridLines=1\nLV_FontName=Noto Sans CJK JP\nLV_FontPoint=105\nKeepGoing=1\n\n"
         "[InComboBox]\nMaxCount=12\nString01=\"/a b/x\" \"/c/y\"\nString02=/plain path\n"
         "String03=x \"y\"\n\n"
         "[OutComboBox]\nMaxCount=3\nString01=/out/list.txt\n\n" +
@@ -118,6 +119,7 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
     EXPECT_EQ(read.AlgorithmMaskFromSettings(), kAllAlgorithms & ~AlgoCrc16);
     EXPECT_EQ(read.ListFormatFromSettings(), kAllListFormats & ~kListWinCrc);
     EXPECT_EQ(read.LV_FontName, "Noto Sans CJK JP");
+    EXPECT_EQ(read.KeepGoing, 1);
     EXPECT_EQ(read.ColumnWidth2, s.ColumnWidth2);
     ASSERT_EQ(read.SaveSettings(scratch / "b.ini"), 0);
     EXPECT_EQ(ReadText(scratch / "b.ini"), expected);
