@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -157,7 +160,31 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
 
 CommandLineResult Failure(std::string message) {
     return {CommandLineAction::Error,
-            "velquist: " + message + "\nTry 'velquist --help' for more information.\n", 2};
+            "velquist: " + message + "\nTry 'velquist --help' for more information.\n", 2, {}};
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool HasWildcard(std::string_view name) {
+    return name.find_first_of("*?[") != std::string_view::npos;
+}
+
+// Whether a slash word that names no switch can be an input: an existing path, or a pattern in
+// an existing folder. Anything else is far more likely a mistyped switch, and taking it as a
+// path would send the lists to a folder made at the root of the file system.
+bool IsPlausiblePath(const std::string& path) {
+    if (Exists(path)) return true;
+    if (!HasWildcard(GetFileName(path))) return false;
+    const std::string folder = GetFolder(path);
+    return !HasWildcard(folder) && IsFolder(folder);
 }
 
 }  // namespace
@@ -169,6 +196,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, AppSetting
     parsed.formatsOverride = false;
     parsed.subfolderOverride = false;
 
+    std::string notes;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i] != nullptr ? argv[i] : "";
@@ -192,15 +220,26 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, AppSetting
         Match match = FindSwitch(text, dashForm);
         if (match.descriptor == nullptr) {
             if (dashForm) return Failure("unknown option '" + std::string(argument) + "'");
+            if (!IsPlausiblePath(std::string(argument))) {
+                return {CommandLineAction::Error,
+                        "velquist: '" + std::string(argument) +
+                            "' is neither an option nor an existing path\n",
+                        2, notes};
+            }
             parsed.inputPaths.emplace_back(argument);  // an absolute path
             continue;
+        }
+        if (slashForm && Exists(std::string(argument))) {
+            notes += "velquist: '" + std::string(argument) + "' is taken as the option /" +
+                     match.descriptor->name + "; to name the path, write it after '--' (velquist "
+                     "[OPTION]... -- " + std::string(argument) + ")\n";
         }
 
         switch (match.descriptor->kind) {
             case SwitchKind::Help:
-                return {CommandLineAction::ShowHelp, UsageText(), 0};
+                return {CommandLineAction::ShowHelp, UsageText(), 0, notes};
             case SwitchKind::Version:
-                return {CommandLineAction::ShowVersion, VersionText(), 0};
+                return {CommandLineAction::ShowVersion, VersionText(), 0, notes};
             default:
                 break;
         }
@@ -219,10 +258,34 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, AppSetting
     }
 
     if (!parsed.inputPaths.empty() && parsed.outputPath.empty()) {
-        parsed.outputPath = DefaultOutputPath(parsed.inputPaths.front());
+        parsed.outputPath = parsed.bgRun ? HeadlessOutputPath(parsed.inputPaths.front())
+                                         : DefaultOutputPath(parsed.inputPaths.front());
     }
     settings = std::move(parsed);
-    return {};
+    CommandLineResult result;
+    result.notes = std::move(notes);
+    return result;
+}
+
+std::string HeadlessOutputPath(const std::string& firstInput) {
+    std::string path = firstInput;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    // A pattern is named after the folder it searches: a file called "*.md5" helps nobody.
+    if (HasWildcard(GetFileName(path))) {
+        path = GetFolder(path);
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        if (path.empty()) path = ".";
+    }
+    std::string name = GetFileName(path);
+    if (name.empty() || name == "." || name == "..") {
+        // "." and ".." stand for a folder whose name the file system knows.
+        char* resolved = realpath(path.c_str(), nullptr);
+        name = resolved != nullptr ? GetFileName(resolved) : std::string();
+        std::free(resolved);
+    }
+    if (name.empty()) return {};  // the root names nothing to call the lists after
+    ReplaceExtension(name, ".txt");
+    return name;
 }
 
 std::string DefaultOutputPath(const std::string& firstInput) {
