@@ -1,11 +1,13 @@
 #include "engine/enumeration.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <utility>
 
 #include "engine/app_messages.h"
 #include "engine/entry_list.h"
+#include "engine/input_names.h"
 #include "platform/path_helpers.h"
 #include "platform/folder_listing.h"
 #include "platform/message_target.h"
@@ -81,9 +83,10 @@ public:
     }
 
     // Walks the folder opened by OpenFolder. path is that folder's text; it serves as the one
-    // working buffer of the walk, subfolder names appended and cut off again.
-    int WalkFolder(std::string& path) {
-        const size_t nameOffset = path.size();
+    // working buffer of the walk, subfolder names appended and cut off again. The relative names
+    // begin after path unless nameOffset says where.
+    int WalkFolder(std::string& path, size_t nameOffset) {
+        if (nameOffset == InputNaming::kOwnNames) nameOffset = path.size();
         size_t depth = 1;
         FolderItem item;
         while (depth > 0) {
@@ -113,23 +116,27 @@ public:
         return 0;
     }
 
-    // A file, or the first match of a pattern. Anything else adds nothing.
-    int AddFirstMatch(const std::string& pattern) {
+    // A file, or every match of a pattern that is a file, in byte order of the names whatever
+    // the listing's order. Anything else adds nothing. The relative names are the file names
+    // unless nameOffset says where they begin.
+    int AddMatches(const std::string& pattern, size_t nameOffset) {
         FolderListing matches;
         if (matches.OpenPattern(pattern.c_str()) != 0) return 0;
-        // The listing comes in no particular order; the least name makes the choice repeatable.
+        std::vector<FolderItem> files;
         FolderItem item;
-        FolderItem first;
-        bool found = false;
         while (matches.Next(&item)) {
-            if (!found || item.name < first.name) {
-                std::swap(first, item);
-                found = true;
-            }
+            if (item.kind == FileKind::File) files.push_back(std::move(item));
         }
-        if (!found || first.kind != FileKind::File) return 0;
+        std::sort(files.begin(), files.end(),
+                  [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
         const size_t folderLength = velquist::FolderLength(pattern);
-        return Add(std::string_view(pattern).substr(0, folderLength), first, folderLength);
+        if (nameOffset == InputNaming::kOwnNames) nameOffset = folderLength;
+        const std::string_view folder = std::string_view(pattern).substr(0, folderLength);
+        for (const FolderItem& file : files) {
+            if (controller != nullptr && controller->IsStopRequested()) return ECANCELED;
+            if (int error = Add(folder, file, nameOffset); error != 0) return error;
+        }
+        return 0;
     }
 
     void NoteUnreadable(std::string_view folder, int error) {
@@ -156,8 +163,8 @@ private:
     std::vector<std::unique_ptr<Level>> levels;
 };
 
-int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationReport& report,
-             const WorkerThread* controller) {
+int AddInput(EntryList& list, std::string_view input, size_t nameOffset, bool recurse,
+             EnumerationReport& report, const WorkerThread* controller) {
     if (input.empty()) return 0;
     std::string path(input);
     // "data", "data/" and "data//" name one folder and give the same paths.
@@ -167,22 +174,22 @@ int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationR
 
     InputWalk walk(list, recurse, report, controller);
     const int openError = walk.OpenFolder(folder);
-    if (openError == 0) return walk.WalkFolder(folder);
+    if (openError == 0) return walk.WalkFolder(folder, nameOffset);
     // A file (ENOTDIR), or a pattern or a missing path (ENOENT); anything else is a folder that
     // exists but cannot be read.
     if (openError != ENOTDIR && openError != ENOENT) {
         walk.NoteUnreadable(folder, openError);
         return 0;
     }
-    return walk.AddFirstMatch(path);
+    return walk.AddMatches(path, nameOffset);
 }
 
 }  // namespace
 
 int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
-                   const WorkerThread* controller) {
+                   const WorkerThread* controller, size_t nameOffset) {
     const uint64_t before = report->filesAdded;
-    const int error = AddInput(list, path, recurse, *report, controller);
+    const int error = AddInput(list, path, nameOffset, recurse, *report, controller);
     report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded - before));
     list.Compact();
     return error;
@@ -192,8 +199,8 @@ int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recu
               MessageTarget* target, EnumerationReport* report, const WorkerThread* controller) {
     *report = EnumerationReport{};
     int error = 0;
-    for (const std::string& input : inputs) {
-        error = EnumerateInput(list, input, recurse, report, controller);
+    for (const InputNaming& input : NameInputs(inputs)) {
+        error = EnumerateInput(list, input.path, recurse, report, controller, input.nameOffset);
         if (error != 0) break;
     }
     if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
