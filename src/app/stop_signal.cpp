@@ -8,8 +8,20 @@ namespace {
 
 volatile std::sig_atomic_t received = 0;
 
-void NoteStopSignal(int number) {
-    received = number;
+void NoteStopSignal(int number, siginfo_t* info, void* /*context*/) {
+    if (received == 0) {
+        received = number;
+        return;
+    }
+    if (number == SIGINT && info != nullptr && info->si_code == SI_KERNEL) {
+        // The second Ctrl-C of an impatient user. SIGINT stays blocked until this handler
+        // returns, so the raised signal is delivered then, with its default action.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(SIGINT, &fallback, nullptr);
+        raise(SIGINT);
+    }
 }
 
 }  // namespace
@@ -17,11 +29,14 @@ void NoteStopSignal(int number) {
 StopSignalGuard::StopSignalGuard() {
     received = 0;
     struct sigaction action {};
-    action.sa_handler = NoteStopSignal;
+    action.sa_sigaction = NoteStopSignal;
     sigemptyset(&action.sa_mask);
+    // Either signal waits while the handler runs for the other, so the first one stays first.
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
     // SA_RESTART: the workers' reads and the list writers' writes carry on undisturbed; the
     // request is seen by the polling loop, not by an interrupted call.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     sigaction(SIGINT, &action, &oldInterrupt);
     sigaction(SIGTERM, &action, &oldTerminate);
 }

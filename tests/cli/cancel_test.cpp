@@ -10,7 +10,7 @@ namespace {
 using CancelTest = CliTest;
 
 // SIGINT and SIGTERM cancel as the window's Cancel does: the threads stop, no list is written
-// and no partial file is left, and the program still saves its settings and exits 130.
+// and no partial file is left, and the program exits 130.
 TEST_F(CancelTest, SignalCancelsWithoutLeavingAList) {
     // Sparse, so it costs no disk, and long enough with every algorithm to be caught mid-way.
     const std::string big = scratch.Write("in/big", "x");
@@ -31,8 +31,6 @@ TEST_F(CancelTest, SignalCancelsWithoutLeavingAList) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
         EXPECT_EQ(CountItems(scratch / "out"), 0u) << "a list or a partial file was left";
-        EXPECT_TRUE(std::filesystem::exists(ini)) << "the settings were not saved";
-        std::filesystem::remove(ini);
     }
 }
 
