@@ -26,6 +26,7 @@ namespace velquist::testing {
 
 struct RunResult {
     int status = -1;  // the exit status, or 128 + the signal that ended the program
+    bool signalled = false;  // ended by a signal rather than by exiting
     std::string out;
     std::string err;
 };
@@ -111,6 +112,7 @@ protected:
         int status = 0;
         if (waitpid(child, &status, 0) != child) return result;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.signalled = WIFSIGNALED(status);
         result.out = stdoutPath.empty() ? ReadText(scratch / "stdout.txt") : std::string();
         result.err = ReadText(scratch / "stderr.txt");
         return result;
