@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/headless_runner.h"
+#include "app/stop_signal.h"
 #include "engine/hash_engine.h"
 #include "platform/error.h"
 #include "settings/app_settings.h"
@@ -59,6 +60,12 @@ int RunJob(StartedApplication& started) {
         case CommandLineAction::Run:
             break;
     }
+
+    // Kept for the rest of the process, never undone: a SIGTERM that arrives while the program
+    // winds down after its job (timeout(1) sends another) must still mean the clean cancel, not
+    // the default death with status 143. Reachable from here, so no leak.
+    static const StopSignalGuard* const signalsUntilExit = new StopSignalGuard;
+    static_cast<void>(signalsUntilExit);
 
     AppSettings& settings = *started.settings;
     settings.LoadSettings();

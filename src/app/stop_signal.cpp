@@ -7,6 +7,7 @@ namespace velquist {
 namespace {
 
 volatile std::sig_atomic_t received = 0;
+int nesting = 0;  // guards alive; only the outermost one starts with a clean slate
 
 void NoteStopSignal(int number, siginfo_t* info, void* /*context*/) {
     if (received == 0) {
@@ -27,7 +28,7 @@ void NoteStopSignal(int number, siginfo_t* info, void* /*context*/) {
 }  // namespace
 
 StopSignalGuard::StopSignalGuard() {
-    received = 0;
+    if (nesting++ == 0) received = 0;
     struct sigaction action {};
     action.sa_sigaction = NoteStopSignal;
     sigemptyset(&action.sa_mask);
@@ -44,6 +45,7 @@ StopSignalGuard::StopSignalGuard() {
 StopSignalGuard::~StopSignalGuard() {
     sigaction(SIGINT, &oldInterrupt, nullptr);
     sigaction(SIGTERM, &oldTerminate, nullptr);
+    --nesting;
 }
 
 int StopSignalGuard::Received() {

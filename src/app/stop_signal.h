@@ -13,6 +13,8 @@ namespace velquist {
 // terminal pressing Ctrl-C again, while the cancel is under way, ends the program at once, by
 // the signal's default action; the kernel marks such a SIGINT as its own (SI_KERNEL), unlike
 // one sent with kill(2).
+//
+// Guards may nest: an inner one keeps a request that reached the outer one before it.
 class StopSignalGuard {
 public:
     StopSignalGuard();

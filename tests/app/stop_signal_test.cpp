@@ -85,6 +85,15 @@ TEST(StopSignalGuard, OnlyASecondCtrlCFromTheTerminalEndsAtOnce) {
         }
     }
 
+    // A request that came before an inner guard is kept by it.
+    EXPECT_EQ(InChild([] {
+                  StopSignalGuard outer;
+                  kill(getpid(), SIGTERM);
+                  StopSignalGuard inner;
+                  return StopSignalGuard::Received() == SIGTERM ? 0 : 1;
+              }),
+              0);
+
     // The guard gone, the old handling is back.
     const int status = InChild([] {
         { StopSignalGuard guard; }
