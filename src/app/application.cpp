@@ -1,9 +1,13 @@
 #include "app/application.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "app/headless_runner.h"
+#include "app/stop_signal.h"
 #include "engine/hash_engine.h"
+#include "platform/error.h"
 #include "settings/app_settings.h"
 
 namespace velquist {
@@ -21,6 +25,7 @@ StartedApplication StartApplication(int argc, const char* const* argv) {
     started.engine = std::make_unique<HashEngine>();
     started.engine->SetOwner(*started.settings);
     started.parsed = ParseCommandLine(argc, argv, *started.settings);
+    if (!started.parsed.notes.empty()) std::fputs(started.parsed.notes.c_str(), stderr);
     return started;
 }
 
@@ -29,7 +34,20 @@ bool RunsWithoutWindow(const StartedApplication& started) {
     return started.settings->bgRun || !started.settings->checkPath.empty();
 }
 
-int RunWithoutWindow(StartedApplication& started) {
+namespace {
+
+// As coreutils' close_stdout: output that never arrived (a full disk, a closed pipe with SIGPIPE
+// ignored) must not end in a success.
+int CheckStandardOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    const int error = errno;
+    std::fprintf(stderr, "velquist: write error%s%s\n", error != 0 ? ": " : "",
+                 error != 0 ? SystemErrorText(error).c_str() : "");
+    return status == kExitSuccess ? kExitFailure : status;
+}
+
+int RunJob(StartedApplication& started) {
     const CommandLineResult& parsed = started.parsed;
     switch (parsed.action) {
         case CommandLineAction::ShowHelp:
@@ -43,6 +61,12 @@ int RunWithoutWindow(StartedApplication& started) {
             break;
     }
 
+    // Kept for the rest of the process, never undone: a SIGTERM that arrives while the program
+    // winds down after its job (timeout(1) sends another) must still mean the clean cancel, not
+    // the default death with status 143. Reachable from here, so no leak.
+    static const StopSignalGuard* const signalsUntilExit = new StopSignalGuard;
+    static_cast<void>(signalsUntilExit);
+
     AppSettings& settings = *started.settings;
     settings.LoadSettings();
     int status;
@@ -51,11 +75,31 @@ int RunWithoutWindow(StartedApplication& started) {
         status = settings.checkPath.empty() ? runner.RunBatch() : runner.RunCheck();
     }
     started.engine->SetMessageTarget(nullptr);
-    // Saved once, at the end, as the windows' controller does; a failure to save does not change
-    // the job's outcome.
-    settings.SaveSettings();
+    // Never saved: a script's run must not change the choices of the next one.
     started.engine.reset();
     return status;
+}
+
+}  // namespace
+
+int RunWithoutWindow(StartedApplication& started) {
+    return CheckStandardOutput(RunJob(started));
+}
+
+void SaveSettingsAtExit(const AppSettings& settings, std::FILE* err) {
+    const std::string path = SettingsFilePath();
+    if (path.empty()) {
+        std::fputs("velquist: warning: the settings were not saved: neither XDG_CONFIG_HOME nor a "
+                   "home folder is known\n",
+                   err);
+        return;
+    }
+    // The choices of this run are lost, which the user should hear of once; the program's own
+    // outcome does not change.
+    if (const int error = settings.SaveSettings(path); error != 0) {
+        std::fprintf(err, "velquist: warning: cannot save the settings to '%s': %s\n", path.c_str(),
+                     SystemErrorText(error).c_str());
+    }
 }
 
 }  // namespace velquist

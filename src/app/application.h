@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 
 #include "app/command_line.h"
@@ -31,7 +32,11 @@ StartedApplication StartApplication(int argc, const char* const* argv);
 bool RunsWithoutWindow(const StartedApplication& started);
 
 // Runs what RunsWithoutWindow accepted and returns the process's exit status. The settings file
-// is read for the job and saved once at its end; never for help, the version or an error.
+// is read for the job (never for help, the version or an error) and never written.
 int RunWithoutWindow(StartedApplication& started);
+
+// Writes the settings file, as the windows do once at exit; when that fails, one warning on err
+// names the file and the reason.
+void SaveSettingsAtExit(const AppSettings& settings, std::FILE* err = stderr);
 
 }  // namespace velquist

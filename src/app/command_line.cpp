@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -163,7 +166,31 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
 
 CommandLineResult Failure(std::string message) {
     return {CommandLineAction::Error,
-            "velquist: " + message + "\nTry 'velquist --help' for more information.\n", 2};
+            "velquist: " + message + "\nTry 'velquist --help' for more information.\n", 2, {}};
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool HasWildcard(std::string_view name) {
+    return name.find_first_of("*?[") != std::string_view::npos;
+}
+
+// Whether a slash word that names no switch can be an input: an existing path, or a pattern in
+// an existing folder. Anything else is far more likely a mistyped switch, and taking it as a
+// path would send the lists to a folder made at the root of the file system.
+bool IsPlausiblePath(const std::string& path) {
+    if (Exists(path)) return true;
+    if (!HasWildcard(GetFileName(path))) return false;
+    const std::string folder = GetFolder(path);
+    return !HasWildcard(folder) && IsFolder(folder);
 }
 
 }  // namespace
@@ -175,6 +202,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, AppSetting
     parsed.formatsOverride = false;
     parsed.subfolderOverride = false;
 
+    std::string notes;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i] != nullptr ? argv[i] : "";
@@ -198,15 +226,26 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, AppSetting
         Match match = FindSwitch(text, dashForm);
         if (match.descriptor == nullptr) {
             if (dashForm) return Failure("unknown option '" + std::string(argument) + "'");
+            if (!IsPlausiblePath(std::string(argument))) {
+                return {CommandLineAction::Error,
+                        "velquist: '" + std::string(argument) +
+                            "' is neither an option nor an existing path\n",
+                        2, notes};
+            }
             parsed.inputPaths.emplace_back(argument);  // an absolute path
             continue;
+        }
+        if (slashForm && Exists(std::string(argument))) {
+            notes += "velquist: '" + std::string(argument) + "' is taken as the option /" +
+                     match.descriptor->name + "; to name the path, write it after '--' (velquist "
+                     "[OPTION]... -- " + std::string(argument) + ")\n";
         }
 
         switch (match.descriptor->kind) {
             case SwitchKind::Help:
-                return {CommandLineAction::ShowHelp, UsageText(), 0};
+                return {CommandLineAction::ShowHelp, UsageText(), 0, notes};
             case SwitchKind::Version:
-                return {CommandLineAction::ShowVersion, VersionText(), 0};
+                return {CommandLineAction::ShowVersion, VersionText(), 0, notes};
             default:
                 break;
         }
@@ -225,10 +264,34 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, AppSetting
     }
 
     if (!parsed.inputPaths.empty() && parsed.outputPath.empty()) {
-        parsed.outputPath = DefaultOutputPath(parsed.inputPaths.front());
+        parsed.outputPath = parsed.bgRun ? HeadlessOutputPath(parsed.inputPaths.front())
+                                         : DefaultOutputPath(parsed.inputPaths.front());
     }
     settings = std::move(parsed);
-    return {};
+    CommandLineResult result;
+    result.notes = std::move(notes);
+    return result;
+}
+
+std::string HeadlessOutputPath(const std::string& firstInput) {
+    std::string path = firstInput;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    // A pattern is named after the folder it searches: a file called "*.md5" helps nobody.
+    if (HasWildcard(GetFileName(path))) {
+        path = GetFolder(path);
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        if (path.empty()) path = ".";
+    }
+    std::string name = GetFileName(path);
+    if (name.empty() || name == "." || name == "..") {
+        // "." and ".." stand for a folder whose name the file system knows.
+        char* resolved = realpath(path.c_str(), nullptr);
+        name = resolved != nullptr ? GetFileName(resolved) : std::string();
+        std::free(resolved);
+    }
+    if (name.empty()) return {};  // the root names nothing to call the lists after
+    ReplaceExtension(name, ".txt");
+    return name;
 }
 
 std::string DefaultOutputPath(const std::string& firstInput) {
@@ -247,9 +310,11 @@ std::string UsageText() {
         "Compute checksums and message digests of files and write them as hash lists.\n"
         "\n"
         "Options begin with '/', '-' or '--' and ignore case (/MD5, -md5, --md5).\n"
-        "An argument beginning with '/' that names no option is an input path;\n"
-        "every argument after '--' is an input path. A path option also takes the\n"
-        "forms --out=PATH and --out PATH.\n"
+        "An argument beginning with '/' that names no option is an input path when\n"
+        "it exists (or is a pattern in an existing folder) and an error otherwise;\n"
+        "every argument after '--' is an input path, so '-- /run' names the folder\n"
+        "/run rather than the option /RUN. A path option also takes the forms\n"
+        "--out=PATH and --out PATH.\n"
         "\n";
     for (const SwitchDescriptor& descriptor : kSwitches) {
         if (descriptor.help == nullptr) continue;
@@ -270,19 +335,50 @@ std::string UsageText() {
     }
     text +=
         "\n"
-        "Without options the choices of the last run apply. The options given take\n"
-        "precedence and are kept for later runs.\n"
+        "CRC, as a column label and as the list extension .crc, means CRC-16;\n"
+        "CRC-32 is labelled CRC32 (.crc32).\n"
         "\n"
-        "Without /OUT the lists are named after the first input (data gives data.md5).\n"
+        "List layouts (lines end with CR LF, folders are written with '\\'):\n"
+        "  WinCRC     one list per algorithm, named with its extension (data.md5):\n"
+        "             name, digest and size in columns, then the totals\n"
+        "  FCTbyCRC   one list per algorithm, with .lft added (data.md5.lft): date,\n"
+        "             time, size, digest and name\n"
+        "  Format 1   one list per algorithm, with .lst added (data.md5.lst): date,\n"
+        "             time, size, digest and name, then the totals\n"
+        "  Format 2   one list with every chosen algorithm (data.alst): date, time,\n"
+        "             size, name and a digest column per algorithm\n"
+        "\n"
+        "Choices not given on the command line come from the settings file\n"
+        "$XDG_CONFIG_HOME/velquist/velquist.ini (by default ~/.config/velquist/),\n"
+        "or velquist.ini beside the program when that file exists there. The windows\n"
+        "save it when they close; runs with /BGRUN or /CHECK never write it.\n"
+        "\n"
+        "With /BGRUN and without /OUT the lists go into the current folder, named\n"
+        "after the first input (/usr/share/doc gives doc.md5; a pattern is named\n"
+        "after its folder). /OUT:- writes the only list to standard output.\n"
+        "A pattern (quoted, such as 'photos/*.jpg') adds every file it matches.\n"
+        "Inputs from several folders are named below the deepest folder they share\n"
+        "(a/x.jpg and b/y.jpg keep their folders); a single input names its files\n"
+        "below itself.\n"
+        "\n"
         "/CHECK without inputs looks for the files in the folder named like the list\n"
         "without its list extensions (data.md5.lst gives data), else in the list's own\n"
         "folder; it searches subfolders when the list names any, unless /SUBFOLDER or\n"
         "/NOSUBFOLDER says otherwise. Names that differ only in letter case are\n"
         "different files; other letter case matches only where that cannot be mixed up.\n"
+        "Each file that does not match gets a line with its mark, then the counts:\n"
+        "  ○  the file matches the list\n"
+        "  △  undecided: the list has digests not computed here, or another time stamp\n"
+        "  ×  the file differs (size or digest)\n"
+        "  －  missing: listed but not found, or found but not listed\n"
+        "\n"
+        "Ctrl-C or SIGTERM cancels a job without writing any list; a second Ctrl-C at\n"
+        "the terminal ends the program at once.\n"
         "\n"
         "Exit status: 0 success (with CHECK: every file matched); 1 the job failed\n"
-        "(with CHECK: a file differs, is undecided, missing or not listed); 2 unusable\n"
-        "arguments or an unreadable hash list; 130 cancelled by a signal.\n";
+        "(with CHECK: a file differs, is undecided, missing or not listed), or\n"
+        "standard output could not be written; 2 unusable arguments or an unreadable\n"
+        "hash list; 130 cancelled by a signal.\n";
     return text;
 }
 

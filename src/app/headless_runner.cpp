@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
 #include "engine/path_compare.h"
+#include "hashlist/output_sink.h"
 #include "platform/path_helpers.h"
 #include "platform/error.h"
 
@@ -63,6 +65,14 @@ std::string PrintableName(const char* name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     }
     return text;
+}
+
+// How many list files a batch job with these choices writes.
+int ListCount(AlgorithmMask algorithms, ListFormat formats) {
+    const int perAlgorithm = std::popcount(static_cast<uint32_t>(
+        formats & (kListWinCrc | kListFctByCrc | kListFormat1)));
+    const int algorithmCount = std::popcount(static_cast<uint32_t>(algorithms & kAllAlgorithms));
+    return algorithmCount * perAlgorithm + ((formats & kListFormat2) != 0 ? 1 : 0);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -183,6 +193,17 @@ int HeadlessRunner::RunBatch() {
         Message("velquist: no output path given: name one with /OUT:PATH");
         return kExitUsage;
     }
+    const bool toStdout = settings.outputPath == FileSink::kStandardOutputPath;
+    if (toStdout) {
+        const int lists = ListCount(settings.AlgorithmMaskFromSettings(),
+                                    settings.ListFormatFromSettings());
+        if (lists != 1) {
+            Message("velquist: /OUT:- writes one list to standard output, but the choices make " +
+                    std::to_string(lists) +
+                    " lists: choose one algorithm and one of /TCRC, /TLFT, /TLST, or /TALST alone");
+            return kExitUsage;
+        }
+    }
 
     settings.AddInputHistory(InputBoxText(settings.inputPaths));
     const std::vector<std::string> inputs = settings.inputPaths;
@@ -240,6 +261,8 @@ int HeadlessRunner::RunBatch() {
         Message("velquist: " + std::to_string(skipped.size()) +
                 (skipped.size() == 1 ? " file is" : " files are") + " not in the lists");
     }
+    // Standard output holds the list itself, and nothing else.
+    if (toStdout) return incomplete ? kExitFailure : kExitSuccess;
     if (!incomplete) std::fprintf(out, "処理が正常に完了しました\n");
     for (const std::string& path : written) std::fprintf(out, "%s\n", path.c_str());
     std::fflush(out);

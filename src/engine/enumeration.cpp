@@ -8,6 +8,7 @@
 #include "engine/app_messages.h"
 #include "engine/entry_list.h"
 #include "engine/listed_files.h"
+#include "engine/input_names.h"
 #include "platform/path_helpers.h"
 #include "platform/folder_listing.h"
 #include "platform/message_target.h"
@@ -88,9 +89,10 @@ public:
     }
 
     // Walks the folder opened by OpenFolder. path is that folder's text; it serves as the one
-    // working buffer of the walk, subfolder names appended and cut off again.
-    int WalkFolder(std::string& path) {
-        const size_t nameOffset = path.size();
+    // working buffer of the walk, subfolder names appended and cut off again. The relative names
+    // begin after path unless nameOffset says where.
+    int WalkFolder(std::string& path, size_t nameOffset) {
+        if (nameOffset == InputNaming::kOwnNames) nameOffset = path.size();
         size_t depth = 1;
         FolderItem item;
         while (depth > 0) {
@@ -125,23 +127,27 @@ public:
         return 0;
     }
 
-    // A file, or the first match of a pattern. Anything else adds nothing.
-    int AddFirstMatch(const std::string& pattern) {
+    // A file, or every match of a pattern that is a file, in byte order of the names whatever
+    // the listing's order. Anything else adds nothing. The relative names are the file names
+    // unless nameOffset says where they begin.
+    int AddMatches(const std::string& pattern, size_t nameOffset) {
         FolderListing matches;
         if (matches.OpenPattern(pattern.c_str()) != 0) return 0;
-        // The listing comes in no particular order; the least name makes the choice repeatable.
+        std::vector<FolderItem> files;
         FolderItem item;
-        FolderItem first;
-        bool found = false;
         while (matches.Next(&item)) {
-            if (!found || item.name < first.name) {
-                std::swap(first, item);
-                found = true;
-            }
+            if (item.kind == FileKind::File) files.push_back(std::move(item));
         }
-        if (!found || first.kind != FileKind::File) return 0;
+        std::sort(files.begin(), files.end(),
+                  [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
         const size_t folderLength = velquist::FolderLength(pattern);
-        return Add(std::string_view(pattern).substr(0, folderLength), first, folderLength);
+        if (nameOffset == InputNaming::kOwnNames) nameOffset = folderLength;
+        const std::string_view folder = std::string_view(pattern).substr(0, folderLength);
+        for (const FolderItem& file : files) {
+            if (controller != nullptr && controller->IsStopRequested()) return ECANCELED;
+            if (int error = Add(folder, file, nameOffset); error != 0) return error;
+        }
+        return 0;
     }
 
     // folder ends with '/'; the relative names of its files begin at nameOffset.
@@ -192,8 +198,9 @@ private:
     std::vector<std::unique_ptr<Level>> levels;
 };
 
-int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationReport& report,
-             const WorkerThread* controller, ListedFiles* listed, uint64_t* repeated) {
+int AddInput(EntryList& list, std::string_view input, size_t nameOffset, bool recurse,
+             EnumerationReport& report, const WorkerThread* controller, ListedFiles* listed,
+             uint64_t* repeated) {
     if (input.empty()) return 0;
     std::string path(input);
     // "data", "data/" and "data//" name one folder and give the same paths.
@@ -205,13 +212,14 @@ int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationR
     int error = 0;
     const int openError = walk.OpenFolder(folder);
     if (openError == 0) {
-        error = walk.WalkFolder(folder);
+        error = walk.WalkFolder(folder, nameOffset);
     } else if (openError != ENOTDIR && openError != ENOENT) {
         // Not a file (ENOTDIR), a pattern or a missing path (ENOENT): a folder that exists but
         // cannot be read.
-        walk.NoteUnreadable(folder, openError, folder.size());
+        walk.NoteUnreadable(folder, openError,
+                            nameOffset == InputNaming::kOwnNames ? folder.size() : nameOffset);
     } else {
-        error = walk.AddFirstMatch(path);
+        error = walk.AddMatches(path, nameOffset);
     }
     *repeated = walk.FilesRepeated();
     return error;
@@ -220,10 +228,11 @@ int AddInput(EntryList& list, std::string_view input, bool recurse, EnumerationR
 }  // namespace
 
 int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
-                   const WorkerThread* controller, ListedFiles* listed) {
+                   const WorkerThread* controller, ListedFiles* listed, size_t nameOffset) {
     const uint64_t before = report->filesAdded;
     uint64_t repeated = 0;
-    const int error = AddInput(list, path, recurse, *report, controller, listed, &repeated);
+    const int error =
+        AddInput(list, path, nameOffset, recurse, *report, controller, listed, &repeated);
     report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded - before + repeated));
     list.Compact();
     return error;
@@ -239,8 +248,9 @@ int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recu
     listed.Reset(excludedFiles, inputs.size() > 1);
     ListedFiles* filter = listed.Active() ? &listed : nullptr;
     int error = 0;
-    for (const std::string& input : inputs) {
-        error = EnumerateInput(list, input, recurse, report, controller, filter);
+    for (const InputNaming& input : NameInputs(inputs)) {
+        error = EnumerateInput(list, input.path, recurse, report, controller, filter,
+                               input.nameOffset);
         if (error != 0) break;
     }
     if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);

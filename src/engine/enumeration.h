@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input_names.h"
 #include "engine/worker_thread.h"
 
 namespace velquist {
@@ -44,8 +45,8 @@ struct EnumerationReport {
 //   the paths below the folder. Links to folders inside it are not descended, so a link loop
 //   cannot trap the walk. A trailing '/' does not change the entries;
 // - a file (or a link to one): that file, its relative name being its file name;
-// - a wildcard pattern in the last component: the first match in byte order of the names, when
-//   that match is a file.
+// - a wildcard pattern in the last component: every match that is a file, in byte order of the
+//   names, each named by its file name.
 // FIFOs, sockets, devices and links that resolve to nothing are skipped. Sizes and times come
 // from the listing; no file is opened. Ends with the list's Compact.
 //
@@ -54,13 +55,16 @@ struct EnumerationReport {
 // and is not an error.
 //
 // With a controller, the walk ends early (ECANCELED) once that worker is asked to stop, so that
-// a cancel does not wait for a whole tree to be listed.
+// a cancel does not wait for a whole tree to be listed. A nameOffset other than
+// InputNaming::kOwnNames is where the relative names begin in every entry's path.
 int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
-                   const WorkerThread* controller = nullptr, ListedFiles* listed = nullptr);
+                   const WorkerThread* controller = nullptr, ListedFiles* listed = nullptr,
+                   size_t nameOffset = InputNaming::kOwnNames);
 
 // Enumerates every input in order into list, stopping at the first error, then posts
 // WM_APP_ENUM_DONE (wParam 0, lParam 0) to target when one is given, error or not. Returns 0 or
-// the error. The report is reset first.
+// the error. The report is reset first. Inputs from several folders are named as NameInputs
+// decides.
 //
 // A file that several inputs reach under the same relative name is added once, and the files
 // at excludedFiles (the job's own output, compared by identity, not by spelling) not at all.

@@ -416,8 +416,10 @@ bool IsSingleAlgorithm(ErrorRecord& error, const std::string& path, AlgorithmId 
     return false;
 }
 
-// The one-algorithm list name: the output path with the algorithm's extension.
+// The one-algorithm list name: the output path with the algorithm's extension. Standard output
+// keeps its name, so the single list of such a job goes there.
 std::string ListNameFor(const std::string& outputPath, std::string_view extension) {
+    if (outputPath == FileSink::kStandardOutputPath) return outputPath;
     std::string name = outputPath;
     ReplaceExtension(name, extension);
     return name;
@@ -509,7 +511,8 @@ bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, Algorithm
         };
         for (const Step& step : kSteps) {
             if ((formats & step.format) == 0) continue;
-            const std::string path = name + step.suffix;
+            const std::string path =
+                name == FileSink::kStandardOutputPath ? name : name + step.suffix;
             ok = step.write(error, path, algorithm.id, list, false);
             if (!ok) break;
             done(path);

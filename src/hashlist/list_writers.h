@@ -44,6 +44,8 @@ using ListWrittenCallback = std::function<void(const std::string& path)>;
 // algorithm's), then that name with ".lft", then with ".lst", as formats asks; last the Format 2
 // list (the extension replaced by ".alst") with all those algorithms. Each file written is
 // passed to written (may be empty). Stops at the first failure; the files before it stay.
+// An outputPath of "-" sends every list to standard output, one after the other; callers ask
+// for a single one.
 bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, AlgorithmMask mask,
                     ListFormat formats, EntryList& list, const ListWrittenCallback& written = {});
 

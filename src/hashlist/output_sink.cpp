@@ -90,6 +90,12 @@ bool FileSink::Open(const std::string& path) {
     error = 0;
     failed = false;
     if (path.empty()) return Fail(ENOENT);
+    if (path == kStandardOutputPath) {
+        // A duplicate, so that closing the sink leaves the program's own stdout open.
+        fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return Fail(errno);
+        return AllocateStaging();
+    }
 
     // The list belongs where a symbolic link points; replacing the link would cut it.
     target = path;
@@ -130,6 +136,10 @@ bool FileSink::Open(const std::string& path) {
         }
     }
 
+    return AllocateStaging();
+}
+
+bool FileSink::AllocateStaging() {
     void* region = nullptr;
     int memoryError = ReserveAddressSpace(kStagingSize, &region);
     if (memoryError == 0) {

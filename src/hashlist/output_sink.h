@@ -42,10 +42,13 @@ protected:
 // over the target. A failed write therefore never leaves a truncated list where a good one was,
 // and never leaves a partial file behind. Missing folders of the path are created. A target
 // that is a symbolic link is written through to the file it names, and a file that is replaced
-// keeps its permission bits. A device or pipe (/dev/stdout, a FIFO) is written in place.
+// keeps its permission bits. A device or pipe (/dev/stdout, a FIFO) is written in place, and so
+// is the program's standard output when the path is "-"; what such a target received before a
+// failure stays there.
 class FileSink : public OutputSink {
 public:
     static constexpr size_t kStagingSize = 0x100000;
+    static constexpr const char* kStandardOutputPath = "-";
 
     FileSink() = default;
     ~FileSink() override;
@@ -69,6 +72,7 @@ protected:
 
 private:
     bool Fail(int errorNumber);
+    bool AllocateStaging();
     bool IsOpen() const { return fd >= 0; }
 
     int fd = -1;

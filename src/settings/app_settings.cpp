@@ -109,6 +109,10 @@ constexpr int32_t AppSettings::*kFormatFields[] = {
 // However large MaxCount is, the histories are read from this many keys only.
 constexpr int kHistoryKeysRead = 10;
 
+// Dropping a few thousand files on the input box makes one entry of megabytes, which the file
+// would carry from run to run; a path text that long is no use to pick from a history either.
+constexpr size_t kHistoryEntryLimit = 4096;
+
 std::string HistoryKey(int number) {
     char key[24];
     std::snprintf(key, sizeof key, "String%02d", number);
@@ -156,6 +160,7 @@ void ReadHistory(const IniFile& ini, const char* section, PathHistory& history) 
         std::string value;
         bool quoted = false;
         if (!ini.Lookup(section, HistoryKey(n), value, &quoted) || value.empty()) continue;
+        if (value.size() > kHistoryEntryLimit) continue;
         // An input text of several paths is stored as "a" "b"; reading drops its outer quotes,
         // so they are put back. A value that was never enclosed in quotes is taken as it is.
         if (quoted && value.find('"') != std::string::npos) value = '"' + value + '"';
@@ -351,7 +356,7 @@ void AppSettings::SetListFont(std::string_view faceName, int32_t pointSize) {
 }
 
 void AppSettings::AddHistory(PathHistory& history, std::string_view text) {
-    if (text.empty()) return;
+    if (text.empty() || text.size() > kHistoryEntryLimit) return;
     auto& entries = history.entries;
     auto same = std::find(entries.begin(), entries.end(), text);
     if (same != entries.end()) {
@@ -369,13 +374,11 @@ std::string SettingsFilePath() {
 
 std::string SettingsFilePathFor(std::string executable) {
     if (!executable.empty()) {
-        std::string folder = GetFolder(executable);
-        // Saving replaces the file through a temporary one beside it, so the folder itself must
-        // be writable, not only an existing file.
-        if (!folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0) {
-            ReplaceExtension(executable, ".ini");
-            return executable;
-        }
+        // A portable install carries its settings beside the program; an ordinary one must not
+        // leave them in a shared folder such as /usr/local/bin.
+        ReplaceExtension(executable, ".ini");
+        struct stat info {};
+        if (stat(executable.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return executable;
     }
     std::string home = ConfigHome();
     if (home.empty()) return {};

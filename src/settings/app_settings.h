@@ -33,7 +33,8 @@ inline constexpr int kColumnWidthCount = 17;
 
 // Every user choice of the program. It is filled once at start-up, first by the command line and
 // then from the settings file, which does not overwrite what the command line chose, and written
-// back in full once at exit; in between only the user interface changes it. Fields named like a
+// back in full once at exit of the windows (a run without a window never writes it); in between
+// only the user interface changes it. Fields named like a
 // settings key hold that key's value.
 //
 // Constructed, the algorithm and format choices are all 0: when the command line names
@@ -142,9 +143,9 @@ class AppSettings {
     static void AddHistory(PathHistory& history, std::string_view text);
 };
 
-// The settings file: beside the executable (its name with ".ini") when that folder is writable,
-// otherwise velquist.ini in the user's configuration folder ($XDG_CONFIG_HOME, by default
-// ~/.config) under velquist/.
+// The settings file: velquist.ini in the user's configuration folder ($XDG_CONFIG_HOME, by
+// default ~/.config) under velquist/, unless a file named like the executable with ".ini" already
+// exists beside it (a portable install). Empty when neither applies.
 std::string SettingsFilePath();
 // The same for a given executable path.
 std::string SettingsFilePathFor(std::string executable);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/scratch_folder.h"
+#include "platform/path_helpers.h"
 
 namespace velquist {
 namespace {
@@ -15,9 +16,46 @@ CommandLineResult Parse(std::vector<const char*> arguments, AppSettings& setting
     return ParseCommandLine(int(arguments.size()), arguments.data(), settings);
 }
 
+// A folder whose absolute paths stand in for those of a real system: a slash word is an input
+// only when it exists. "@" in a text is replaced by the folder's path.
+class SampleTree {
+public:
+    SampleTree() {
+        scratch.MakeFolder("data");
+        scratch.MakeFolder("other");
+        scratch.MakeFolder(".photos");
+        scratch.Write("data/list.md5", "");
+        scratch.MakeFolder("OUTX:");
+        scratch.Write("outbox/file", "");
+    }
+    std::string operator()(std::string text) const {
+        for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+            text.replace(at, 1, scratch.path);
+            at += scratch.path.size();
+        }
+        return text;
+    }
+    std::vector<std::string> operator()(const std::vector<std::string>& texts) const {
+        std::vector<std::string> result;
+        for (const std::string& text : texts) result.push_back((*this)(text));
+        return result;
+    }
+
+private:
+    testing::ScratchFolder scratch;
+};
+
+CommandLineResult Parse(const SampleTree& tree, const std::vector<std::string>& arguments,
+                        AppSettings& settings) {
+    const std::vector<std::string> expanded = tree(arguments);
+    std::vector<const char*> pointers;
+    for (const std::string& argument : expanded) pointers.push_back(argument.c_str());
+    return Parse(pointers, settings);
+}
+
 TEST(CommandLine, FillsTheSettings) {
     struct Case {
-        std::vector<const char*> arguments;
+        std::vector<std::string> arguments;
         std::vector<std::string> inputs;
         std::string output;
         AlgorithmMask algorithms;  // an override exactly when nonzero
@@ -44,46 +82,48 @@ TEST(CommandLine, FillsTheSettings) {
         {{"/lm"}, {}, "", 0, 0, -1, 1},
         {{"-md5", "--SHA256", "--tlst", "-BM"}, {}, "", AlgoMd5 | AlgoSha256, kListFormat1, -1, 0},
         // Outputs: the colon form, later ones replacing earlier ones, the dash forms.
-        {{"/OUT:/lists/a.txt", "/data"}, {"/data"}, "/lists/a.txt", 0, 0, -1, -1},
+        {{"/OUT:/lists/a.txt", "@/data"}, {"@/data"}, "/lists/a.txt", 0, 0, -1, -1},
         {{"/out:/a", "/OUT:/b"}, {}, "/b", 0, 0, -1, -1},
         {{"--out=/a.txt"}, {}, "/a.txt", 0, 0, -1, -1},
         {{"--OUT", "/b.txt", "x"}, {"x"}, "/b.txt", 0, 0, -1, -1},
         {{"-out:/c.txt"}, {}, "/c.txt", 0, 0, -1, -1},
-        // A slash argument that names no switch is an absolute path.
-        {{"/FOO"}, {"/FOO"}, "/FOO.txt", 0, 0, -1, -1},
-        {{"/OUTX:/out.txt"}, {"/OUTX:/out.txt"}, "/OUTX:/out.txt", 0, 0, -1, -1},
-        {{"/outbox/file"}, {"/outbox/file"}, "/outbox/file.txt", 0, 0, -1, -1},
-        {{"/OUT=/x"}, {"/OUT=/x"}, "/OUT=/x.txt", 0, 0, -1, -1},
-        // Default output paths from the first input.
-        {{"/data/list.md5", "/other"},
-         {"/data/list.md5", "/other"},
-         "/data/list.txt",
+        // A slash argument that names no switch is an absolute path when it exists, however
+        // much it looks like a switch, or a pattern in an existing folder.
+        {{"@/OUTX:"}, {"@/OUTX:"}, "@/OUTX:.txt", 0, 0, -1, -1},
+        {{"@/outbox/file"}, {"@/outbox/file"}, "@/outbox/file.txt", 0, 0, -1, -1},
+        {{"@/data/*.md5"}, {"@/data/*.md5"}, "@/data/*.txt", 0, 0, -1, -1},
+        // Default output paths of the windows from the first input.
+        {{"@/data/list.md5", "@/other"},
+         {"@/data/list.md5", "@/other"},
+         "@/data/list.txt",
          0,
          0,
          -1,
          -1},
-        {{"/data/"}, {"/data/"}, "/data/.txt", 0, 0, -1, -1},
+        {{"@/data/"}, {"@/data/"}, "@/data/.txt", 0, 0, -1, -1},
         {{"/"}, {"/"}, "/.txt", 0, 0, -1, -1},
         {{"photos"}, {"photos"}, "photos.txt", 0, 0, -1, -1},
         {{"."}, {"."}, "./.txt", 0, 0, -1, -1},
         {{"a/.."}, {"a/.."}, "a/../.txt", 0, 0, -1, -1},
-        {{"/home/u/.photos"}, {"/home/u/.photos"}, "/home/u/.photos.txt", 0, 0, -1, -1},
+        {{"@/.photos"}, {"@/.photos"}, "@/.photos.txt", 0, 0, -1, -1},
         // Everything after "--" is a path; "-" is a file name; empty arguments are skipped.
         {{"--", "/md5", "--help"}, {"/md5", "--help"}, "/md5.txt", 0, 0, -1, -1},
         {{"-", ""}, {"-"}, "-.txt", 0, 0, -1, -1},
     };
+    const SampleTree tree;
     for (const Case& c : cases) {
         std::string trace;
-        for (const char* argument : c.arguments) trace += std::string(argument) + " ";
+        for (const std::string& argument : c.arguments) trace += argument + " ";
         SCOPED_TRACE(trace);
         AppSettings s;
         s.algorithmsOverride = s.formatsOverride = s.subfolderOverride = true;  // cleared
         s.Subfolder = 7;
         s.ListMode = 7;
-        CommandLineResult result = Parse(c.arguments, s);
+        CommandLineResult result = Parse(tree, c.arguments, s);
         ASSERT_EQ(result.action, CommandLineAction::Run) << result.text;
-        EXPECT_EQ(s.inputPaths, c.inputs);
-        EXPECT_EQ(s.outputPath, c.output);
+        EXPECT_EQ(result.notes, "");
+        EXPECT_EQ(s.inputPaths, tree(c.inputs));
+        EXPECT_EQ(s.outputPath, tree(c.output));
         EXPECT_EQ(s.AlgorithmMaskFromSettings(), c.algorithms);
         EXPECT_EQ(s.algorithmsOverride, c.algorithms != 0);
         EXPECT_EQ(s.ListFormatFromSettings(), c.formats);
@@ -97,16 +137,89 @@ TEST(CommandLine, FillsTheSettings) {
     }
 }
 
+// A job without a window writes into the current folder, named after the first input's last
+// component, whatever folder the input is in and however it ends.
+TEST(CommandLine, HeadlessOutputIsNamedAfterTheFirstInput) {
+    const SampleTree tree;
+    const std::string here = GetFileName(tree("@"));
+    struct Case {
+        std::string input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"@/data", "data.txt"},
+        {"@/data/", "data.txt"},
+        {"@/data//", "data.txt"},
+        {"@/data/list.md5", "list.txt"},
+        {"@/data/*.md5", "data.txt"},
+        {"@/.photos", ".photos.txt"},
+        {"@/data/..", here + ".txt"},
+        {"@/.", here + ".txt"},
+        {"photos/", "photos.txt"},
+        {"*.jpg", ""},  // named after the current folder, whichever that is
+        {"/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        AppSettings s;
+        ASSERT_EQ(Parse(tree, {"--bgrun", c.input}, s).action, CommandLineAction::Run);
+        if (c.input == "*.jpg") {
+            EXPECT_FALSE(s.outputPath.empty());
+            EXPECT_EQ(s.outputPath.find('/'), std::string::npos) << s.outputPath;
+        } else {
+            EXPECT_EQ(s.outputPath, c.output);
+        }
+    }
+    AppSettings s;
+    Parse(tree, {"--bgrun", "/OUT:-", "@/data"}, s);
+    EXPECT_EQ(s.outputPath, "-") << "standard output";
+}
+
+// A slash word that is neither a switch nor an existing path is a mistyped switch far more
+// often than a path: it is refused before anything happens. A switch that is also an existing
+// path stays the switch, and a note says how to name the path.
+TEST(CommandLine, SlashWordsMustBeSwitchesOrExistingPaths) {
+    const SampleTree tree;
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* refused;  // the argument named in the error, or null
+    };
+    const Case cases[] = {
+        {{"/FOO"}, "/FOO"},
+        {{"/bgrun", "/OUTX:t10/o.txt", "@/data"}, "/OUTX:t10/o.txt"},
+        {{"/OUT=/x"}, "/OUT=/x"},
+        {{"/verbose"}, "/verbose"},  // an option only in its dash form
+        {{"@/nothing/*.md5"}, "@/nothing/*.md5"},
+        {{"@/data/nothing.md5"}, "@/data/nothing.md5"},
+        {{"/md5", "@/data", "/sha1x"}, "/sha1x"},
+        {{"--", "/FOO"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        AppSettings s;
+        const CommandLineResult result = Parse(tree, c.arguments, s);
+        if (c.refused == nullptr) {
+            EXPECT_EQ(result.action, CommandLineAction::Run);
+            continue;
+        }
+        EXPECT_EQ(result.action, CommandLineAction::Error);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.text, "velquist: '" + tree(c.refused) +
+                                   "' is neither an option nor an existing path\n");
+        EXPECT_TRUE(s.inputPaths.empty());
+    }
+}
+
 TEST(CommandLine, FlagsAndTheCheckPath) {
     AppSettings s;
     s.modeOverride = true;  // set before parsing, not cleared by it
-    ASSERT_EQ(Parse({"/RUN", "--bgrun", "/CHECK:/lists/a.md5", "/data"}, s).action,
+    ASSERT_EQ(Parse({"/BGRUN", "--run", "/CHECK:/lists/a.md5", "/"}, s).action,
               CommandLineAction::Run);
     EXPECT_TRUE(s.run);
     EXPECT_TRUE(s.bgRun);
     EXPECT_TRUE(s.modeOverride);
     EXPECT_EQ(s.checkPath, "/lists/a.md5");
-    EXPECT_EQ(s.inputPaths, std::vector<std::string>{"/data"});
+    EXPECT_EQ(s.inputPaths, std::vector<std::string>{"/"});
 
     EXPECT_FALSE(s.verbose);
     EXPECT_FALSE(s.keepGoing);
@@ -117,10 +230,6 @@ TEST(CommandLine, FlagsAndTheCheckPath) {
     EXPECT_TRUE(dash.verbose);
     EXPECT_TRUE(dash.keepGoing);
     EXPECT_EQ(dash.KeepGoing, 0) << "the settings key is the file's own";
-    // "/verbose" stays a path, like every slash word that is no original switch.
-    AppSettings slash;
-    Parse({"/verbose", "/keep-going"}, slash);
-    EXPECT_EQ(slash.inputPaths, (std::vector<std::string>{"/verbose", "/keep-going"}));
 }
 
 TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
@@ -133,13 +242,13 @@ TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
     const Case cases[] = {
         {{"/md5", "--help", "--bogus"}, CommandLineAction::ShowHelp, 0, "Usage: velquist"},
         {{"-h"}, CommandLineAction::ShowHelp, 0, "Usage: velquist"},
-        {{"/data", "--VERSION"}, CommandLineAction::ShowVersion, 0, "velquist " VELQUIST_VERSION},
+        {{"/", "--VERSION"}, CommandLineAction::ShowVersion, 0, "velquist " VELQUIST_VERSION},
         {{"/md5", "--bogus", "--help"},
          CommandLineAction::Error,
          2,
          "velquist: unknown option '--bogus'"},
         {{"-x"}, CommandLineAction::Error, 2, "velquist: unknown option '-x'"},
-        {{"/data", "--out"}, CommandLineAction::Error, 2, "velquist: option '--out' needs"},
+        {{"/", "--out"}, CommandLineAction::Error, 2, "velquist: option '--out' needs"},
         {{"/md5", "/CHECK:"}, CommandLineAction::Error, 2, "velquist: option '/CHECK:' needs"},
     };
     for (const Case& c : cases) {
@@ -175,13 +284,14 @@ TEST(CommandLine, ChoicesTakePrecedenceOverTheSettingsFile) {
     testing::WriteText(scratch / "v.ini",
                        "[Option]\nCalcCRC16=1\nCalcSHA512=1\nWinCRC=1\nListMode=1\nSubfolder=0\n");
     AppSettings s;
-    Parse({"/MD5", "/BM", "/SUBFOLDER", "/data"}, s);
+    const SampleTree tree;
+    Parse(tree, {"/MD5", "/BM", "/SUBFOLDER", "@/data"}, s);
     s.LoadSettings(scratch / "v.ini");
     EXPECT_EQ(s.AlgorithmMaskFromSettings(), AlgoMd5);
     EXPECT_EQ(s.ListFormatFromSettings(), kListWinCrc) << "formats were not named: from the file";
     EXPECT_EQ(s.ListMode, 0);
     EXPECT_EQ(s.Subfolder, 1);
-    EXPECT_EQ(s.outputPath, "/data.txt");
+    EXPECT_EQ(s.outputPath, tree("@/data.txt"));
 }
 
 }  // namespace

@@ -101,11 +101,13 @@ TEST_F(BatchTest, EveryLayoutIsWrittenAndNamedInOrder) {
     EXPECT_EQ(CountItems(scratch / "out"), expected.size() - 1) << "a temporary file was left";
 }
 
-// The command line chooses for this run and the settings file supplies the rest; the settings
-// are saved at exit, so the next run without options repeats the last choice.
-TEST_F(BatchTest, CommandLineTakesPrecedenceAndIsRemembered) {
+// The command line chooses for this run and the settings file supplies the rest. A run without
+// a window never writes the settings, so the next run without options gets the file's choices
+// again, not the last command line's.
+TEST_F(BatchTest, CommandLineTakesPrecedenceForOneRunOnly) {
     scratch.Write("in/a", "a");
-    WriteText(ini, "[Option]\nCalcSHA512=1\nWinCRC=0\nExtension2=1\n");
+    const std::string settings = "[Option]\nCalcSHA512=1\nWinCRC=0\nExtension2=1\n";
+    scratch.Write("config/velquist/velquist.ini", settings);
 
     RunResult run = Run({"/BGRUN", "/MD5", "/OUT:one.txt", "in"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -115,24 +117,21 @@ TEST_F(BatchTest, CommandLineTakesPrecedenceAndIsRemembered) {
     run = Run({"/BGRUN", "/OUT:two.txt", "in"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string list = ReadText(scratch / "two.alst");
-    EXPECT_NE(list.find("MD5"), std::string::npos) << list;
-    EXPECT_EQ(list.find("SHA512"), std::string::npos) << "the file's old choice came back";
-
-    const std::string saved = ReadText(ini);
-    EXPECT_NE(saved.find("CalcMD5=1"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("CalcSHA512=0"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("String01=in"), std::string::npos) << "the input history: " << saved;
+    EXPECT_NE(list.find("SHA512"), std::string::npos) << list;
+    EXPECT_EQ(list.find("MD5"), std::string::npos) << "the last command line was remembered";
+    EXPECT_EQ(ReadText(configIni), settings) << "the settings file was written";
+    EXPECT_FALSE(std::filesystem::exists(ini));
 }
 
-// Runs that end before any job neither read nor write the settings; every refused start says
-// why in one line and exits 2.
+// Runs that end before any job neither read nor write the settings, and runs without a window
+// never write them; every refused start says why and exits 2, the runner's refusals in one line.
 TEST_F(BatchTest, RefusedStartsExplainThemselves) {
     struct Case {
         std::vector<std::string> args;
         const char* settings;  // the settings file before the run, or null for none
         int status;
         const char* stderrHas;
-        bool saves;
+        bool oneLine;
     };
     const Case cases[] = {
         {{"--help"}, nullptr, 0, "", false},
@@ -152,10 +151,14 @@ TEST_F(BatchTest, RefusedStartsExplainThemselves) {
         const std::string what = c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : "");
         EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
         EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << what << "\n" << run.err;
-        if (c.status == 2 && c.saves) {
+        if (c.oneLine) {
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         }
-        EXPECT_EQ(std::filesystem::exists(ini), c.saves || c.settings != nullptr) << what;
+        EXPECT_EQ(std::filesystem::exists(ini), c.settings != nullptr) << what;
+        if (c.settings != nullptr) {
+            EXPECT_EQ(ReadText(ini), c.settings) << what;
+        }
+        EXPECT_FALSE(std::filesystem::exists(configIni)) << what;
         EXPECT_EQ(CountItems(scratch.path), 4u) << what << ": a list was written";
     }
     EXPECT_NE(Run({"--help"}).out.find("/CHECK:LIST  --check=LIST"), std::string::npos);

@@ -1,4 +1,6 @@
 // Cancelling a job without a window by a signal, end to end through the real program.
+#include <pty.h>
+
 #include <chrono>
 #include <thread>
 
@@ -10,7 +12,7 @@ namespace {
 using CancelTest = CliTest;
 
 // SIGINT and SIGTERM cancel as the window's Cancel does: the threads stop, no list is written
-// and no partial file is left, and the program still saves its settings and exits 130.
+// and no partial file is left, and the program exits 130.
 TEST_F(CancelTest, SignalCancelsWithoutLeavingAList) {
     // Sparse, so it costs no disk, and long enough with every algorithm to be caught mid-way.
     const std::string big = scratch.Write("in/big", "x");
@@ -31,9 +33,66 @@ TEST_F(CancelTest, SignalCancelsWithoutLeavingAList) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
         EXPECT_EQ(CountItems(scratch / "out"), 0u) << "a list or a partial file was left";
-        EXPECT_TRUE(std::filesystem::exists(ini)) << "the settings were not saved";
-        std::filesystem::remove(ini);
     }
+}
+
+// timeout(1) and service managers send SIGTERM again when the first seems slow, and scripts may
+// repeat SIGINT: every further signal asks for the same clean cancel, never the default death
+// (143, or a SIGINT death) with its lists half done.
+TEST_F(CancelTest, RepeatedSignalsKeepTheCleanCancel) {
+    const std::string big = scratch.Write("in/big", "x");
+    ASSERT_EQ(truncate(big.c_str(), off_t{8} << 30), 0);
+    scratch.MakeFolder("out");
+
+    for (int signal : {SIGTERM, SIGINT}) {
+        for (int round = 0; round < 3; ++round) {
+            const pid_t child = Start({"--bgrun", "--sha512", "--ripemd320", "/TCRC",
+                                       "/OUT:out/big.txt", "in"});
+            ASSERT_GT(child, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                kill(child, signal);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            const RunResult run = Finish(child);
+            EXPECT_FALSE(run.signalled) << signal << " ended the program";
+            EXPECT_EQ(run.status, 130) << signal << "\n" << run.err;
+            EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
+            EXPECT_EQ(CountItems(scratch / "out"), 0u) << "a list or a partial file was left";
+        }
+    }
+}
+
+// Ctrl-C typed at the terminal cancels cleanly as well; only a second one while the cancel is
+// under way would end the program at once.
+TEST_F(CancelTest, CtrlCAtTheTerminalCancels) {
+    const std::string big = scratch.Write("in/big", "x");
+    ASSERT_EQ(truncate(big.c_str(), off_t{8} << 30), 0);
+    scratch.MakeFolder("out");
+
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(scratch.path.c_str()) != 0) _exit(120);
+        setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+        execl(exe.c_str(), exe.c_str(), "--bgrun", "--sha512", "/TCRC", "/OUT:out/big.txt", "in",
+              nullptr);
+        _exit(122);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(write(terminal, "\x03", 1), 1);  // the terminal's interrupt character
+    std::string shown;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(terminal, buffer, sizeof buffer)) > 0) shown.append(buffer, size_t(n));
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << shown;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << shown;
+    EXPECT_NE(shown.find("cancelled"), std::string::npos) << shown;
+    EXPECT_EQ(CountItems(scratch / "out"), 0u);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-// Runs the real program in a scratch folder of its own. The settings file lives beside the
-// executable, so every test works on its own copy of the executable and sees only its own
-// settings.
+// Runs the real program in a scratch folder of its own, on its own copy of the executable and
+// with its own configuration folder, so that it sees only the settings the test gives it: the
+// file beside the executable (`ini`, used only when it exists) or the one in `config`.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -27,6 +27,7 @@ namespace velquist::testing {
 
 struct RunResult {
     int status = -1;  // the exit status, or 128 + the signal that ended the program
+    bool signalled = false;  // ended by a signal rather than by exiting
     std::string out;
     std::string err;
 };
@@ -78,18 +79,20 @@ protected:
         std::filesystem::copy_file(VELQUIST_EXECUTABLE, exe);
         ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
         ini = scratch / "bin/velquist.ini";
+        configIni = scratch / "config/velquist/velquist.ini";
     }
 
     // Starts the program in the scratch folder with stdout and stderr going to files; with
     // ordinaryUser, as the user nobody when we are root (see RunAsOrdinaryUser).
     pid_t Start(const std::vector<std::string>& args, bool ordinaryUser = false) {
-        const std::string outPath = scratch / "stdout.txt";
+        const std::string outPath = stdoutPath.empty() ? scratch / "stdout.txt" : stdoutPath;
         const std::string errPath = scratch / "stderr.txt";
         const pid_t child = fork();
         if (child == 0) {
             if (chdir(scratch.path.c_str()) != 0) _exit(120);
             // Without a display the program must never try to open its window.
             for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+            setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
             const int in = open("/dev/null", O_RDONLY);
             const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -116,7 +119,8 @@ protected:
         int status = 0;
         if (waitpid(child, &status, 0) != child) return result;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = ReadText(scratch / "stdout.txt");
+        result.signalled = WIFSIGNALED(status);
+        result.out = stdoutPath.empty() ? ReadText(scratch / "stdout.txt") : std::string();
         result.err = ReadText(scratch / "stderr.txt");
         return result;
     }
@@ -135,7 +139,9 @@ protected:
 
     ScratchFolder scratch;
     std::string exe;
-    std::string ini;
+    std::string ini;        // the portable settings file beside the executable
+    std::string configIni;  // the settings file in the configuration folder
+    std::string stdoutPath;  // where the program's stdout goes instead of a file of its own
 };
 
 }  // namespace velquist::testing

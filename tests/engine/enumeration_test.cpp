@@ -153,41 +153,44 @@ TEST(Enumeration, SubfolderEntriesFollowWhereTheSubfolderWasMet) {
     EXPECT_EQ(RelativeNames(EntriesOf(list)), expected);
 }
 
-TEST(Enumeration, FilesAndPatternsGiveOneEntryEach) {
+TEST(Enumeration, AFileGivesOneEntryAndAPatternEveryMatchingFile) {
     ScratchFolder scratch;
     const std::string data = scratch.MakeFolder("data");
+    // Written out of name order, so that the listing's order is unlikely to be the name order.
     scratch.Write("data/b.txt", "bbb");
     scratch.Write("data/c.txt", "c");
     scratch.Write("data/a.txt", "a");
     scratch.Write("data/d.dat", "dd");
     scratch.MakeFolder("data/0-folder");
+    scratch.MakeFolder("data/z.txt");
     scratch.Link("data/link-to-b", data + "/b.txt");
     scratch.Fifo("data/fifo");
 
     struct Case {
         std::string input;
-        const char* relative;  // null: nothing is added
+        std::vector<std::string> relative;  // in the order added
     };
     const Case cases[] = {
-        {data + "/b.txt", "b.txt"},
-        {data + "/*.txt", "a.txt"},  // the first match in byte order, whatever the listing order
-        {data + "/*.dat", "d.dat"},
-        {data + "/link-to-b", "link-to-b"},
-        {data + "/[0a]*", nullptr},  // the first match is a folder
-        {data + "/*.none", nullptr},
-        {data + "/missing.txt", nullptr},
-        {data + "/missing/*", nullptr},
-        {data + "/b.txt/", nullptr},
-        {data + "/fifo", nullptr},
-        {"", nullptr},
+        {data + "/b.txt", {"b.txt"}},
+        {data + "/*.txt", {"a.txt", "b.txt", "c.txt"}},  // the folder z.txt is no file
+        {data + "/*.dat", {"d.dat"}},
+        {data + "/link-to-b", {"link-to-b"}},
+        {data + "/[0a]*", {"a.txt"}},
+        {data + "/*", {"a.txt", "b.txt", "c.txt", "d.dat", "link-to-b"}},
+        {data + "/*.none", {}},
+        {data + "/missing.txt", {}},
+        {data + "/missing/*", {}},
+        {data + "/b.txt/", {}},
+        {data + "/fifo", {}},
+        {"", {}},
     };
     std::vector<std::string> inputs;
     std::vector<uint32_t> expectedCounts;
     std::vector<std::string> expectedNames;
     for (const Case& c : cases) {
         inputs.push_back(c.input);
-        expectedCounts.push_back(c.relative != nullptr ? 1 : 0);
-        if (c.relative != nullptr) expectedNames.push_back(c.relative);
+        expectedCounts.push_back(uint32_t(c.relative.size()));
+        expectedNames.insert(expectedNames.end(), c.relative.begin(), c.relative.end());
     }
 
     PreparedList list;
@@ -199,8 +202,8 @@ TEST(Enumeration, FilesAndPatternsGiveOneEntryEach) {
     EXPECT_EQ(report.filesPerInput, expectedCounts);
     EXPECT_TRUE(report.unreadableFolders.empty());
     for (const Found& f : found) EXPECT_EQ(f.path, data + "/" + f.relative);
-    ASSERT_EQ(found.size(), 4u);
-    EXPECT_EQ(found[3].size, 3u);  // the link's target
+    ASSERT_EQ(found.size(), 12u);
+    EXPECT_EQ(found[5].size, 3u);  // the link's target
 
     PostedMessage message;
     ASSERT_TRUE(target.TryTake(&message));

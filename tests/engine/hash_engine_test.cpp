@@ -231,14 +231,17 @@ TEST_F(EngineTest, BatchJobWritesTheCoreutilsDigestsAndRecordsTheLists) {
         std::string path;
         const char* listedAs;
     };
+    // The inputs come from three folders, so every name begins with its input's folder.
     const File files[] = {
-        {scratch.Write("tree/abc.txt", "abc"), "abc.txt"},
-        {scratch.Write("tree/sub/chunks.bin", PatternBytes(2 * 65536 + 17)), "sub\\chunks.bin"},
-        {scratch.Write("tree/empty.dat", ""), "empty.dat"},
-        {scratch.Write("single/one.bin", PatternBytes(65536, 3)), "one.bin"},
-        {scratch.Write("pick/match-1.txt", "matched"), "match-1.txt"},
+        {scratch.Write("tree/abc.txt", "abc"), "tree\\abc.txt"},
+        {scratch.Write("tree/sub/chunks.bin", PatternBytes(2 * 65536 + 17)),
+         "tree\\sub\\chunks.bin"},
+        {scratch.Write("tree/empty.dat", ""), "tree\\empty.dat"},
+        {scratch.Write("single/one.bin", PatternBytes(65536, 3)), "single\\one.bin"},
+        {scratch.Write("pick/match-1.txt", "matched"), "pick\\match-1.txt"},
+        {scratch.Write("pick/match-2.txt", "every match"), "pick\\match-2.txt"},
     };
-    scratch.Write("pick/match-2.txt", "only the first match is taken");
+    scratch.Write("pick/other.txt", "no match");
     AlgorithmMask mask = 0;
     for (const Algorithm& algorithm : algorithms) mask |= algorithm.id;
     settings.SetAlgorithmsFromMask(mask);
@@ -249,8 +252,8 @@ TEST_F(EngineTest, BatchJobWritesTheCoreutilsDigestsAndRecordsTheLists) {
     EXPECT_EQ(CountOf(messages, WM_APP_ENUM_DONE), 1u);
     EXPECT_EQ(messages.back().message, WM_APP_HASH_DONE);
     EXPECT_FALSE(engine.HasError()) << engine.LastErrorText();
-    EXPECT_EQ(engine.FilesAttempted(), 5);
-    EXPECT_EQ(engine.BytesHashed(), 3u + 3 * 65536 + 17 + 7);
+    EXPECT_EQ(engine.FilesAttempted(), 6);
+    EXPECT_EQ(engine.BytesHashed(), 3u + 3 * 65536 + 17 + 7 + 11);
     EXPECT_EQ(engine.JobFraction(), 65536u);
 
     std::vector<std::string> expected;
@@ -266,7 +269,7 @@ TEST_F(EngineTest, BatchJobWritesTheCoreutilsDigestsAndRecordsTheLists) {
                 << file.listedAs << "\n"
                 << list;
         }
-        EXPECT_EQ(list.find("MATCH-2"), std::string::npos);
+        EXPECT_EQ(list.find("OTHER"), std::string::npos);
     }
     EXPECT_EQ(engine.WrittenLists(), expected);
     // The output history shows the newest first.

@@ -305,28 +305,62 @@ TEST(AppSettings, SavingFailsWithoutHarm) {
 
 TEST(AppSettings, SettingsFileLocation) {
     ScratchFolder scratch;
-    EXPECT_EQ(SettingsFilePathFor(scratch / "velquist"), scratch / "velquist.ini");
-    EXPECT_EQ(SettingsFilePathFor(scratch / "velquist.bin"), scratch / "velquist.ini");
-    EXPECT_TRUE(SettingsFilePath().ends_with(".ini"));
-
-    // A folder that cannot be written, here because it does not exist, sends the file to the
-    // user's configuration folder.
-    const std::string unwritable = scratch / "missing/velquist";
     const char* saved = std::getenv("XDG_CONFIG_HOME");
     const bool hadValue = saved != nullptr;
     const std::string savedText = hadValue ? saved : "";
     setenv("XDG_CONFIG_HOME", (scratch / "xdg").c_str(), 1);
-    EXPECT_EQ(SettingsFilePathFor(unwritable), scratch / "xdg/velquist/velquist.ini");
+
+    // An ordinary install, even in a folder it could write: the configuration folder.
+    const std::string program = scratch / "bin/velquist";
+    scratch.Write("bin/velquist", "");
+    EXPECT_EQ(SettingsFilePathFor(program), scratch / "xdg/velquist/velquist.ini");
+    EXPECT_EQ(SettingsFilePathFor(scratch / "missing/velquist"),
+              scratch / "xdg/velquist/velquist.ini");
+    EXPECT_EQ(SettingsFilePathFor(""), scratch / "xdg/velquist/velquist.ini");
+    // A portable install: the file beside the program exists already.
+    scratch.Write("bin/velquist.ini", "");
+    EXPECT_EQ(SettingsFilePathFor(program), scratch / "bin/velquist.ini");
+    EXPECT_EQ(SettingsFilePathFor(scratch / "bin/velquist.bin"), scratch / "bin/velquist.ini");
+    // A folder of that name is no settings file.
+    scratch.MakeFolder("other/velquist.ini");
+    EXPECT_EQ(SettingsFilePathFor(scratch / "other/velquist"),
+              scratch / "xdg/velquist/velquist.ini");
+    EXPECT_TRUE(SettingsFilePath().ends_with(".ini"));
+
     setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
     std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     if (!home.empty()) {
-        EXPECT_EQ(SettingsFilePathFor(unwritable), home + "/.config/velquist/velquist.ini");
+        EXPECT_EQ(SettingsFilePathFor(program + "x"), home + "/.config/velquist/velquist.ini");
     }
     if (hadValue) {
         setenv("XDG_CONFIG_HOME", savedText.c_str(), 1);
     } else {
         unsetenv("XDG_CONFIG_HOME");
     }
+}
+
+// Dropping thousands of files on the input box made one history entry of megabytes, which the
+// file carried from run to run: entries over 4 KiB are neither kept nor read back.
+TEST(AppSettings, HistoryEntriesAreLimitedTo4KiB) {
+    ScratchFolder scratch;
+    const std::string atLimit(4096, 'a');
+    const std::string overLimit(4097, 'b');
+    AppSettings s;
+    s.AddInputHistory("short");
+    s.AddInputHistory(overLimit);
+    s.AddInputHistory(atLimit);
+    s.AddOutputHistory(overLimit);
+    EXPECT_EQ(s.InComboBox.entries, (std::vector<std::string>{atLimit, "short"}));
+    EXPECT_TRUE(s.OutComboBox.entries.empty());
+
+    WriteText(scratch / "big.ini", "[InComboBox]\nString01=" + overLimit + "\nString02=kept\n");
+    AppSettings read;
+    read.LoadSettings(scratch / "big.ini");
+    EXPECT_EQ(read.InComboBox.entries, std::vector<std::string>{"kept"});
+    ASSERT_EQ(read.SaveSettings(scratch / "big.ini"), 0);
+    const std::string text = ReadText(scratch / "big.ini");
+    EXPECT_EQ(text.find(overLimit), std::string::npos) << "the oversized entry was written back";
+    EXPECT_LT(text.size(), 4096u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/application.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
 #include "settings/app_settings.h"
@@ -21,7 +22,7 @@ CMainCtrlWnd::CMainCtrlWnd(std::unique_ptr<AppSettings> ownSettings,
 CMainCtrlWnd::~CMainCtrlWnd() {
     delete modeWindow.data();
     engine->SetMessageTarget(nullptr);
-    settings->SaveSettings();
+    SaveSettingsAtExit(*settings);
     engine.reset();  // its workers are idle: no window closes while a job runs
     settings.reset();
 }
