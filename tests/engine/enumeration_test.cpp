@@ -190,7 +190,12 @@ TEST(Enumeration, AFileGivesOneEntryAndAPatternEveryMatchingFile) {
     for (const Case& c : cases) {
         inputs.push_back(c.input);
         expectedCounts.push_back(uint32_t(c.relative.size()));
-        expectedNames.insert(expectedNames.end(), c.relative.begin(), c.relative.end());
+        // A file that several inputs reach is listed once, where it was first reached.
+        for (const std::string& name : c.relative) {
+            if (std::find(expectedNames.begin(), expectedNames.end(), name) == expectedNames.end()) {
+                expectedNames.push_back(name);
+            }
+        }
     }
 
     PreparedList list;
@@ -202,8 +207,8 @@ TEST(Enumeration, AFileGivesOneEntryAndAPatternEveryMatchingFile) {
     EXPECT_EQ(report.filesPerInput, expectedCounts);
     EXPECT_TRUE(report.unreadableFolders.empty());
     for (const Found& f : found) EXPECT_EQ(f.path, data + "/" + f.relative);
-    ASSERT_EQ(found.size(), 12u);
-    EXPECT_EQ(found[5].size, 3u);  // the link's target
+    ASSERT_EQ(found.size(), 5u);
+    EXPECT_EQ(found[4].size, 3u);  // the link's target
 
     PostedMessage message;
     ASSERT_TRUE(target.TryTake(&message));
@@ -300,14 +305,14 @@ TEST(Enumeration, UnreadableFoldersAreSkippedAndNoted) {
         if (report.filesPerInput != std::vector<uint32_t>{1, 0}) return 3;
         // The locked folder once met in the walk and once given directly; the folder whose
         // names are readable but whose files cannot be looked at, too. Each with where the
-        // relative names of its files begin.
+        // relative names of its files begin: below tree, the deepest folder both inputs share.
         std::vector<std::string> noted;
         for (const UnreadableFolder& folder : report.unreadableFolders) {
             if (folder.error != EACCES) return 5;
             noted.push_back(folder.path + " " + folder.relativeFolder);
         }
         std::sort(noted.begin(), noted.end());
-        const std::vector<std::string> expected = {locked + " ", locked + " locked/",
+        const std::vector<std::string> expected = {locked + " locked/", locked + " locked/",
                                                    noSearch + " no-search/"};
         return noted == expected ? 0 : 6;
     });

@@ -56,7 +56,7 @@ TEST(InputNames, SeveralFoldersShareTheirDeepestCommonFolder) {
         // One input, or several from one folder: the names of their own.
         {{s + "/x/a.jpg"}, false, {"a.jpg"}, {s + "/x/a.jpg"}},
         {{s + "/x"}, true, {"a.jpg", "sub/c.jpg"}, {}},
-        {{s + "/x/a.jpg", s + "/x/*.jpg"}, false, {"a.jpg", "a.jpg"}, {}},
+        {{s + "/x/a.jpg", s + "/x/*.jpg"}, false, {"a.jpg"}, {}},  // the second input meets the same file
         // Files, folders and patterns of several folders.
         {{s + "/x/a.jpg", s + "/y/b.jpg"}, false, {"x/a.jpg", "y/b.jpg"}, {}},
         {{s + "/d1", s + "/d2"}, false, {"d1/copyright", "d2/copyright"}, {}},
