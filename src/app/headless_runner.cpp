@@ -12,6 +12,7 @@
 #include "app/stop_signal.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
+#include "hashlist/list_writers.h"
 #include "platform/path_helpers.h"
 #include "platform/error.h"
 
@@ -158,6 +159,16 @@ void HeadlessRunner::WarnAboutInputs(const std::vector<std::string>& inputs) {
     }
 }
 
+void HeadlessRunner::WarnAboutNamesListsCannotCarry() {
+    ForEachNameListsCannotCarry(
+        engine.BatchList(), settings.ListFormatFromSettings(),
+        [&](const std::string& name, const char* why) {
+            Message("velquist: warning: '" + PrintableName(name.c_str()) +
+                    "' is written, but the lists cannot carry its name (" + why +
+                    "): checking them will not find it");
+        });
+}
+
 int HeadlessRunner::RunBatch() {
     batch = true;
     if (settings.inputPaths.empty()) {
@@ -207,6 +218,7 @@ int HeadlessRunner::RunBatch() {
     engine.JoinHashing();
     WarnAboutInputs(inputs);
     const bool failed = engine.HasError();
+    if (!failed) WarnAboutNamesListsCannotCarry();
     const std::string errorText = failed ? engine.LastErrorText() : std::string();
     const std::vector<std::string> written = engine.WrittenLists();
     engine.ClearAll();

@@ -51,6 +51,7 @@ private:
     void ShowProgress(bool force);
     void ClearProgress();
     void WarnAboutInputs(const std::vector<std::string>& inputs);
+    void WarnAboutNamesListsCannotCarry();
     void Message(const std::string& line);  // one line on err, after the progress line
     int CancelBatch();
     int CancelCheck();

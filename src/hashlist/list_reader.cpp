@@ -30,7 +30,6 @@
 namespace velquist {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kListingPrefix = "Listing of files ";
 constexpr std::string_view kWinCrcPrefix = "Name";
 // Rows of the "Listing" layouts start with a 20-character date and time; anything shorter is
@@ -116,21 +115,24 @@ void ReadDigest(std::string_view field, uint8_t* slot, size_t bytes) {
     }
 }
 
-// Lines end only with CR LF; the last line may lack it. A bare LF is part of its line.
+// Lines end with LF, and a CR right before it belongs to the line end: our lists are written
+// with CR LF, but dos2unix, a git checkout or an editor leaves bare LF, and both must read the
+// same. The last line may lack its end.
 class LineCursor {
 public:
     explicit LineCursor(std::string_view data) : data(data) {}
 
     bool Next(std::string_view* line) {
         if (position >= data.size()) return false;
-        const size_t end = data.find(kLineEnd, position);
+        const size_t end = data.find('\n', position);
         if (end == std::string_view::npos) {
             *line = data.substr(position);
             position = data.size();
         } else {
             *line = data.substr(position, end - position);
-            position = end + kLineEnd.size();
+            position = end + 1;
         }
+        if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
         ++number;
         return true;
     }
@@ -157,9 +159,9 @@ uint64_t CountLines(std::string_view data) {
     size_t position = 0;
     while (position < data.size() && lines <= kMaxHashListLines) {
         ++lines;
-        const size_t end = data.find(kLineEnd, position);
+        const size_t end = data.find('\n', position);
         if (end == std::string_view::npos) break;
-        position = end + kLineEnd.size();
+        position = end + 1;
     }
     return lines;
 }

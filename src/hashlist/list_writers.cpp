@@ -9,6 +9,7 @@
 #include "algo/algorithm_set.h"
 #include "engine/entry_list.h"
 #include "engine/indexed_entry_list.h"
+#include "platform/display_width.h"
 #include "platform/path_helpers.h"
 #include "hashlist/clipboard.h"
 #include "hashlist/output_sink.h"
@@ -78,14 +79,17 @@ public:
     }
     void PaddedLabel(const Column& column) { PadTo(column.label, column.width); }
 
-    // Entries hold '/' between folder levels; lists have always used '\'.
+    // Entries hold '/' between folder levels; lists have always used '\\'. Padding counts
+    // display columns, not bytes, so the columns after a CJK or accented name stay in line.
     void Name(const FileEntry& entry, int64_t width) {
         const auto length = static_cast<size_t>(entry.RelativeNameLength());
         char* start = Room(length);
         std::memcpy(start, entry.RelativeName(), length);
         std::replace(start, start + length, '/', '\\');
         size += length;
-        Repeat(' ', width - static_cast<int64_t>(length));
+        if (width > 0) {
+            Repeat(' ', width - DisplayWidth(std::string_view(start, length)));
+        }
     }
 
     // "2004-03-15 09:08:07 ", the trailing blank included. A year past 9999 simply takes more
@@ -441,6 +445,34 @@ size_t GroupThousands(uint64_t value, char* text) {
     for (size_t i = 0; i < n; ++i) text[i] = reversed[n - 1 - i];
     text[n] = '\0';
     return n;
+}
+
+const char* WhyListsCannotCarry(std::string_view relativeName, ListFormat formats) {
+    if ((formats & kAllListFormats) == 0 || relativeName.empty()) return nullptr;
+    // A CR alone is carried: only the CR right before a line feed belongs to the line end.
+    if (relativeName.find('\n') != std::string_view::npos) return "it holds a line break";
+    if (relativeName.find('\\') != std::string_view::npos) return "it holds a '\\'";
+    // Where the name is the last column of a row (FCTbyCRC, Format 1) its trailing blanks are
+    // kept; where a row starts with it (WinCRC) its leading blanks are.
+    if (relativeName.front() == ' ' &&
+        (formats & (kListFctByCrc | kListFormat1 | kListFormat2)) != 0) {
+        return "it begins with a blank";
+    }
+    if (relativeName.back() == ' ' && (formats & (kListWinCrc | kListFormat2)) != 0) {
+        return "it ends with a blank";
+    }
+    return nullptr;
+}
+
+void ForEachNameListsCannotCarry(
+    EntryList& list, ListFormat formats,
+    const std::function<void(const std::string& relativeName, const char* why)>& report) {
+    for (const FileEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
+        const std::string_view name(entry->RelativeName(),
+                                    static_cast<size_t>(entry->RelativeNameLength()));
+        if (const char* why = WhyListsCannotCarry(name, formats)) report(std::string(name), why);
+    }
+    list.EndWalk();
 }
 
 bool WriteWinCrcList(ErrorRecord& error, const std::string& path, AlgorithmId id, EntryList& list,

@@ -65,6 +65,19 @@ bool WriteAlstList(ErrorRecord& error, const std::string& path, AlgorithmMask ma
 bool CopyHashListToClipboard(ErrorRecord& error, IndexedEntryList& list,
                              std::vector<int32_t> positions, ListFormat format, AlgorithmId id);
 
+// Why the lists of the given formats cannot carry a relative name (as entries hold it, '/'
+// between folder levels) so that it reads back as the same name, or null when they all can. The
+// four layouts have no escapes: a '\' reads back as a folder separator, a line break splits the
+// row, and blanks at either end are taken for column padding. The layouts cannot change, so the
+// job only names such files to the user.
+const char* WhyListsCannotCarry(std::string_view relativeName, ListFormat formats);
+
+// Calls report for every entry of list whose name the lists of formats cannot carry, with the
+// reason; walks the list and ends the walk.
+void ForEachNameListsCannotCarry(
+    EntryList& list, ListFormat formats,
+    const std::function<void(const std::string& relativeName, const char* why)>& report);
+
 // value in decimal with ',' between groups of three digits ("1,234,567"); text must hold
 // kGroupedDigitsSize characters. Returns the length (a NUL follows).
 inline constexpr size_t kGroupedDigitsSize = 27;
