@@ -26,7 +26,8 @@ StartedApplication StartApplication(int argc, const char* const* argv) {
 
 bool RunsWithoutWindow(const StartedApplication& started) {
     if (started.parsed.action != CommandLineAction::Run) return true;
-    return started.settings->bgRun || !started.settings->checkPath.empty();
+    return started.settings->bgRun || !started.settings->checkPath.empty() ||
+           !started.settings->convertPath.empty();
 }
 
 int RunWithoutWindow(StartedApplication& started) {
@@ -48,7 +49,9 @@ int RunWithoutWindow(StartedApplication& started) {
     int status;
     {
         HeadlessRunner runner(settings, *started.engine);
-        status = settings.checkPath.empty() ? runner.RunBatch() : runner.RunCheck();
+        status = !settings.convertPath.empty() ? runner.RunConvert()
+                 : settings.checkPath.empty()   ? runner.RunBatch()
+                                                : runner.RunCheck();
     }
     started.engine->SetMessageTarget(nullptr);
     // Saved once, at the end, as the windows' controller does; a failure to save does not change

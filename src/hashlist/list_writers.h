@@ -42,8 +42,11 @@ using ListWrittenCallback = std::function<void(const std::string& path)>;
 // Writes every list file of a job, in this order: for each algorithm of mask that the list
 // carries, in rising bit order, the WinCRC list (outputPath with its extension replaced by the
 // algorithm's), then that name with ".lft", then with ".lst", as formats asks; last the Format 2
-// list (the extension replaced by ".alst") with all those algorithms. Each file written is
-// passed to written (may be empty). Stops at the first failure; the files before it stay.
+// list (the extension replaced by ".alst") with all those algorithms. Then the other tools'
+// checksum files: a GNU list per algorithm (the extension replaced by the algorithm's and
+// "sums": ".sha256sums"), the BSD list with every algorithm (".sums") and the SFV list (".sfv",
+// which needs CRC-32 in mask). Each file written is passed to written (may be empty). Stops at
+// the first failure; the files before it stay.
 bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, AlgorithmMask mask,
                     ListFormat formats, EntryList& list, const ListWrittenCallback& written = {});
 
@@ -67,9 +70,10 @@ bool CopyHashListToClipboard(ErrorRecord& error, IndexedEntryList& list,
 
 // Why the lists of the given formats cannot carry a relative name (as entries hold it, '/'
 // between folder levels) so that it reads back as the same name, or null when they all can. The
-// four layouts have no escapes: a '\' reads back as a folder separator, a line break splits the
-// row, and blanks at either end are taken for column padding. The layouts cannot change, so the
-// job only names such files to the user.
+// four layouts and SFV have no escapes: a '\' reads back as a folder separator and blanks at
+// either end are taken for column padding; those rows are written all the same. A line feed
+// would split its row and make the whole list unreadable, so those layouts leave such a file
+// out. The layouts cannot change, so the job names such files to the user.
 const char* WhyListsCannotCarry(std::string_view relativeName, ListFormat formats);
 
 // Calls report for every entry of list whose name the lists of formats cannot carry, with the

@@ -468,33 +468,28 @@ TEST(CopyHashListToClipboard, ATextBeyondTheClipboardLimitIsReported) {
 namespace velquist {
 namespace {
 
-// Each name written into each layout and read back: the layouts that give another name back are
-// exactly those WhyListsCannotCarry names.
+// Each name written in each format and read back: the formats that give another name back (or
+// none) are exactly those WhyListsCannotCarry names.
 TEST(WhyListsCannotCarry, AgreesWithWhatTheReaderGivesBack) {
-    const std::string_view names[] = {"plain.txt",  "a\\b.txt",  "line\nbreak", "cr\rname\r",
-                                      " leading",   "trailing ", "sub/ inner ", "in  side"};
-    const ListFormat layouts[] = {kListWinCrc, kListFctByCrc, kListFormat1, kListFormat2};
-    ClipboardDouble clipboard;
+    const std::string_view names[] = {"plain.txt", "a\\b.txt",   "line\nbreak", "cr\rname\r",
+                                      " leading",  "trailing ",  "sub/ inner ", "in  side",
+                                      ";semi",     "tab\tname"};
     for (const std::string_view name : names) {
-        for (const ListFormat layout : layouts) {
-            SCOPED_TRACE(std::string(name) + " in layout " + std::to_string(layout));
-            JobList job(AlgoCrc16,
-                        {{name, 1, Calendar(2004, 3, 15, 9, 8, 7), {{AlgoCrc16, "0001"}}}});
+        for (ListFormat format = 1; format <= kListSfv; format <<= 1) {
+            SCOPED_TRACE(std::string(name) + " in format " + std::to_string(format));
+            ScratchFolder scratch;
+            JobList job(AlgoCrc32,
+                        {{name, 1, Calendar(2004, 3, 15, 9, 8, 7), {{AlgoCrc32, "0A0B0C0D"}}}});
+            std::string path;
             ErrorRecord error;
-            using Writer = bool (*)(ErrorRecord&, const std::string&, AlgorithmId, EntryList&, bool);
-            const Writer write = layout == kListWinCrc     ? WriteWinCrcList
-                                 : layout == kListFctByCrc ? WriteLftList
-                                 : layout == kListFormat1  ? WriteLstList
-                                                           : [](ErrorRecord& e, const std::string& p,
-                                                                AlgorithmId id, EntryList& l, bool c) {
-                                                                 return WriteAlstList(e, p, id, l, c);
-                                                             };
-            ASSERT_TRUE(write(error, "", AlgoCrc16, job.list, true));
+            ASSERT_TRUE(WriteHashLists(error, scratch / "list", AlgoCrc32, format, job.list,
+                                       [&](const std::string& written) { path = written; }));
             IndexedEntryList read(2);
             ASSERT_TRUE(read.Prepare());
-            const bool same = ParseHashList(read, clipboard.texts.back()) && read.Count() == 1 &&
+            // A checksum file left without rows names no file and is no list at all.
+            const bool same = LoadHashList(read, path) && read.Count() == 1 &&
                               read.EntryAt(0)->RelativeName() == std::string(name);
-            EXPECT_EQ(WhyListsCannotCarry(name, layout) == nullptr, same);
+            EXPECT_EQ(WhyListsCannotCarry(name, format) == nullptr, same);
         }
     }
     EXPECT_EQ(WhyListsCannotCarry("a\\b", 0), nullptr) << "no list, nothing lost";
