@@ -253,8 +253,7 @@ bool SumsParser::SettleGnuAlgorithm() {
     for (const SumsLine& line : lines) {
         common &= line.algorithms;
         if (common == 0) {
-            return Fail(line.number,
-                        "the digests have different lengths: one file, one algorithm");
+            return Fail(line.number, "the digests have different lengths: one file, one algorithm");
         }
     }
     if (lines.empty() || BitIndexOf(static_cast<AlgorithmId>(common)) >= 0) return true;

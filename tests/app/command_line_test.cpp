@@ -38,6 +38,10 @@ TEST(CommandLine, FillsTheSettings) {
          -1},
         {{"/TLST"}, {}, "", 0, kListFormat1, -1, -1},
         {{"/tcrc", "/TLFT", "/TALST"}, {}, "", 0, kAllListFormats & ~kListFormat1, -1, -1},
+        {{"/TGNU", "--bsd", "-tsfv"}, {}, "", 0, kSumsListFormats, -1, -1},
+        {{"--gnu", "/TLST"}, {}, "", 0, kListGnu | kListFormat1, -1, -1},
+        // The short names are dash-only: "/sfv" may well be a folder.
+        {{"/sfv"}, {"/sfv"}, "/sfv.txt", 0, 0, -1, -1},
         {{"/SUBFOLDER", "/NOSUBFOLDER"}, {}, "", 0, 0, 0, -1},
         {{"/NOSUBFOLDER", "/subfolder"}, {}, "", 0, 0, 1, -1},
         {{"/LM", "/BM"}, {}, "", 0, 0, -1, 0},
@@ -114,6 +118,18 @@ TEST(CommandLine, FlagsAndTheCheckPath) {
     Parse({"--check=/l.sha1", "--verbose"}, dash);
     EXPECT_EQ(dash.checkPath, "/l.sha1");
     EXPECT_TRUE(dash.verbose);
+
+    for (const std::vector<const char*>& arguments :
+         {std::vector<const char*>{"--convert=/l.sha1sums", "--tcrc"},
+          std::vector<const char*>{"/CONVERT:/l.sha1sums"},
+          std::vector<const char*>{"--convert", "/l.sha1sums"}}) {
+        AppSettings convert;
+        ASSERT_EQ(Parse(arguments, convert).action, CommandLineAction::Run);
+        EXPECT_EQ(convert.convertPath, "/l.sha1sums");
+        EXPECT_TRUE(convert.inputPaths.empty());
+    }
+    AppSettings noList;
+    EXPECT_EQ(Parse({"--convert="}, noList).action, CommandLineAction::Error);
     // "/verbose" stays a path, like every slash word that is no original switch.
     AppSettings slash;
     Parse({"/verbose"}, slash);
