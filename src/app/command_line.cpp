@@ -60,11 +60,9 @@ const SwitchDescriptor kSwitches[] = {
     {"TLST", SwitchKind::Format, kListFormat1, "write format 1 lists (.lst)"},
     {"TALST", SwitchKind::Format, kListFormat2,
      "write one format 2 list with every algorithm (.alst)"},
-    {"TGNU", SwitchKind::Format, kListGnu,
-     "write sha256sum-style lists, one per algorithm (.md5sums, .sha256sums; --gnu)"},
-    {"TBSD", SwitchKind::Format, kListBsd,
-     "write one tagged list with every algorithm, as --tag (.sums; --bsd)"},
-    {"TSFV", SwitchKind::Format, kListSfv, "write an SFV list of CRC-32 (.sfv; --sfv)"},
+    {"TGNU", SwitchKind::Format, kListGnu, "write sha256sum lists, .sha256sums (--gnu)"},
+    {"TBSD", SwitchKind::Format, kListBsd, "write one --tag list of them all, .sums (--bsd)"},
+    {"TSFV", SwitchKind::Format, kListSfv, "write an SFV list of CRC-32, .sfv (--sfv)"},
     {"GNU", SwitchKind::Format, kListGnu, nullptr, true},
     {"BSD", SwitchKind::Format, kListBsd, nullptr, true},
     {"SFV", SwitchKind::Format, kListSfv, nullptr, true},
@@ -74,7 +72,7 @@ const SwitchDescriptor kSwitches[] = {
     {"LM", SwitchKind::ListMode, 0, "start in list mode"},
     {"OUT", SwitchKind::Output, 0, "name the hash lists after PATH"},
     {"CHECK", SwitchKind::Check, 0, "check files against the hash list LIST"},
-    {"CONVERT", SwitchKind::Convert, 0, "rewrite the hash list LIST in the chosen formats"},
+    {"CONVERT", SwitchKind::Convert, 0, "rewrite the list LIST in the chosen formats"},
     {"RUN", SwitchKind::Run, 0, "start the job as soon as the window opens"},
     {"BGRUN", SwitchKind::BgRun, 0, "run the job without a window"},
     {"VERBOSE", SwitchKind::Verbose, 0, "with CHECK, list the matching files too", true},
@@ -286,7 +284,9 @@ std::string UsageText() {
         "/CONVERT writes the lists named after /OUT (or after LIST) in the formats\n"
         "chosen; lists without sizes (GNU, BSD, SFV) convert only into those three.\n"
         "/CHECK reads our four layouts and the lists of sha256sum and its siblings\n"
-        "(also --tag and SFV); of these it reports only the files they name.\n"
+        "(also --tag and SFV); of these it reports only the files they name. A list\n"
+        "that is not UTF-8 is read in the code page of the setting ListCodePage\n"
+        "(default CP932).\n"
         "/CHECK without inputs looks for the files in the folder named like the list\n"
         "without its extension, else in the list's own folder; it searches subfolders\n"
         "when the list names any, unless /SUBFOLDER or /NOSUBFOLDER says otherwise.\n"

@@ -621,6 +621,13 @@ bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, Algorithm
     const auto done = [&](const std::string& path) {
         if (written) written(path);
     };
+    // Checked before anything is written: an SFV file carries CRC-32 and nothing else.
+    if ((formats & kListSfv) != 0 && (mask & AlgoCrc32) == 0) {
+        error.lastError = EINVAL;
+        error.errorText = ListNameFor(outputPath, ".sfv") + "\n" + kSfvNeedsCrc32;
+        list.EndWalk();
+        return false;
+    }
     bool ok = true;
     for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
         if (!ok) break;
@@ -665,15 +672,8 @@ bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, Algorithm
     }
     if (ok && (formats & kListSfv) != 0) {
         const std::string path = ListNameFor(outputPath, ".sfv");
-        if ((mask & AlgoCrc32) == 0) {
-            // Callers check this before a job starts; an SFV file without CRC-32 would be empty.
-            error.lastError = EINVAL;
-            error.errorText = path + "\n" + kSfvNeedsCrc32;
-            ok = false;
-        } else {
-            ok = WriteList(error, path, list, false, SfvLayout());
-            if (ok) done(path);
-        }
+        ok = WriteList(error, path, list, false, SfvLayout());
+        if (ok) done(path);
     }
     list.EndWalk();
     return ok;

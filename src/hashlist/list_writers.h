@@ -44,9 +44,9 @@ using ListWrittenCallback = std::function<void(const std::string& path)>;
 // algorithm's), then that name with ".lft", then with ".lst", as formats asks; last the Format 2
 // list (the extension replaced by ".alst") with all those algorithms. Then the other tools'
 // checksum files: a GNU list per algorithm (the extension replaced by the algorithm's and
-// "sums": ".sha256sums"), the BSD list with every algorithm (".sums") and the SFV list (".sfv",
-// which needs CRC-32 in mask). Each file written is passed to written (may be empty). Stops at
-// the first failure; the files before it stay.
+// "sums": ".sha256sums"), the BSD list with every algorithm (".sums") and the SFV list (".sfv";
+// without CRC-32 in mask nothing at all is written). Each file written is passed to written
+// (may be empty). Stops at the first failure; the files before it stay.
 bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, AlgorithmMask mask,
                     ListFormat formats, EntryList& list, const ListWrittenCallback& written = {});
 

@@ -201,8 +201,10 @@ TEST_F(ListFormatsTest, WrittenListsSatisfyTheTools) {
 TEST_F(ListFormatsTest, ConvertsWithoutAWindow) {
     MakeTree();
     ASSERT_EQ(Run({"--bgrun", "--md5", "--sha1", "/TALST", "/SUBFOLDER", "d"}).status, 0);
-    const RunResult gnu = Run({"--convert=d.alst", "--gnu", "--sfv"});
-    EXPECT_EQ(gnu.status, 2) << "the list has no CRC-32 for SFV";
+    const RunResult noCrc = Run({"--convert=d.alst", "--gnu", "--sfv"});
+    EXPECT_EQ(noCrc.status, 2) << "the list has no CRC-32 for SFV";
+    EXPECT_NE(noCrc.err.find("SFV lists carry CRC-32 only"), std::string::npos) << noCrc.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "d.md5sums")) << "nothing is written";
     const RunResult converted = Run({"--convert=d.alst", "--gnu", "--bsd"});
     EXPECT_EQ(converted.status, 0) << converted.err;
     EXPECT_EQ(Lines(converted.out), (std::vector<std::string>{"正しく変換できました", "d.md5sums",
