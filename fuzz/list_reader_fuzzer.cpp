@@ -10,6 +10,7 @@
 
 #include "engine/indexed_entry_list.h"
 #include "hashlist/list_reader.h"
+#include "hashlist/sums_reader.h"
 
 namespace {
 
@@ -32,12 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ListReadError error;
     errno = 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (ParseHashList(*list, text, &error)) {
-        Check(list->Mask() != 0 && (list->listFlags == 1 || list->listFlags == 3));
+    // A name that decides between algorithms of one digest length, so GNU lines of every
+    // length get past the algorithm check.
+    if (ParseHashList(*list, text, &error, "SHA256SUMS.md5.rmd160")) {
+        // Our layouts carry sizes (and time stamps); other tools' files neither.
+        const bool ours = list->listFlags == 1 || list->listFlags == 3;
+        Check(list->Mask() != 0 && (ours || list->listFlags == kListNamesSomeFiles));
         for (int32_t i = 0; i < list->Count(); ++i) {
             const FileEntry* entry = list->EntryAt(i);
             Check(entry->status == EntryDone && entry->RelativeNameLength() > 0);
-            Check(std::strchr(entry->RelativeName(), '\\') == nullptr);
+            Check(!ours || std::strchr(entry->RelativeName(), '\\') == nullptr);
             Check(list->FindByName(entry->RelativeName()) != nullptr);
             // Every digest of the layout must be renderable from the entry's record.
             char hex[129];

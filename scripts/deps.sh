@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev zlib1g-dev
-                qt6-base-dev coreutils openssl python3)
+                qt6-base-dev coreutils openssl python3 rhash)
 picture_packages=(xvfb xauth fonts-noto-cjk)
 bench_packages=(libssl-dev libdeflate-dev libisal-dev libgcrypt20-dev nettle-dev libbotan-2-dev
                 librhash-dev libmhash-dev libcrypto++-dev pkg-config

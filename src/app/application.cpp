@@ -31,7 +31,8 @@ StartedApplication StartApplication(int argc, const char* const* argv) {
 
 bool RunsWithoutWindow(const StartedApplication& started) {
     if (started.parsed.action != CommandLineAction::Run) return true;
-    return started.settings->bgRun || !started.settings->checkPath.empty();
+    return started.settings->bgRun || !started.settings->checkPath.empty() ||
+           !started.settings->convertPath.empty();
 }
 
 namespace {
@@ -72,7 +73,9 @@ int RunJob(StartedApplication& started) {
     int status;
     {
         HeadlessRunner runner(settings, *started.engine);
-        status = settings.checkPath.empty() ? runner.RunBatch() : runner.RunCheck();
+        status = !settings.convertPath.empty() ? runner.RunConvert()
+                 : settings.checkPath.empty()   ? runner.RunBatch()
+                                                : runner.RunCheck();
     }
     started.engine->SetMessageTarget(nullptr);
     // Never saved: a script's run must not change the choices of the next one.

@@ -26,6 +26,7 @@ enum class SwitchKind {
     ListMode,
     Output,  // takes a path
     Check,   // takes a path
+    Convert, // takes a path
     Run,
     BgRun,
     Verbose,
@@ -43,7 +44,7 @@ struct SwitchDescriptor {
 };
 
 bool TakesPath(SwitchKind kind) {
-    return kind == SwitchKind::Output || kind == SwitchKind::Check;
+    return kind == SwitchKind::Output || kind == SwitchKind::Check || kind == SwitchKind::Convert;
 }
 
 const SwitchDescriptor kSwitches[] = {
@@ -63,12 +64,19 @@ const SwitchDescriptor kSwitches[] = {
     {"TLST", SwitchKind::Format, kListFormat1, "write format 1 lists (.lst)"},
     {"TALST", SwitchKind::Format, kListFormat2,
      "write one format 2 list with every algorithm (.alst)"},
+    {"TGNU", SwitchKind::Format, kListGnu, "write sha256sum lists, .sha256sums (--gnu)"},
+    {"TBSD", SwitchKind::Format, kListBsd, "write one --tag list of them all, .sums (--bsd)"},
+    {"TSFV", SwitchKind::Format, kListSfv, "write an SFV list of CRC-32, .sfv (--sfv)"},
+    {"GNU", SwitchKind::Format, kListGnu, nullptr, true},
+    {"BSD", SwitchKind::Format, kListBsd, nullptr, true},
+    {"SFV", SwitchKind::Format, kListSfv, nullptr, true},
     {"SUBFOLDER", SwitchKind::Subfolder, 0, "include the subfolders of folder inputs"},
     {"NOSUBFOLDER", SwitchKind::NoSubfolder, 0, "leave out the subfolders of folder inputs"},
     {"BM", SwitchKind::BasicMode, 0, "start in basic mode"},
     {"LM", SwitchKind::ListMode, 0, "start in list mode"},
     {"OUT", SwitchKind::Output, 0, "name the hash lists after PATH"},
     {"CHECK", SwitchKind::Check, 0, "check files against the hash list LIST"},
+    {"CONVERT", SwitchKind::Convert, 0, "rewrite the list LIST in the chosen formats"},
     {"RUN", SwitchKind::Run, 0, "start the job as soon as the window opens"},
     {"BGRUN", SwitchKind::BgRun, 0, "run the job without a window"},
     {"VERBOSE", SwitchKind::Verbose, 0, "with CHECK, list the matching files too", true},
@@ -145,6 +153,9 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
             break;
         case SwitchKind::Check:
             settings.checkPath = std::string(value);
+            break;
+        case SwitchKind::Convert:
+            settings.convertPath = std::string(value);
             break;
         case SwitchKind::Run:
             settings.run = true;
@@ -257,7 +268,9 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, AppSetting
             value = argv[++i];
         }
         // An empty output path means the default one; an empty list to check means nothing.
-        if (match.descriptor->kind == SwitchKind::Check && value.empty()) {
+        if ((match.descriptor->kind == SwitchKind::Check ||
+             match.descriptor->kind == SwitchKind::Convert) &&
+            value.empty()) {
             return Failure("option '" + std::string(argument) + "' needs a path");
         }
         Apply(*match.descriptor, value, parsed);
@@ -325,7 +338,7 @@ std::string UsageText() {
             names = "--" + lower;
             if (descriptor.kind == SwitchKind::Help) names += "  -h";
         } else if (TakesPath(descriptor.kind)) {
-            const std::string value = descriptor.kind == SwitchKind::Check ? "LIST" : "PATH";
+            const std::string value = descriptor.kind == SwitchKind::Output ? "PATH" : "LIST";
             names = "/" + std::string(descriptor.name) + ":" + value + "  --" + lower + "=" + value;
         } else {
             names = "/" + std::string(descriptor.name) + "  --" + lower;
@@ -361,6 +374,12 @@ std::string UsageText() {
         "(a/x.jpg and b/y.jpg keep their folders); a single input names its files\n"
         "below itself.\n"
         "\n"
+        "/CONVERT writes the lists named after /OUT (or after LIST) in the formats\n"
+        "chosen; lists without sizes (GNU, BSD, SFV) convert only into those three.\n"
+        "/CHECK reads our four layouts and the lists of sha256sum and its siblings\n"
+        "(also --tag and SFV); of these it reports only the files they name. A list\n"
+        "that is not UTF-8 is read in the code page of the setting ListCodePage\n"
+        "(default CP932).\n"
         "/CHECK without inputs looks for the files in the folder named like the list\n"
         "without its list extensions (data.md5.lst gives data), else in the list's own\n"
         "folder; it searches subfolders when the list names any, unless /SUBFOLDER or\n"

@@ -15,6 +15,9 @@
 #include "engine/hash_engine.h"
 #include "engine/path_compare.h"
 #include "hashlist/output_sink.h"
+#include "hashlist/conversion.h"
+#include "hashlist/list_writers.h"
+#include "hashlist/sums_reader.h"
 #include "platform/path_helpers.h"
 #include "platform/error.h"
 
@@ -175,6 +178,16 @@ void HeadlessRunner::WarnAboutInputs(const std::vector<std::string>& inputs) {
     }
 }
 
+void HeadlessRunner::WarnAboutNamesListsCannotCarry() {
+    ForEachNameListsCannotCarry(
+        engine.BatchList(), settings.ListFormatFromSettings(),
+        [&](const std::string& name, const char* why) {
+            Message("velquist: warning: the lists cannot carry the name '" +
+                    PrintableName(name.c_str()) + "' (" + why +
+                    "); checking them will not find this file");
+        });
+}
+
 int HeadlessRunner::RunBatch() {
     batch = true;
     if (settings.inputPaths.empty()) {
@@ -186,7 +199,13 @@ int HeadlessRunner::RunBatch() {
         return kExitUsage;
     }
     if (settings.ListFormatFromSettings() == 0) {
-        Message("velquist: no list format selected: choose /TCRC, /TLFT, /TLST or /TALST");
+        Message("velquist: no list format selected: choose /TCRC, /TLFT, /TLST, /TALST, "
+                "/TGNU, /TBSD or /TSFV");
+        return kExitUsage;
+    }
+    if ((settings.ListFormatFromSettings() & kListSfv) != 0 &&
+        (settings.AlgorithmMaskFromSettings() & AlgoCrc32) == 0) {
+        Message("velquist: SFV lists carry CRC-32 only: add /CRC32");
         return kExitUsage;
     }
     if (settings.outputPath.empty()) {
@@ -236,6 +255,7 @@ int HeadlessRunner::RunBatch() {
     engine.JoinHashing();
     WarnAboutInputs(inputs);
     const bool failed = engine.HasError();
+    if (!failed) WarnAboutNamesListsCannotCarry();
     const std::string errorText = failed ? engine.LastErrorText() : std::string();
     const std::vector<std::string> written = engine.WrittenLists();
     const std::vector<SkippedFile> skipped = engine.SkippedFiles();
@@ -267,6 +287,46 @@ int HeadlessRunner::RunBatch() {
     for (const std::string& path : written) std::fprintf(out, "%s\n", path.c_str());
     std::fflush(out);
     return incomplete ? kExitFailure : kExitSuccess;
+}
+
+int HeadlessRunner::RunConvert() {
+    const std::string source = settings.convertPath;
+    const ListFormat formats = settings.ListFormatFromSettings();
+    if (formats == 0) {
+        Message("velquist: no list format selected: choose /TCRC, /TLFT, /TLST, /TALST, "
+                "/TGNU, /TBSD or /TSFV");
+        return kExitUsage;
+    }
+    // Without /OUT the lists are named after the source without its list extensions, so
+    // "photos.md5" gives "photos.sha256sums", not "photos.md5.sha256sums".
+    const std::string destination =
+        settings.outputPath.empty() ? ListStem(source) : settings.outputPath;
+    ErrorRecord error;
+    ListReadError readError;
+    std::vector<std::string> written;
+    const bool converted =
+        ConvertHashList(error, settings, destination, source, formats, &readError,
+                        [&written](const std::string& path) { written.push_back(path); });
+    if (converted) {
+        std::fprintf(out, "正しく変換できました\n");
+        for (const std::string& path : written) std::fprintf(out, "%s\n", path.c_str());
+        std::fflush(out);
+        return kExitSuccess;
+    }
+    Message("変換できませんでした");
+    if (readError.errorNumber != 0) {
+        std::string detail = "velquist: '" + source + "': " + readError.text;
+        if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
+        Message(detail);
+        return kExitUsage;
+    }
+    std::string detail = error.errorText;
+    for (char& c : detail) c = c == '\n' ? ' ' : c;
+    if (error.lastError != 0 && error.lastError != EINVAL) {
+        detail += ": " + SystemErrorText(static_cast<int>(error.lastError));
+    }
+    Message("velquist: " + detail);
+    return error.lastError == EINVAL ? kExitUsage : kExitFailure;
 }
 
 int HeadlessRunner::CancelBatch() {
@@ -344,6 +404,7 @@ int HeadlessRunner::RunCheck() {
         return kExitUsage;
     }
     ExcludeHashListFiles(listPath);
+    DropFilesTheListDoesNotName();
 
     engine.WorkList().QueueAll();
     phase = Phase::Hashing;
@@ -420,6 +481,26 @@ void HeadlessRunner::ExcludeHashListFiles(const std::string& listPath) {
     if (!excluded.empty()) {
         work.RemoveEntries(excluded.data(), static_cast<int32_t>(excluded.size()));
     }
+}
+
+void HeadlessRunner::DropFilesTheListDoesNotName() {
+    // Files another tool's checksum file does not name are never reported, so reading them
+    // would only cost time (a download folder's SHA256SUMS beside its large files).
+    IndexedEntryList& reference = engine.ReferenceList();
+    if ((reference.listFlags & kListNamesSomeFiles) == 0) return;
+    IndexedEntryList& work = engine.WorkList();
+    std::vector<int32_t> unnamed;
+    {
+        std::lock_guard guard(work.lock);
+        std::lock_guard referenceGuard(reference.lock);
+        for (int32_t i = 0; i < work.Count(); ++i) {
+            const FileEntry* entry = work.EntryAt(i);
+            if (entry != nullptr && reference.FindByName(entry->RelativeName()) == nullptr) {
+                unnamed.push_back(i);
+            }
+        }
+    }
+    if (!unnamed.empty()) work.RemoveEntries(unnamed.data(), static_cast<int32_t>(unnamed.size()));
 }
 
 int HeadlessRunner::ReportVerification() {

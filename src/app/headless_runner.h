@@ -35,6 +35,9 @@ public:
     // The inputs (or the list's folder) verified against the hash list at the check path;
     // returns the exit status.
     int RunCheck();
+    // The hash list at the convert path rewritten in the chosen formats, named after the output
+    // path (or the list without its list extensions); returns the exit status.
+    int RunConvert();
 
     // The folder a hash list is checked in when no inputs are given: the folder named like the
     // list without its list extensions when it exists (a batch job over "data" writes
@@ -51,10 +54,12 @@ private:
     void ShowProgress(bool force);
     void ClearProgress();
     void WarnAboutInputs(const std::vector<std::string>& inputs);
+    void WarnAboutNamesListsCannotCarry();
     void Message(const std::string& line);  // one line on err, after the progress line
     int CancelBatch();
     int CancelCheck();
     void ExcludeHashListFiles(const std::string& listPath);
+    void DropFilesTheListDoesNotName();
     int ReportVerification();
 
     AppSettings& settings;

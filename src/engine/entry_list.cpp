@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/display_width.h"
+
 namespace velquist {
 namespace {
 
@@ -87,7 +89,7 @@ FileEntry* EntryList::AppendEntry(std::string_view folder, std::string_view name
     if (countTotals) {
         totalSize += size;
         RaiseLargestSize(size);
-        RaiseTo(longestName, entry->RelativeNameLength());
+        RaiseTo(longestName, DisplayWidth(entry->RelativeName()));
     }
     return entry;
 }

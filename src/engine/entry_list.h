@@ -73,7 +73,8 @@ public:
     // Read without the lock: a value that is being changed reads as old or new.
     int32_t Count() const { return count.load(std::memory_order_relaxed); }
     uint64_t TotalSize() const { return totalSize.load(std::memory_order_relaxed); }
-    // The largest entry size and the longest relative name: the writers' column widths.
+    // The largest entry size and the widest relative name in display columns (DisplayWidth):
+    // the writers' column widths.
     uint64_t LargestSize() const { return largestSize.load(std::memory_order_relaxed); }
     int32_t LongestName() const { return longestName.load(std::memory_order_relaxed); }
     AlgorithmMask Mask() const { return mask; }

@@ -8,6 +8,7 @@
 #include "settings/app_settings.h"
 #include "engine/context_sort.h"
 #include "engine/path_compare.h"
+#include "platform/display_width.h"
 
 namespace velquist {
 namespace {
@@ -344,7 +345,7 @@ void IndexedEntryList::SetSelection(std::vector<int32_t> positions) {
         const FileEntry* entry = entries.As<FileEntry>(position);
         if (entry == nullptr) continue;
         largest = std::max<uint64_t>(largest, entry->size);
-        longest = std::max(longest, entry->RelativeNameLength());
+        longest = std::max(longest, DisplayWidth(entry->RelativeName()));
     }
     largestSize = largest;
     longestName = longest;

@@ -9,8 +9,13 @@
 
 namespace velquist {
 
+const char* const kNoSizesToConvert =
+    "This list carries no file sizes (GNU, BSD or SFV): it converts only into GNU, BSD or SFV "
+    "lists";
+
 bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::string& destination,
-                     const std::string& source, ListFormat formats, ListReadError* readError) {
+                     const std::string& source, ListFormat formats, ListReadError* readError,
+                     const ListWrittenCallback& written) {
     IndexedEntryList list(2);
     list.settings = &settings;
     list.layout.displaySmallLetter = &settings.DisplaySmallLetter;
@@ -21,6 +26,14 @@ bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::strin
         return false;
     }
     if (!LoadHashList(list, source, readError)) return false;
+    // Sizes that were never there would all be written as 0, and every file would then check as
+    // changed.
+    constexpr int32_t kRowsCarrySizes = 1;
+    if ((list.listFlags & kRowsCarrySizes) == 0 && (formats & kAllListFormats) != 0) {
+        error.lastError = EINVAL;
+        error.errorText = source + '\n' + kNoSizesToConvert;
+        return false;
+    }
 
     // Every row in the order read. Selecting them also sizes the writers' columns.
     std::vector<int32_t> everyRow(static_cast<size_t>(list.Count()));
@@ -28,7 +41,10 @@ bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::strin
     list.SetSelection(std::move(everyRow));
     return WriteHashLists(
         error, destination, list.Mask(), formats, list,
-        [&settings](const std::string& path) { settings.AddOutputHistory(path); });
+        [&](const std::string& path) {
+            settings.AddOutputHistory(path);
+            if (written) written(path);
+        });
 }
 
 }  // namespace velquist

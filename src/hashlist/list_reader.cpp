@@ -1,6 +1,7 @@
 // Reading hash lists back.
 //
-// Only two families of layout are told apart, by their first non-empty line. The three
+// Our own layouts come in two families, told apart by their first non-empty line; a text that
+// starts as neither is tried as another tool's checksum file (sums_reader.h). The three
 // "Listing of files" layouts name their algorithms on that line and describe their own columns
 // in a header line below it; which of the three a file uses is never decided, the column header
 // drives the parse, so other writers' column sets and orders read as well. The WinCRC layout
@@ -18,19 +19,24 @@
 
 #include "hashlist/list_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <vector>
 
 #include "algo/algorithm_set.h"
 #include "engine/indexed_entry_list.h"
+#include "hashlist/list_lines.h"
+#include "hashlist/sums_reader.h"
 #include "platform/file_info.h"
 #include "platform/file_system.h"
+#include "platform/path_helpers.h"
+#include "platform/text_encoding.h"
+#include "settings/app_settings.h"
 
 namespace velquist {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kListingPrefix = "Listing of files ";
 constexpr std::string_view kWinCrcPrefix = "Name";
 // Rows of the "Listing" layouts start with a 20-character date and time; anything shorter is
@@ -116,54 +122,6 @@ void ReadDigest(std::string_view field, uint8_t* slot, size_t bytes) {
     }
 }
 
-// Lines end only with CR LF; the last line may lack it. A bare LF is part of its line.
-class LineCursor {
-public:
-    explicit LineCursor(std::string_view data) : data(data) {}
-
-    bool Next(std::string_view* line) {
-        if (position >= data.size()) return false;
-        const size_t end = data.find(kLineEnd, position);
-        if (end == std::string_view::npos) {
-            *line = data.substr(position);
-            position = data.size();
-        } else {
-            *line = data.substr(position, end - position);
-            position = end + kLineEnd.size();
-        }
-        ++number;
-        return true;
-    }
-
-    bool NextNonEmpty(std::string_view* line) {
-        while (Next(line)) {
-            if (!line->empty()) return true;
-        }
-        return false;
-    }
-
-    // 1-based number of the line Next gave last.
-    int32_t Number() const { return number; }
-
-private:
-    std::string_view data;
-    size_t position = 0;
-    int32_t number = 0;
-};
-
-// Counts lines as LineCursor cuts them, stopping once past the limit.
-uint64_t CountLines(std::string_view data) {
-    uint64_t lines = 0;
-    size_t position = 0;
-    while (position < data.size() && lines <= kMaxHashListLines) {
-        ++lines;
-        const size_t end = data.find(kLineEnd, position);
-        if (end == std::string_view::npos) break;
-        position = end + kLineEnd.size();
-    }
-    return lines;
-}
-
 // One field of a row, as a range of its line.
 struct Token {
     size_t start;
@@ -197,8 +155,9 @@ struct Column {
 // Parses one list text into a list whose lock the caller holds.
 class Parser {
 public:
-    Parser(IndexedEntryList& list, std::string_view data, ListReadError* error)
-        : list(list), data(data), error(error) {}
+    Parser(IndexedEntryList& list, std::string_view data, std::string_view fileName,
+           ListReadError* error)
+        : list(list), data(data), fileName(fileName), error(error) {}
 
     bool Run();
 
@@ -212,6 +171,7 @@ private:
 
     IndexedEntryList& list;
     std::string_view data;
+    std::string_view fileName;
     ListReadError* error;
     std::vector<Column> columns;
     size_t sizeColumn = 0;
@@ -245,8 +205,18 @@ bool Parser::Run() {
         return Fail(EINVAL, 0, "the file holds only empty lines");
     }
     if (StartsWithNoCase(first, kListingPrefix)) return ParseListing(cursor, first);
-    if (StartsWithNoCase(first, kWinCrcPrefix)) return ParseWinCrc(cursor, first);
-    return Fail(EINVAL, cursor.Number(), "not a hash list: no Listing of files or Name header");
+    const bool winCrc = StartsWithNoCase(first, kWinCrcPrefix);
+    if (winCrc && (first.size() == kWinCrcPrefix.size() || first[kWinCrcPrefix.size()] == ' ')) {
+        return ParseWinCrc(cursor, first);
+    }
+    // Other tools' checksum files, recognised by what their lines look like ("Names.txt
+    // 1A2B3C4D" is an SFV line, not a WinCRC header).
+    const SumsKind sums = RecogniseSums(data, fileName);
+    if (sums != SumsKind::None) return ParseSums(list, data, sums, fileName, error);
+    if (winCrc) return ParseWinCrc(cursor, first);
+    return Fail(EINVAL, cursor.Number(),
+                "not a hash list: no Listing of files or Name header, and no lines as "
+                "sha256sum, --tag or SFV write them");
 }
 
 bool Parser::ParseListing(LineCursor& cursor, std::string_view header) {
@@ -521,9 +491,46 @@ void Forget(IndexedEntryList& list) {
     list.sourcePath.clear();
 }
 
-bool ParseLocked(IndexedEntryList& list, std::string_view data, ListReadError* error) {
+// A list that is not UTF-8 was written on Windows in a legacy code page: its names are decoded
+// from the ListCodePage setting (CP932 without settings), so they match the names on disk. A
+// name that does not decode would match nothing, so it refuses the list, naming its line.
+bool DecodeLegacyList(const IndexedEntryList& list, std::string_view data, std::string& decoded,
+                      ListReadError* error) {
+    const std::string codePage =
+        list.settings != nullptr ? list.settings->ListCodePage : std::string("CP932");
+    size_t bad = 0;
+    const int result = DecodeToUtf8(data, codePage, decoded, &bad);
+    if (result == 0) return true;
+    if (error != nullptr) {
+        error->errorNumber = result;
+        if (result == EILSEQ) {
+            error->line = static_cast<int32_t>(
+                std::count(data.begin(), data.begin() + static_cast<ptrdiff_t>(bad), '\n') + 1);
+            error->text = "the list is neither UTF-8 nor " + codePage + " text";
+        } else {
+            error->line = 0;
+            error->text = "the list is not UTF-8, and the code page " + codePage +
+                          " (setting ListCodePage) is not known";
+        }
+    }
+    errno = result;
+    return false;
+}
+
+bool ParseLocked(IndexedEntryList& list, std::string_view data, std::string_view fileName,
+                 ListReadError* error) {
     Forget(list);
-    if (Parser(list, data, error).Run()) return true;
+    std::string decoded;
+    if (!IsValidUtf8(data)) {
+        if (!DecodeLegacyList(list, data, decoded, error)) {
+            const int errorNumber = errno;
+            Forget(list);
+            errno = errorNumber;
+            return false;
+        }
+        data = decoded;
+    }
+    if (Parser(list, data, fileName, error).Run()) return true;
     const int errorNumber = errno;
     Forget(list);
     errno = errorNumber;
@@ -532,9 +539,10 @@ bool ParseLocked(IndexedEntryList& list, std::string_view data, ListReadError* e
 
 }  // namespace
 
-bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError* error) {
+bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError* error,
+                   std::string_view fileName) {
     std::lock_guard guard(list.lock);
-    return ParseLocked(list, data, error);
+    return ParseLocked(list, data, fileName, error);
 }
 
 bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error) {
@@ -552,7 +560,7 @@ bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError
         errno = readError;
         return false;
     }
-    if (!ParseLocked(list, data, error)) return false;
+    if (!ParseLocked(list, data, GetFileName(path), error)) return false;
     list.sourcePath = path;
     return true;
 }

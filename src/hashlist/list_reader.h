@@ -24,7 +24,8 @@ struct ListReadError {
 inline constexpr uint64_t kMaxHashListBytes = uint64_t{1} << 32;
 inline constexpr uint64_t kMaxHashListLines = 16777216;
 
-// Reads a hash list file of any layout the writers produce into list, which must have been
+// Reads a hash list file of any layout the writers produce, or a checksum file of the usual
+// Linux tools (GNU, BSD tagged, SFV; see sums_reader.h), into list, which must have been
 // prepared (Prepare). On success the list holds one EntryDone entry per row, its mask is the
 // list's algorithms, listFlags says what the rows carry and sourcePath is path. On failure the
 // list is empty with mask 0, listFlags 0 and no sourcePath, errno holds the error number and
@@ -34,7 +35,10 @@ inline constexpr uint64_t kMaxHashListLines = 16777216;
 // either no list or the complete one.
 bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error = nullptr);
 
-// The same for a list text already in memory; sourcePath is left empty.
-bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError* error = nullptr);
+// The same for a list text already in memory; sourcePath is left empty. fileName, when given,
+// is the list's file name, which decides the algorithm of a GNU checksum file whose digest
+// length fits two of ours (LoadHashList passes the file's own name).
+bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError* error = nullptr,
+                   std::string_view fileName = {});
 
 }  // namespace velquist

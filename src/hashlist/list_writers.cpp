@@ -9,6 +9,7 @@
 #include "algo/algorithm_set.h"
 #include "engine/entry_list.h"
 #include "engine/indexed_entry_list.h"
+#include "platform/display_width.h"
 #include "platform/path_helpers.h"
 #include "hashlist/clipboard.h"
 #include "hashlist/output_sink.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* kOpenFailed = "上記のファイルをOpenできませんでした";
 constexpr const char* kWriteFailed = "上記のファイルをWrite中にエラーが発生しました";
+constexpr const char* kSfvNeedsCrc32 = "SFV lists carry CRC-32 only: select CRC-32";
 constexpr const char* kCopyFailed = "ハッシュリストをクリップボードにコピーできませんでした";
 
 constexpr int32_t kMinNameWidth = 5;
@@ -78,14 +80,17 @@ public:
     }
     void PaddedLabel(const Column& column) { PadTo(column.label, column.width); }
 
-    // Entries hold '/' between folder levels; lists have always used '\'.
+    // Entries hold '/' between folder levels; lists have always used '\\'. Padding counts
+    // display columns, not bytes, so the columns after a CJK or accented name stay in line.
     void Name(const FileEntry& entry, int64_t width) {
         const auto length = static_cast<size_t>(entry.RelativeNameLength());
         char* start = Room(length);
         std::memcpy(start, entry.RelativeName(), length);
         std::replace(start, start + length, '/', '\\');
         size += length;
-        Repeat(' ', width - static_cast<int64_t>(length));
+        if (width > 0) {
+            Repeat(' ', width - DisplayWidth(std::string_view(start, length)));
+        }
     }
 
     // "2004-03-15 09:08:07 ", the trailing blank included. A year past 9999 simply takes more
@@ -105,12 +110,43 @@ public:
         Add(' ');
     }
 
-    // Rendered straight into the line: digests are most of a row's text.
-    void Digest(const FileEntry& entry, const Column& column) {
+    // Other tools' checksum files: '/' between folder levels as entries hold them, and a name
+    // holding a '\', a line feed or a CR escaped as coreutils does (the line then starts with
+    // a '\', which EscapeMark adds).
+    static bool NeedsEscape(std::string_view name) {
+        return name.find_first_of("\\\n\r") != std::string_view::npos;
+    }
+    void EscapeMark(const FileEntry& entry) {
+        if (NeedsEscape(RelativeNameOf(entry))) Add('\\');
+    }
+    void EscapedName(const FileEntry& entry) {
+        const std::string_view name = RelativeNameOf(entry);
+        if (!NeedsEscape(name)) return Add(name);
+        for (const char c : name) {
+            if (c == '\\') {
+                Add("\\\\");
+            } else if (c == '\n') {
+                Add("\\n");
+            } else if (c == '\r') {
+                Add("\\r");
+            } else {
+                Add(c);
+            }
+        }
+    }
+
+    // Rendered straight into the line: digests are most of a row's text. With lower, in lower
+    // case whatever the list's layout says, as the other tools write them.
+    void Digest(const FileEntry& entry, const Column& column, bool lower = false) {
         char* start = Room(static_cast<size_t>(column.width) + 1);  // the renderer adds a NUL
         int32_t digits = 0;
         if (entry.digests != nullptr && entry.digestLayout != nullptr) {
             digits = entry.digestLayout->RenderDigestHex(entry.digests, start, column.id);
+        }
+        if (lower) {
+            for (int32_t i = 0; i < digits; ++i) {
+                if (start[i] >= 'A' && start[i] <= 'F') start[i] = static_cast<char>(start[i] + 32);
+            }
         }
         size += static_cast<size_t>(digits);
         // An algorithm the entry has no digest for keeps its column, blank.
@@ -133,6 +169,10 @@ public:
     }
 
 private:
+    static std::string_view RelativeNameOf(const FileEntry& entry) {
+        return {entry.RelativeName(), static_cast<size_t>(entry.RelativeNameLength())};
+    }
+
     // Makes room for n more characters and returns where they go.
     char* Room(size_t n) {
         if (capacity - size < n) {
@@ -170,6 +210,13 @@ public:
     virtual void Row(Line& line, const FileEntry& entry) const = 0;
     // Lists with a footer end with a rule and the totals of the rows written.
     virtual bool HasFooter() const { return true; }
+    // A name with a line feed would split its row and make the whole list unreadable, for us
+    // and for every other reader, so layouts without escapes leave such a file out (the job
+    // names it to the user; see WhyListsCannotCarry).
+    virtual bool Carries(const FileEntry& entry) const {
+        return std::memchr(entry.RelativeName(), '\n',
+                           static_cast<size_t>(entry.RelativeNameLength())) == nullptr;
+    }
     virtual int64_t FooterWidth() const = 0;
 
 protected:
@@ -345,6 +392,67 @@ private:
     std::vector<Column> columns;
 };
 
+// The checksum files of the usual Linux tools: lines end with LF alone, no header, no footer,
+// no column widths.
+class SumsLayout : public Layout {
+public:
+    SumsLayout() : Layout(0, 0) {}
+    void Header(Line&) const override {}
+    bool HasFooter() const override { return false; }
+    int64_t FooterWidth() const override { return 0; }
+};
+
+// "<hex>  <name>" as sha256sum and its siblings write it.
+class GnuLayout final : public SumsLayout {
+public:
+    explicit GnuLayout(Column column) : column(column) {}
+    bool Carries(const FileEntry&) const override { return true; }
+    void Row(Line& line, const FileEntry& entry) const override {
+        line.EscapeMark(entry);
+        line.Digest(entry, column, true);
+        line.Add("  ");
+        line.EscapedName(entry);
+        line.Add('\n');
+    }
+
+private:
+    Column column;
+};
+
+// "<TAG> (<name>) = <hex>" as sha256sum --tag writes it, a line per algorithm for each file.
+class BsdLayout final : public SumsLayout {
+public:
+    explicit BsdLayout(std::vector<Column> columns) : columns(std::move(columns)) {}
+    bool Carries(const FileEntry&) const override { return true; }
+    void Row(Line& line, const FileEntry& entry) const override {
+        for (const Column& column : columns) {
+            line.EscapeMark(entry);
+            // The tags other tools know: "CRC16" rather than our lists' bare "CRC".
+            line.Add(FindAlgorithm(column.id)->label);
+            line.Add(" (");
+            line.EscapedName(entry);
+            line.Add(") = ");
+            line.Digest(entry, column, true);
+            line.Add('\n');
+        }
+    }
+
+private:
+    std::vector<Column> columns;
+};
+
+// "<name> <CRC32>" of the SFV files; the layout has no escapes.
+class SfvLayout final : public SumsLayout {
+public:
+    void Row(Line& line, const FileEntry& entry) const override {
+        line.Add(std::string_view(entry.RelativeName(),
+                                  static_cast<size_t>(entry.RelativeNameLength())));
+        line.Add(' ');
+        line.Digest(entry, ColumnOf(AlgoCrc32));
+        line.Add('\n');
+    }
+};
+
 int32_t NameWidth(const EntryList& list) {
     return std::max(list.LongestName(), kMinNameWidth);
 }
@@ -379,6 +487,7 @@ bool WriteList(ErrorRecord& error, const std::string& path, EntryList& list, boo
     uint64_t rows = 0;
     uint64_t bytes = 0;
     for (const FileEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
+        if (!layout.Carries(*entry)) continue;
         line.Clear();
         layout.Row(line, *entry);
         if (!sink.Write(line.Data(), line.Size())) {
@@ -445,6 +554,40 @@ size_t GroupThousands(uint64_t value, char* text) {
     return n;
 }
 
+const char* WhyListsCannotCarry(std::string_view relativeName, ListFormat formats) {
+    // GNU and BSD lists escape what they must.
+    if ((formats & (kAllListFormats | kListSfv)) == 0 || relativeName.empty()) return nullptr;
+    // A CR alone is carried: only the CR right before a line feed belongs to the line end.
+    if (relativeName.find('\n') != std::string_view::npos) {
+        return "it holds a line break, which would split its row: it is left out";
+    }
+    if (relativeName.find('\\') != std::string_view::npos) return "it holds a '\\'";
+    // Where the name is the last column of a row (FCTbyCRC, Format 1) its trailing blanks are
+    // kept; where a row starts with it (WinCRC) its leading blanks are.
+    if (relativeName.front() == ' ' &&
+        (formats & (kListFctByCrc | kListFormat1 | kListFormat2)) != 0) {
+        return "it begins with a blank";
+    }
+    if (relativeName.back() == ' ' && (formats & (kListWinCrc | kListFormat2 | kListSfv)) != 0) {
+        return "it ends with a blank";
+    }
+    if (relativeName.front() == ';' && (formats & kListSfv) != 0) {
+        return "it begins with ';', which SFV files take for a comment";
+    }
+    return nullptr;
+}
+
+void ForEachNameListsCannotCarry(
+    EntryList& list, ListFormat formats,
+    const std::function<void(const std::string& relativeName, const char* why)>& report) {
+    for (const FileEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
+        const std::string_view name(entry->RelativeName(),
+                                    static_cast<size_t>(entry->RelativeNameLength()));
+        if (const char* why = WhyListsCannotCarry(name, formats)) report(std::string(name), why);
+    }
+    list.EndWalk();
+}
+
 bool WriteWinCrcList(ErrorRecord& error, const std::string& path, AlgorithmId id, EntryList& list,
                      bool toClipboard) {
     if (!IsSingleAlgorithm(error, path, id, toClipboard)) return false;
@@ -494,6 +637,13 @@ bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, Algorithm
     const auto done = [&](const std::string& path) {
         if (written) written(path);
     };
+    // Checked before anything is written: an SFV file carries CRC-32 and nothing else.
+    if ((formats & kListSfv) != 0 && (mask & AlgoCrc32) == 0) {
+        error.lastError = EINVAL;
+        error.errorText = ListNameFor(outputPath, ".sfv") + "\n" + kSfvNeedsCrc32;
+        list.EndWalk();
+        return false;
+    }
     bool ok = true;
     for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
         if (!ok) break;
@@ -521,6 +671,25 @@ bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, Algorithm
     if (ok && (formats & kListFormat2) != 0) {
         const std::string path = ListNameFor(outputPath, ".alst");
         ok = WriteAlstList(error, path, mask, list, false);
+        if (ok) done(path);
+    }
+    // The other tools' files never take a name of the four layouts: ".md5sums" beside ".md5".
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        if (!ok || (formats & kListGnu) == 0) break;
+        if ((mask & algorithm.id) == 0) continue;
+        const std::string path =
+            ListNameFor(outputPath, std::string(algorithm.extension) + "sums");
+        ok = WriteList(error, path, list, false, GnuLayout(ColumnOf(algorithm.id)));
+        if (ok) done(path);
+    }
+    if (ok && (formats & kListBsd) != 0) {
+        const std::string path = ListNameFor(outputPath, ".sums");
+        ok = WriteList(error, path, list, false, BsdLayout(ColumnsOf(mask)));
+        if (ok) done(path);
+    }
+    if (ok && (formats & kListSfv) != 0) {
+        const std::string path = ListNameFor(outputPath, ".sfv");
+        ok = WriteList(error, path, list, false, SfvLayout());
         if (ok) done(path);
     }
     list.EndWalk();

@@ -42,8 +42,11 @@ using ListWrittenCallback = std::function<void(const std::string& path)>;
 // Writes every list file of a job, in this order: for each algorithm of mask that the list
 // carries, in rising bit order, the WinCRC list (outputPath with its extension replaced by the
 // algorithm's), then that name with ".lft", then with ".lst", as formats asks; last the Format 2
-// list (the extension replaced by ".alst") with all those algorithms. Each file written is
-// passed to written (may be empty). Stops at the first failure; the files before it stay.
+// list (the extension replaced by ".alst") with all those algorithms. Then the other tools'
+// checksum files: a GNU list per algorithm (the extension replaced by the algorithm's and
+// "sums": ".sha256sums"), the BSD list with every algorithm (".sums") and the SFV list (".sfv";
+// without CRC-32 in mask nothing at all is written). Each file written is passed to written
+// (may be empty). Stops at the first failure; the files before it stay.
 // An outputPath of "-" sends every list to standard output, one after the other; callers ask
 // for a single one.
 bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, AlgorithmMask mask,
@@ -71,6 +74,20 @@ bool WriteAlstList(ErrorRecord& error, const std::string& path, AlgorithmMask ma
 // when the copy failed, which has been reported to the user.
 bool CopyHashListToClipboard(ErrorRecord& error, IndexedEntryList& list,
                              std::vector<int32_t> positions, ListFormat format, AlgorithmId id);
+
+// Why the lists of the given formats cannot carry a relative name (as entries hold it, '/'
+// between folder levels) so that it reads back as the same name, or null when they all can. The
+// four layouts and SFV have no escapes: a '\' reads back as a folder separator and blanks at
+// either end are taken for column padding; those rows are written all the same. A line feed
+// would split its row and make the whole list unreadable, so those layouts leave such a file
+// out. The layouts cannot change, so the job names such files to the user.
+const char* WhyListsCannotCarry(std::string_view relativeName, ListFormat formats);
+
+// Calls report for every entry of list whose name the lists of formats cannot carry, with the
+// reason; walks the list and ends the walk.
+void ForEachNameListsCannotCarry(
+    EntryList& list, ListFormat formats,
+    const std::function<void(const std::string& relativeName, const char* why)>& report);
 
 // value in decimal with ',' between groups of three digits ("1,234,567"); text must hold
 // kGroupedDigitsSize characters. Returns the length (a NUL follows).

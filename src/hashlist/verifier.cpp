@@ -7,6 +7,7 @@
 #include "algo/algorithm_set.h"
 #include "engine/indexed_entry_list.h"
 #include "engine/path_compare.h"
+#include "hashlist/sums_reader.h"
 
 namespace velquist {
 namespace {
@@ -100,6 +101,9 @@ void Verifier::Judge(FileEntry* entry, bool failed) {
         reference->compareStatus = verdict;
     };
 
+    // Another tool's checksum file names only the files it cares about (a download folder's
+    // SHA256SUMS): the others are none of the check's business, as for sha256sum -c.
+    if (reference == nullptr && (referenceList.listFlags & kListNamesSomeFiles) != 0) return;
     if (failed) return notListed(kNoDigestMessage);
     if (reference == nullptr) return notListed(kNotListedMessage);
 

@@ -9,10 +9,14 @@ namespace velquist {
 namespace {
 
 // In the order of the algorithm bits, then the three multi-file layouts.
-constexpr std::array<std::string_view, 14> kHashListExtensions = {
-    "crc",    "crc32",  "md5",    "sha1",   "sha256", "sha384", "sha512",
-    "rmd128", "rmd160", "rmd256", "rmd320", "lft",    "lst",    "alst",
+constexpr std::array<std::string_view, 15> kHashListExtensions = {
+    "crc",    "crc32",  "md5",    "sha1",   "sha256", "sha384", "sha512", "rmd128",
+    "rmd160", "rmd256", "rmd320", "lft",    "lst",    "alst",   "sfv",
 };
+// The first eleven are the algorithms'. The GNU lists are named ".<algorithm>sums", the BSD
+// list ".sums".
+constexpr size_t kAlgorithmExtensions = 11;
+constexpr std::string_view kSumsSuffix = "sums";
 
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -96,6 +100,15 @@ bool IsHashListFileName(std::string_view path) {
     std::string extension = GetExtension(path);
     if (extension.size() < 2) return false;  // none, or a lone dot
     std::string_view bare = std::string_view(extension).substr(1);
+    if (bare.size() >= kSumsSuffix.size() &&
+        EqualsIgnoringAsciiCase(bare.substr(bare.size() - kSumsSuffix.size()), kSumsSuffix)) {
+        bare.remove_suffix(kSumsSuffix.size());
+        if (bare.empty()) return true;
+        for (size_t k = 0; k < kAlgorithmExtensions; ++k) {
+            if (EqualsIgnoringAsciiCase(bare, kHashListExtensions[k])) return true;
+        }
+        return false;
+    }
     for (std::string_view known : kHashListExtensions) {
         if (EqualsIgnoringAsciiCase(bare, known)) return true;
     }

@@ -37,7 +37,7 @@ size_t FolderLength(std::string_view path);
 void ParseInputPaths(std::vector<std::string>& list, std::string_view text);
 
 // True when the extension, without its dot and ignoring ASCII case, is one that the hash list
-// writers produce.
+// writers produce (".md5", ".lst", ".alst", ".sha256sums", ".sums", ".sfv", ...).
 bool IsHashListFileName(std::string_view path);
 
 }  // namespace velquist

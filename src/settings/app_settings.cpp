@@ -68,6 +68,9 @@ const KeyDescriptor kKeys[] = {
     Number(kOption, "FCTbyCRC", &AppSettings::FCTbyCRC, 0, LoadGroup::Formats),
     Number(kOption, "Extension", &AppSettings::Extension, 0, LoadGroup::Formats),
     Number(kOption, "Extension2", &AppSettings::Extension2, 0, LoadGroup::Formats),
+    Number(kOption, "GNU", &AppSettings::GNU, 0, LoadGroup::Formats),
+    Number(kOption, "BSD", &AppSettings::BSD, 0, LoadGroup::Formats),
+    Number(kOption, "SFV", &AppSettings::SFV, 0, LoadGroup::Formats),
     Number(kOption, "Subfolder", &AppSettings::Subfolder, 0, LoadGroup::Subfolder),
     Number(kOption, "FileAccessNoBuffering", &AppSettings::FileAccessNoBuffering, 0),
     Number(kOption, "HashXor", &AppSettings::HashXor, 0),
@@ -88,6 +91,7 @@ const KeyDescriptor kKeys[] = {
      LoadGroup::Always},
     Number(kOption, "LV_FontPoint", &AppSettings::LV_FontPoint, 90),
     Number(kOption, "KeepGoing", &AppSettings::KeepGoing, 0),
+    {kOption, "ListCodePage", nullptr, &AppSettings::ListCodePage, 0, "CP932", LoadGroup::Always},
 };
 
 // In AlgorithmId bit order.
@@ -104,6 +108,9 @@ constexpr int32_t AppSettings::*kFormatFields[] = {
     &AppSettings::FCTbyCRC,
     &AppSettings::Extension,
     &AppSettings::Extension2,
+    &AppSettings::GNU,
+    &AppSettings::BSD,
+    &AppSettings::SFV,
 };
 
 // However large MaxCount is, the histories are read from this many keys only.

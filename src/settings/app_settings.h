@@ -67,6 +67,10 @@ class AppSettings {
     int32_t FCTbyCRC = 0;
     int32_t Extension = 0;
     int32_t Extension2 = 0;
+    // The checksum files of the usual Linux tools (ListFormat bits 16, 32 and 64).
+    int32_t GNU = 0;
+    int32_t BSD = 0;
+    int32_t SFV = 0;
     int32_t Subfolder = 0;
     int32_t FileAccessNoBuffering = 0;
     int32_t HashXor = 0;
@@ -84,6 +88,9 @@ class AppSettings {
     int32_t LV_FontPoint = 90;  // tenths of a point
     // A job without a window goes on past files it cannot read (also --keep-going).
     int32_t KeepGoing = 0;
+    // The code page (an iconv name) that a hash list which is not valid UTF-8 is read in: lists
+    // written on Windows with Japanese or Korean names.
+    std::string ListCodePage = "CP932";
 
     // [InComboBox], [OutComboBox]
     PathHistory InComboBox;
@@ -98,6 +105,7 @@ class AppSettings {
     std::string outputPath;
     std::vector<std::string> inputPaths;  // pending inputs, from the command line or a window
     std::string checkPath;                // hash list to verify the inputs against, if given
+    std::string convertPath;              // hash list to rewrite in the chosen formats, if given
     bool run = false;
     bool bgRun = false;
     bool verbose = false;                 // the verification also lists the matching files

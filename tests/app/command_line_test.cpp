@@ -76,6 +76,10 @@ TEST(CommandLine, FillsTheSettings) {
          -1},
         {{"/TLST"}, {}, "", 0, kListFormat1, -1, -1},
         {{"/tcrc", "/TLFT", "/TALST"}, {}, "", 0, kAllListFormats & ~kListFormat1, -1, -1},
+        {{"/TGNU", "--bsd", "-tsfv"}, {}, "", 0, kSumsListFormats, -1, -1},
+        {{"--gnu", "/TLST"}, {}, "", 0, kListGnu | kListFormat1, -1, -1},
+        // The short names are dash-only: "/sfv" may well be a folder.
+        {{"/sfv"}, {"/sfv"}, "/sfv.txt", 0, 0, -1, -1},
         {{"/SUBFOLDER", "/NOSUBFOLDER"}, {}, "", 0, 0, 0, -1},
         {{"/NOSUBFOLDER", "/subfolder"}, {}, "", 0, 0, 1, -1},
         {{"/LM", "/BM"}, {}, "", 0, 0, -1, 0},
@@ -230,6 +234,18 @@ TEST(CommandLine, FlagsAndTheCheckPath) {
     EXPECT_TRUE(dash.verbose);
     EXPECT_TRUE(dash.keepGoing);
     EXPECT_EQ(dash.KeepGoing, 0) << "the settings key is the file's own";
+
+    for (const std::vector<const char*>& arguments :
+         {std::vector<const char*>{"--convert=/l.sha1sums", "--tcrc"},
+          std::vector<const char*>{"/CONVERT:/l.sha1sums"},
+          std::vector<const char*>{"--convert", "/l.sha1sums"}}) {
+        AppSettings convert;
+        ASSERT_EQ(Parse(arguments, convert).action, CommandLineAction::Run);
+        EXPECT_EQ(convert.convertPath, "/l.sha1sums");
+        EXPECT_TRUE(convert.inputPaths.empty());
+    }
+    AppSettings noList;
+    EXPECT_EQ(Parse({"--convert="}, noList).action, CommandLineAction::Error);
 }
 
 TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {

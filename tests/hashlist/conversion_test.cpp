@@ -274,3 +274,57 @@ TEST(ConversionTest, WritersAndReaderAgreeOnAwkwardLists) {
 
 }  // namespace
 }  // namespace velquist
+
+namespace velquist {
+namespace {
+
+// The worked example in Format 2 into the other tools' files, and those back into each other;
+// never into a layout with sizes, which would read as 0 and check as changed.
+TEST(ConversionTest, BetweenTheOtherToolsFilesButNeverIntoSizes) {
+    ScratchFolder folder;
+    AppSettings settings;
+    ErrorRecord error;
+    const std::string source = folder.Write("example.alst", kFormat2);
+    std::vector<std::string> written;
+    ASSERT_TRUE(ConvertHashList(error, settings, folder / "out/x", source, kSumsListFormats,
+                                nullptr,
+                                [&](const std::string& path) { written.push_back(path); }));
+    EXPECT_EQ(written, (std::vector<std::string>{folder / "out/x.crc32sums",
+                                                 folder / "out/x.md5sums", folder / "out/x.sums",
+                                                 folder / "out/x.sfv"}));
+    EXPECT_EQ(ReadText(folder / "out/x.md5sums"),
+              "00112233445566778899aabbccddeeff  readme.txt\n"
+              "ffeeddccbbaa99887766554433221100  sub/data.bin\n");
+    EXPECT_EQ(ReadText(folder / "out/x.sums"),
+              "CRC32 (readme.txt) = 1a2b3c4d\n"
+              "MD5 (readme.txt) = 00112233445566778899aabbccddeeff\n"
+              "CRC32 (sub/data.bin) = cafe0001\n"
+              "MD5 (sub/data.bin) = ffeeddccbbaa99887766554433221100\n");
+    EXPECT_EQ(ReadText(folder / "out/x.sfv"), "readme.txt 1A2B3C4D\nsub/data.bin CAFE0001\n");
+
+    // Names and digests survive every conversion between the three.
+    const std::vector<Row> bothAlgorithms = {
+        {"readme.txt", 0, "0000-00-00 00:00:00", "1A2B3C4D/00112233445566778899AABBCCDDEEFF"},
+        {"sub/data.bin", 0, "0000-00-00 00:00:00", "CAFE0001/FFEEDDCCBBAA99887766554433221100"},
+    };
+    EXPECT_EQ(RowsOfFile(folder / "out/x.sums"), bothAlgorithms);
+    ASSERT_TRUE(ConvertHashList(error, settings, folder / "again/y", folder / "out/x.sums",
+                                kListGnu | kListSfv));
+    EXPECT_EQ(ReadText(folder / "again/y.md5sums"), ReadText(folder / "out/x.md5sums"));
+    EXPECT_EQ(ReadText(folder / "again/y.sfv"), ReadText(folder / "out/x.sfv"));
+
+    // Into any of the four layouts: refused, nothing written.
+    for (const ListFormat format : {kListWinCrc, kListFctByCrc, kListFormat1,
+                                    kListFormat2 | kListGnu}) {
+        SCOPED_TRACE(format);
+        error = ErrorRecord{};
+        EXPECT_FALSE(ConvertHashList(error, settings, folder / "refused/z", folder / "out/x.sums",
+                                     format));
+        EXPECT_EQ(error.lastError, static_cast<uint32_t>(EINVAL));
+        EXPECT_EQ(error.errorText, folder / "out/x.sums" + "\n" + kNoSizesToConvert);
+        EXPECT_FALSE(std::filesystem::exists(folder / "refused"));
+    }
+}
+
+}  // namespace
+}  // namespace velquist

@@ -10,6 +10,7 @@
 
 #include "engine/indexed_entry_list.h"
 #include "hashlist/list_reader.h"
+#include "hashlist/sums_reader.h"
 
 namespace velquist {
 namespace {
@@ -36,13 +37,18 @@ TEST(ListReaderCorpusTest, EveryStoredInputLoadsOrFailsCleanly) {
         EXPECT_EQ(loaded, name.rfind("bad_", 0) != 0) << error.text << " at line " << error.line;
         if (loaded) {
             EXPECT_NE(list.Mask(), 0);
-            EXPECT_TRUE(list.listFlags == 1 || list.listFlags == 3);
+            // Our layouts carry sizes (and time stamps); other tools' files neither.
+            const bool ours = list.listFlags == 1 || list.listFlags == 3;
+            EXPECT_TRUE(ours || list.listFlags == kListNamesSomeFiles);
             EXPECT_EQ(list.sourcePath, item.path().string());
             for (int32_t i = 0; i < list.Count(); ++i) {
                 const FileEntry* entry = list.EntryAt(i);
                 EXPECT_EQ(entry->status, EntryDone);
                 EXPECT_GT(entry->RelativeNameLength(), 0);
-                EXPECT_EQ(std::strchr(entry->RelativeName(), '\\'), nullptr);
+                // Only GNU and BSD names keep a '\\' of their own (escaped).
+                if (ours) {
+                    EXPECT_EQ(std::strchr(entry->RelativeName(), '\\'), nullptr);
+                }
                 EXPECT_EQ(list.FindByName(entry->RelativeName()) != nullptr, true);
             }
         } else {

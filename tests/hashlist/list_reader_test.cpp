@@ -63,14 +63,32 @@ TEST_F(ListReaderTest, ReadsTheFourLayoutsBack) {
         {"Format 1", kFormat1, AlgoCrc32, 3, listed},
         {"Format 2", kFormat2, AlgoCrc32 | AlgoMd5, 3, both},
     };
+    // Each as written (CR LF), with bare LF (dos2unix, a git checkout), and with both mixed.
+    // everyOther keeps the CR of every second line.
+    const auto withLf = [](const std::string& text, bool everyOther) {
+        std::string result;
+        bool keep = false;
+        for (const char c : text) {
+            if (c == '\r') {
+                if (keep) result += c;
+                keep = everyOther && !keep;
+                continue;
+            }
+            result += c;
+        }
+        return result;
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.layout);
-        ASSERT_TRUE(Parse(c.text)) << error.text << " at line " << error.line;
-        EXPECT_EQ(list.Mask(), c.mask);
-        EXPECT_EQ(list.listFlags, c.flags);
-        EXPECT_EQ(RowsOf(list), c.rows);
-        // Names are found by their relative name, case folded.
-        EXPECT_EQ(list.FindByName("SUB/Data.bin"), list.EntryAt(1));
+        for (const std::string& text : {std::string(c.text), withLf(c.text, false),
+                                        withLf(c.text, true)}) {
+            SCOPED_TRACE(std::string(c.layout) + ": " + text);
+            ASSERT_TRUE(Parse(text)) << error.text << " at line " << error.line;
+            EXPECT_EQ(list.Mask(), c.mask);
+            EXPECT_EQ(list.listFlags, c.flags);
+            EXPECT_EQ(RowsOf(list), c.rows);
+            // Names are found by their relative name, case folded.
+            EXPECT_EQ(list.FindByName("SUB/Data.bin"), list.EntryAt(1));
+        }
     }
 }
 
@@ -159,6 +177,28 @@ TEST_F(ListReaderTest, ToleratesTheVariationsOfOtherWriters) {
          AlgoCrc32,
          3,
          {{longName, 3, "2004-03-15 09:08:07", "00000003"}}},
+        // 日本語.txt is 13 bytes and 10 columns: padded by bytes (older lists) or by columns.
+        {"WinCRC: names padded by bytes or by display columns",
+         "Name           CRC   Bytes\r\n"
+         "-------------  ----  ------\r\n"
+         "日本語.txt     0001       1\r\n"
+         "日本語2.txt  0002       2\r\n"
+         "ascii-name-13  0003       3\r\n",
+         AlgoCrc16,
+         1,
+         {{"日本語.txt", 1, "1970-01-01 09:00:00", "0001"},
+          {"日本語2.txt", 2, "1970-01-01 09:00:00", "0002"},
+          {"ascii-name-13", 3, "1970-01-01 09:00:00", "0003"}}},
+        {"Format 2: names padded by bytes or by display columns",
+         "Listing of files CRC: \r\n\r\n"
+         "Date       Time     Bytes  Name          CRC\r\n"
+         "---------- -------- ------ ------------- ----\r\n"
+         "2004-03-15 09:08:07      1 日本語.txt    0001\r\n"
+         "2004-03-15 09:08:07      2 日本語2.txt 0002\r\n",
+         AlgoCrc16,
+         3,
+         {{"日本語.txt", 1, "2004-03-15 09:08:07", "0001"},
+          {"日本語2.txt", 2, "2004-03-15 09:08:07", "0002"}}},
         {"WinCRC: header and rule only is an empty list",
          "Name   CRC32     Bytes\r\n-----  --------  ------\r\n",
          AlgoCrc32,
@@ -204,9 +244,7 @@ TEST_F(ListReaderTest, RefusesDamagedListsWhole) {
         {"", ENODATA, 0, "empty file"},
         {"\r\n\r\n", EINVAL, 0, "only empty lines"},
         {"Files  CRC32  Bytes\r\n---\r\n", EINVAL, 1, "neither header"},
-        // Only CR LF ends a line: with bare LF the whole file is one header line.
-        {"Name  CRC32  Bytes\n-----\na  1A2B3C4D  1\n", EINVAL, 1, "bare LF"},
-        {"Listing of files CRC32\n\nDate Time Bytes CRC32 Name\n---\n", EINVAL, 1, "bare LF"},
+        {"Name  CRC32  Bytes\n-----\na  1A2B3C4D\n", EINVAL, 3, "a short row with LF ends"},
         {"Listing of files : \r\n\r\nDate Time Bytes Name\r\n---\r\n", EINVAL, 1, "no algorithm"},
         {"Listing of files CRC32: \r\n\r\n", EINVAL, 2, "no column header"},
         {"Listing of files CRC32: \r\n\r\nDate Time Bytes CRC32 Name\r\n", EINVAL, 3, "no rule"},

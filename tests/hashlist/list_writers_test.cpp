@@ -16,6 +16,7 @@
 #include "engine/batch_entry_list.h"
 #include "engine/indexed_entry_list.h"
 #include "hashlist/clipboard_double.h"
+#include "hashlist/list_reader.h"
 
 namespace velquist {
 namespace {
@@ -240,6 +241,36 @@ TEST(WriteHashLists, LayoutEdgeCases) {
               "-------------------------------------------------------------------------------"
               "------\n"
               "Total  1 Files  12,345,678,901 Bytes\n")},
+        // 日本語の名前.txt is 22 bytes but 16 columns; "e" with a combining acute accent is 3
+        // bytes and one column; halfwidth katakana take one column each.
+        {"names padded by display columns, not bytes",
+         AlgoCrc16,
+         {{"日本語の名前.txt", 1, {}, {{AlgoCrc16, "0001"}}},
+          {"cafe\u0301/ｱｲｳ.txt", 2, {}, {{AlgoCrc16, "0002"}}},
+          {"plain-ascii-name", 3, {}, {{AlgoCrc16, "0003"}}}},
+         WinCrc,
+         AlgoCrc16,
+         Crlf("Name              CRC   Bytes\n"
+              "----------------  ----  ------\n"
+              "plain-ascii-name  0003       3\n"
+              "日本語の名前.txt  0001       1\n"
+              "cafe\u0301\\ｱｲｳ.txt      0002       2\n"
+              "------------------------------\n"
+              "Total  3 Files  6 Bytes\n")},
+        {"Format 2 pads by display columns as well",
+         AlgoCrc16,
+         {{"日本語の名前.txt", 1, Calendar(2004, 3, 15, 9, 8, 7), {{AlgoCrc16, "0001"}}},
+          {"plain-ascii-name", 3, Calendar(2004, 3, 15, 9, 8, 7), {{AlgoCrc16, "0003"}}}},
+         Alst,
+         AlgoCrc16,
+         Crlf("Listing of files CRC: \n"
+              "\n"
+              "Date       Time     Bytes  Name             CRC\n"
+              "---------- -------- ------ ---------------- ----\n"
+              "2004-03-15 09:08:07      3 plain-ascii-name 0003\n"
+              "2004-03-15 09:08:07      1 日本語の名前.txt 0001\n"
+              "------------------------------------------------\n"
+              "Total  2 Files  4 Bytes\n")},
         {"empty WinCRC list",
          AlgoCrc32 | AlgoMd5,
          {},
@@ -445,6 +476,39 @@ TEST(CopyHashListToClipboard, ATextBeyondTheClipboardLimitIsReported) {
                                        "エラー番号 : 105\n",
                                        0),
               0u);
+}
+
+}  // namespace
+}  // namespace velquist
+
+namespace velquist {
+namespace {
+
+// Each name written in each format and read back: the formats that give another name back (or
+// none) are exactly those WhyListsCannotCarry names.
+TEST(WhyListsCannotCarry, AgreesWithWhatTheReaderGivesBack) {
+    const std::string_view names[] = {"plain.txt", "a\\b.txt",   "line\nbreak", "cr\rname\r",
+                                      " leading",  "trailing ",  "sub/ inner ", "in  side",
+                                      ";semi",     "tab\tname"};
+    for (const std::string_view name : names) {
+        for (ListFormat format = 1; format <= kListSfv; format <<= 1) {
+            SCOPED_TRACE(std::string(name) + " in format " + std::to_string(format));
+            ScratchFolder scratch;
+            JobList job(AlgoCrc32,
+                        {{name, 1, Calendar(2004, 3, 15, 9, 8, 7), {{AlgoCrc32, "0A0B0C0D"}}}});
+            std::string path;
+            ErrorRecord error;
+            ASSERT_TRUE(WriteHashLists(error, scratch / "list", AlgoCrc32, format, job.list,
+                                       [&](const std::string& written) { path = written; }));
+            IndexedEntryList read(2);
+            ASSERT_TRUE(read.Prepare());
+            // A checksum file left without rows names no file and is no list at all.
+            const bool same = LoadHashList(read, path) && read.Count() == 1 &&
+                              read.EntryAt(0)->RelativeName() == std::string(name);
+            EXPECT_EQ(WhyListsCannotCarry(name, format) == nullptr, same);
+        }
+    }
+    EXPECT_EQ(WhyListsCannotCarry("a\\b", 0), nullptr) << "no list, nothing lost";
 }
 
 }  // namespace

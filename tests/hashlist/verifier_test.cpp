@@ -11,6 +11,7 @@
 
 #include "algo/algorithm_set.h"
 #include "engine/indexed_entry_list.h"
+#include "hashlist/sums_reader.h"
 
 namespace velquist {
 namespace {
@@ -524,6 +525,33 @@ TEST(VerifierTest, HashingThreadAndWindowThreadTogether) {
     hashing.join();
     lists.verifier.FindMissing();
     EXPECT_EQ(lists.Counts(), (std::vector<int32_t>{kFiles / 2, 0, kFiles / 2, 0, 0}));
+}
+
+}  // namespace
+}  // namespace velquist
+
+namespace velquist {
+namespace {
+
+// Another tool's checksum file names only the files it cares about: the others, hashed fine or
+// not, get no verdict and no record; the named ones are judged as usual, without sizes.
+TEST(VerifierTest, FilesAListOfSomeFilesDoesNotNameAreNotReported) {
+    Comparison c(AlgoSha256, AlgoSha256, kListNamesSomeFiles);
+    c.List("named.iso", 0, LocalTime{}, 1);
+    c.List("changed.iso", 0, LocalTime{}, 2);
+    c.List("gone.iso", 0, LocalTime{}, 3);
+    FileEntry* named = c.Hash("named.iso", 1, 123456);
+    FileEntry* changed = c.Hash("changed.iso", 9);
+    FileEntry* other = c.Hash("README", 4);
+    FileEntry* unreadable = c.Add("private.key");
+    c.Fail(unreadable);
+    c.verifier.FindMissing();
+    EXPECT_EQ(named->compareStatus, VerdictMatch) << "no size to compare";
+    EXPECT_EQ(changed->compareStatus, VerdictDiffers);
+    EXPECT_EQ(other->compareStatus, VerdictNone);
+    EXPECT_EQ(unreadable->compareStatus, VerdictNone);
+    EXPECT_EQ(c.Counts(), (std::vector<int32_t>{1, 0, 1, 1, 0}));
+    EXPECT_EQ(c.RecordNames(), (std::vector<std::string>{"changed.iso", "gone.iso"}));
 }
 
 }  // namespace

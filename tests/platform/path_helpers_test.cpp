@@ -95,7 +95,8 @@ TEST(PathHelpers, ParseInputPathsFollowsTheQuoteRules) {
 
 TEST(PathHelpers, RecognisesHashListFilesByExtension) {
     for (const char* extension : {"crc", "crc32", "md5", "sha1", "sha256", "sha384", "sha512",
-                                  "rmd128", "rmd160", "rmd256", "rmd320", "lft", "lst", "alst"}) {
+                                  "rmd128", "rmd160", "rmd256", "rmd320", "lft", "lst", "alst",
+                                  "md5sums", "SHA256SUMS", "rmd160sums", "sums", "sfv"}) {
         EXPECT_TRUE(IsHashListFileName(std::string("/lists/x.") + extension)) << extension;
     }
     struct Case {
@@ -106,7 +107,8 @@ TEST(PathHelpers, RecognisesHashListFilesByExtension) {
         {"LIST.SHA1", true},    {"/a/b.Alst", true},     {"list.sha224", false},
         {"list", false},        {"list.", false},        {"/a/list.md5.txt", false},
         {"/a/.md5", false},     {"/lists.md5/x", false}, {"/a/b.md", false},
-        {"/a/b.crc32 ", false},
+        {"/a/b.crc32 ", false}, {"/a/b.lstsums", false}, {"/a/b.sum", false},
+        {"/a/b.xsums", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsHashListFileName(c.path), c.expected) << c.path;
 }

@@ -30,6 +30,7 @@ std::string ColumnLines(const char* section, int first, int step) {
 void ExpectDefaults(const AppSettings& s) {
     EXPECT_EQ(s.AlgorithmMaskFromSettings(), AlgoCrc16);
     EXPECT_EQ(s.ListFormatFromSettings(), kListWinCrc);
+    EXPECT_EQ(s.ListCodePage, "CP932");
     EXPECT_EQ(s.ListMode, 1);
     EXPECT_EQ(s.Top, -10000);
     EXPECT_EQ(s.Left, -10000);
@@ -81,7 +82,8 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
     AppSettings s;
     s.Top = 11, s.Left = 12, s.cx = 13, s.cy = 14, s.Maximized = 1, s.AlwaysOnTop = 1;
     s.SetAlgorithmsFromMask(kAllAlgorithms & ~AlgoCrc16);
-    s.SetListFormats(kAllListFormats & ~kListWinCrc);
+    s.SetListFormats(kEveryListFormat & ~kListWinCrc & ~kListBsd);
+    s.ListCodePage = "CP949";
     s.Subfolder = 1, s.FileAccessNoBuffering = 1, s.HashXor = 1, s.OutTxtXor = 1;
     s.DisplayFullPath = 0, s.CalcHashAutoStart = 0, s.ListMode = 0, s.DisplaySmallLetter = 1;
     s.DisplayQuery1 = 0, s.ProcessPriorityActive = 4, s.ProcessPriorityNonActive = 0;
@@ -102,11 +104,12 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
         "[Window]\nTop=11\nLeft=12\ncx=13\ncy=14\nMaximized=1\nAlwaysOnTop=1\n\n"
         "[Option]\nCalcCRC16=0\nCalcCRC32=1\nCalcMD5=1\nCalcSHA1=1\nCalcSHA256=1\n"
         "CalcSHA384=1\nCalcSHA512=1\nCalcRIPEMD128=1\nCalcRIPEMD160=1\nCalcRIPEMD256=1\n"
-        "CalcRIPEMD320=1\nWinCRC=0\nFCTbyCRC=1\nExtension=1\nExtension2=1\nSubfolder=1\n"
+        "CalcRIPEMD320=1\nWinCRC=0\nFCTbyCRC=1\nExtension=1\nExtension2=1\nGNU=1\nBSD=0\n"
+        "SFV=1\nSubfolder=1\n"
         "FileAccessNoBuffering=1\nHashXor=1\nOutTxtXor=1\nDisplayFullPath=0\n"
         "CalcHashAutoStart=0\nListMode=0\nDisplaySmallLetter=1\nDisplayQuery1=0\n"
         "ProcessPriorityActive=4\nProcessPriorityNonActive=0\nProcessPriorityMinimize=3\n"
-        "LV_GridLines=1\nLV_FontName=Noto Sans CJK JP\nLV_FontPoint=105\nKeepGoing=1\n\n"
+        "LV_GridLines=1\nLV_FontName=Noto Sans CJK JP\nLV_FontPoint=105\nKeepGoing=1\nListCodePage=CP949\n\n"
         "[InComboBox]\nMaxCount=12\nString01=\"/a b/x\" \"/c/y\"\nString02=/plain path\n"
         "String03=x \"y\"\n\n"
         "[OutComboBox]\nMaxCount=3\nString01=/out/list.txt\n\n" +
@@ -117,7 +120,8 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
     ASSERT_EQ(read.LoadSettings(scratch / "a.ini"), 0);
     EXPECT_EQ(read.InComboBox.entries, s.InComboBox.entries) << "history texts must not change";
     EXPECT_EQ(read.AlgorithmMaskFromSettings(), kAllAlgorithms & ~AlgoCrc16);
-    EXPECT_EQ(read.ListFormatFromSettings(), kAllListFormats & ~kListWinCrc);
+    EXPECT_EQ(read.ListFormatFromSettings(), kEveryListFormat & ~kListWinCrc & ~kListBsd);
+    EXPECT_EQ(read.ListCodePage, "CP949");
     EXPECT_EQ(read.LV_FontName, "Noto Sans CJK JP");
     EXPECT_EQ(read.KeepGoing, 1);
     EXPECT_EQ(read.ColumnWidth2, s.ColumnWidth2);
