@@ -73,9 +73,10 @@ std::string PrintableName(const char* name) {
 // How many list files a batch job with these choices writes.
 int ListCount(AlgorithmMask algorithms, ListFormat formats) {
     const int perAlgorithm = std::popcount(static_cast<uint32_t>(
-        formats & (kListWinCrc | kListFctByCrc | kListFormat1)));
+        formats & (kListWinCrc | kListFctByCrc | kListFormat1 | kListGnu)));
     const int algorithmCount = std::popcount(static_cast<uint32_t>(algorithms & kAllAlgorithms));
-    return algorithmCount * perAlgorithm + ((formats & kListFormat2) != 0 ? 1 : 0);
+    return algorithmCount * perAlgorithm +
+           std::popcount(static_cast<uint32_t>(formats & (kListFormat2 | kListBsd | kListSfv)));
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -219,7 +220,7 @@ int HeadlessRunner::RunBatch() {
         if (lists != 1) {
             Message("velquist: /OUT:- writes one list to standard output, but the choices make " +
                     std::to_string(lists) +
-                    " lists: choose one algorithm and one of /TCRC, /TLFT, /TLST, or /TALST alone");
+                    " lists: choose one algorithm and one list format alone");
             return kExitUsage;
         }
     }

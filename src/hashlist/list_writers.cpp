@@ -626,6 +626,14 @@ std::vector<std::string> HashListFileNames(const std::string& outputPath, Algori
         if ((formats & kListFormat1) != 0) names.push_back(name + ".lst");
     }
     if ((formats & kListFormat2) != 0) names.push_back(ListNameFor(outputPath, ".alst"));
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        if ((formats & kListGnu) == 0) break;
+        if ((mask & algorithm.id) != 0) {
+            names.push_back(ListNameFor(outputPath, std::string(algorithm.extension) + "sums"));
+        }
+    }
+    if ((formats & kListBsd) != 0) names.push_back(ListNameFor(outputPath, ".sums"));
+    if ((formats & kListSfv) != 0) names.push_back(ListNameFor(outputPath, ".sfv"));
     return names;
 }
 

@@ -78,8 +78,6 @@ TEST(CommandLine, FillsTheSettings) {
         {{"/tcrc", "/TLFT", "/TALST"}, {}, "", 0, kAllListFormats & ~kListFormat1, -1, -1},
         {{"/TGNU", "--bsd", "-tsfv"}, {}, "", 0, kSumsListFormats, -1, -1},
         {{"--gnu", "/TLST"}, {}, "", 0, kListGnu | kListFormat1, -1, -1},
-        // The short names are dash-only: "/sfv" may well be a folder.
-        {{"/sfv"}, {"/sfv"}, "/sfv.txt", 0, 0, -1, -1},
         {{"/SUBFOLDER", "/NOSUBFOLDER"}, {}, "", 0, 0, 0, -1},
         {{"/NOSUBFOLDER", "/subfolder"}, {}, "", 0, 0, 1, -1},
         {{"/LM", "/BM"}, {}, "", 0, 0, -1, 0},
@@ -259,6 +257,9 @@ TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
         {{"/md5", "--help", "--bogus"}, CommandLineAction::ShowHelp, 0, "Usage: velquist"},
         {{"-h"}, CommandLineAction::ShowHelp, 0, "Usage: velquist"},
         {{"/", "--VERSION"}, CommandLineAction::ShowVersion, 0, "velquist " VELQUIST_VERSION},
+        // The short format names are dash-only ("/sfv" may well be a folder), so a missing
+        // "/sfv" is a mistyped path, not a switch.
+        {{"/sfv"}, CommandLineAction::Error, 2, "velquist: '/sfv' is neither an option"},
         {{"/md5", "--bogus", "--help"},
          CommandLineAction::Error,
          2,

@@ -364,9 +364,9 @@ TEST(WriteHashLists, NamesTheFilesAfterTheOutputPath) {
 // exactly the files written, for every choice of layouts.
 TEST(WriteHashLists, HashListFileNamesAreTheFilesWritten) {
     ScratchFolder scratch;
-    const AlgorithmMask mask = AlgoCrc16 | AlgoMd5 | AlgoSha256;
+    const AlgorithmMask mask = AlgoCrc16 | AlgoCrc32 | AlgoMd5 | AlgoSha256;  // SFV needs CRC-32
     JobList job(mask, {});
-    for (ListFormat formats = 1; formats <= kAllListFormats; ++formats) {
+    for (ListFormat formats = 1; formats <= kEveryListFormat; ++formats) {
         SCOPED_TRACE(formats);
         std::vector<std::string> written;
         ErrorRecord error;
