@@ -32,6 +32,7 @@
 #include "ui/common/commands.h"
 #include "ui/controller/main_ctrl_wnd.h"
 #include "ui/dialogs/compare_dlg.h"
+#include "ui/dialogs/convert_dlg.h"
 #include "ui/support/drop_events.h"
 #include "ui/support/fake_ui_services.h"
 
@@ -59,6 +60,9 @@ constexpr int kWinCrc = 0;
 constexpr int kLft = 1;
 constexpr int kLst = 2;
 constexpr int kAlst = 3;
+constexpr int kGnu = 4;
+constexpr int kBsd = 5;
+constexpr int kSfv = 6;
 
 QString TestRoot() {
     const QString root = qEnvironmentVariable("VELQUIST_TEST_TMP", QDir::tempPath());
@@ -271,6 +275,9 @@ private Q_SLOTS:
     void cancelWhilePausedLeavesNothingBehind();
     void jobWithoutFilesEndsInErrorBox_data();
     void jobWithoutFilesEndsInErrorBox();
+    void completionNamesFilesTheListsCannotCarry();
+    void conversionReportsItsOutcome_data();
+    void conversionReportsItsOutcome();
     void exclusiveChoiceToggles_data();
     void exclusiveChoiceToggles();
     void runRefusedWithoutWhatItNeeds_data();
@@ -354,6 +361,10 @@ void BasicModeTest::batchJobWritesWhatTheProgramWritesWithoutWindow_data() {
         << QList<int>{kCrc32, kRipemd160} << QList<int>{kLft, kAlst} << false
         << QStringList{"/CRC32", "/RIPEMD160", "/TLFT", "/TALST", "/NOSUBFOLDER"} << 3
         << QStringLiteral("2") << QStringLiteral("70,003");
+    QTest::newRow("CRC-32 and SHA-256 as the GNU, BSD and SFV files of other tools")
+        << QList<int>{kCrc32, kSha256} << QList<int>{kGnu, kBsd, kSfv} << true
+        << QStringList{"/CRC32", "/SHA256", "/TGNU", "/TBSD", "/TSFV", "/SUBFOLDER"} << 4
+        << QStringLiteral("3") << QStringLiteral("1,304,570");
 }
 
 void BasicModeTest::batchJobWritesWhatTheProgramWritesWithoutWindow() {
@@ -500,6 +511,70 @@ void BasicModeTest::jobWithoutFilesEndsInErrorBox() {
     QVERIFY2(box.text.contains(QStringLiteral("エラー番号 : ")), qPrintable(box.text));
     QCOMPARE(window->State(), CBasicModeDlg::Idle);
     QVERIFY(!QFile::exists(scratch.filePath(QStringLiteral("out.crc"))));
+}
+
+// A name the lists would read back as another name is told in the completion box, since a
+// check of those lists will not find the file.
+void BasicModeTest::completionNamesFilesTheListsCannotCarry() {
+    QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
+    const QString input = scratch.filePath(QStringLiteral("in")) + QLatin1Char('/');
+    WriteFile(input + QStringLiteral("plain.txt"), "a");
+    WriteFile(input + QStringLiteral("back\\slash.txt"), "b");
+    Session session;
+    CBasicModeDlg* window = session.Window();
+    QVERIFY(window != nullptr);
+    Choose(window, {kMd5}, {kWinCrc});
+    window->InputBox()->setEditText(input);
+    window->OutputBox()->setEditText(scratch.filePath(QStringLiteral("out.txt")));
+
+    QTest::mouseClick(window->Button(kCmdOk), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.Fake().boxes.empty(), kLongWait);
+
+    const ShownBox& box = session.Fake().boxes[0];
+    QCOMPARE(box.caption, kDoneCaption);
+    QVERIFY2(box.text.startsWith(kDoneText + QStringLiteral("\n\n")), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(QStringLiteral(":\nback\\slash.txt (it holds a '\\')")),
+             qPrintable(box.text));
+}
+
+void BasicModeTest::conversionReportsItsOutcome_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("textStart");
+    QTest::newRow("into a list without sizes")
+        << kBsd << QStringLiteral("正常完了") << QStringLiteral("正しく変換できました");
+    // Sizes the list does not have would all read as 0 and check as changed files.
+    QTest::newRow("into a layout with sizes")
+        << kWinCrc << kErrorCaption << QStringLiteral("変換できませんでした\n\n");
+}
+
+void BasicModeTest::conversionReportsItsOutcome() {
+    QFETCH(int, format);
+    QFETCH(QString, caption);
+    QFETCH(QString, textStart);
+    QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
+    const QString source = scratch.filePath(QStringLiteral("list.md5sums"));
+    WriteFile(source, "d41d8cd98f00b204e9800998ecf8427e  empty.txt\n");
+    Session session;
+    CBasicModeDlg* window = session.Window();
+    QVERIFY(window != nullptr);
+    session.Fake().dialogHandlers.push_back([&](QDialog& dialog) {
+        auto& convert = static_cast<CConvertDlg&>(dialog);
+        convert.SourceBox()->setEditText(source);
+        convert.DestinationBox()->setEditText(scratch.filePath(QStringLiteral("new.txt")));
+        convert.FormatBox(format)->setChecked(true);
+        convert.accept();
+        return convert.result();
+    });
+
+    window->OnCommand(kCmdConvert);
+
+    QCOMPARE(session.Fake().boxes.size(), size_t(1));
+    const ShownBox& box = session.Fake().boxes[0];
+    QCOMPARE(box.caption, caption);
+    QVERIFY2(box.text.startsWith(textStart), qPrintable(box.text));
+    QCOMPARE(QFile::exists(scratch.filePath(QStringLiteral("new.sums"))), format == kBsd);
+    QVERIFY(!QFile::exists(scratch.filePath(QStringLiteral("new.md5"))));
 }
 
 void BasicModeTest::exclusiveChoiceToggles_data() {

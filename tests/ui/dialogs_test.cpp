@@ -298,7 +298,9 @@ void DialogsTest::convertFormats_data() {
     QTest::newRow("WinCRC") << QList<int>{0} << int(kListWinCrc);
     QTest::newRow("lft and alst") << QList<int>{1, 3} << int(kListFctByCrc | kListFormat2);
     QTest::newRow("lst") << QList<int>{2} << int(kListFormat1);
-    QTest::newRow("all") << QList<int>{0, 1, 2, 3} << int(kAllListFormats);
+    QTest::newRow("our four") << QList<int>{0, 1, 2, 3} << int(kAllListFormats);
+    QTest::newRow("GNU and SFV") << QList<int>{4, 6} << int(kListGnu | kListSfv);
+    QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5, 6} << int(kEveryListFormat);
 }
 
 void DialogsTest::convertFormats() {
@@ -311,9 +313,9 @@ void DialogsTest::convertFormats() {
     dlg.show();
 
     QCOMPARE(dlg.windowTitle(), QStringLiteral("해쉬리스트 변환"));
-    const QStringList labels{"WinCRC", "폴더비교 툴 by CRC (*.lft)", "형식1 (*.lst)",
-                             "형식2 (*.alst)"};
-    for (int i = 0; i < 4; ++i) {
+    const QStringList labels{"WinCRC",      "폴더비교 툴 by CRC (*.lft)", "형식1 (*.lst)",
+                             "형식2 (*.alst)", "GNU (*sums)", "BSD (*.sums)", "SFV (*.sfv)"};
+    for (int i = 0; i < labels.size(); ++i) {
         QCOMPARE(dlg.FormatBox(i)->text(), labels[i]);
         QVERIFY(!dlg.FormatBox(i)->isChecked());
     }

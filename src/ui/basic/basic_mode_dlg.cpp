@@ -23,6 +23,7 @@
 #include "app/progress_text.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
+#include "hashlist/list_writers.h"
 #include "platform/path_helpers.h"
 #include "ui/basic/tray_icon.h"
 #include "ui/common/app_icon.h"
@@ -45,11 +46,9 @@ const char* const kAlgorithmLabels[kAlgorithmCount] = {
     "CRC16", "CRC32", "MD5", "SHA-1", "SHA-256", "SHA-384", "SHA-512",
     "RIPEMD-128", "RIPEMD-160", "RIPEMD-256", "RIPEMD-320",
 };
-const char* const kFormatLabels[kFormatCount] = {
-    "WinCRC", "폴더비교 툴 by CRC (*.lft)", "형식1 (*.lst)", "형식2 (*.alst)",
-};
 const char* const kFormatItems[kFormatCount] = {
     "WinCRC(&1)", "Folder Comparing Tool by CRC(&2)", "형식1(&3)", "형식2(&4)",
+    "GNU(&5)",    "BSD(&6)",                          "SFV(&7)",
 };
 
 const QString kPauseText = QStringLiteral("일시정지");
@@ -66,8 +65,9 @@ int32_t& AlgorithmValue(AppSettings& settings, int index) {
 }
 
 int32_t& FormatValue(AppSettings& settings, int index) {
-    int32_t* values[kFormatCount] = {&settings.WinCRC, &settings.FCTbyCRC, &settings.Extension,
-                                     &settings.Extension2};
+    int32_t* values[kFormatCount] = {&settings.WinCRC,     &settings.FCTbyCRC, &settings.Extension,
+                                     &settings.Extension2, &settings.GNU,      &settings.BSD,
+                                     &settings.SFV};
     return *values[index];
 }
 
@@ -156,7 +156,7 @@ void CBasicModeDlg::BuildControls() {
     auto* formatGroup = new QGroupBox(QStringLiteral("출력형식"));
     auto* formatGrid = new QGridLayout(formatGroup);
     for (int i = 0; i < kFormatCount; ++i) {
-        formatBoxes[i] = new QCheckBox(QString::fromUtf8(kFormatLabels[i]));
+        formatBoxes[i] = new QCheckBox(FormatLabel(i));
         formatGrid->addWidget(formatBoxes[i], i / 2, i % 2);
         connect(formatBoxes[i], &QCheckBox::clicked, this,
                 [this, i] { OnCommand(kCmdFormatFirst + i); });
@@ -553,6 +553,7 @@ void CBasicModeDlg::Completion() {
     engine.JoinHashing();
     const bool failed = engine.HasError();
     const QString errorText = FromUtf8(engine.LastErrorText());
+    const QString uncarried = failed ? QString() : NamesListsCannotCarry();
     engine.ClearAll();
     settings.inputPaths.clear();
     settings.outputPath.clear();
@@ -571,11 +572,30 @@ void CBasicModeDlg::Completion() {
     if (failed) {
         Ui().MessageBox(this, errorText, QStringLiteral("エラー発生"), BoxIcon::Warning);
     } else {
-        Ui().MessageBox(this, QStringLiteral("処理が正常に完了しました"), QStringLiteral("通知"),
-                        BoxIcon::Information);
+        Ui().MessageBox(this, QStringLiteral("処理が正常に完了しました") + uncarried,
+                        QStringLiteral("通知"), BoxIcon::Information);
     }
     jobState = Idle;
     ShowIdleDisplay();
+}
+
+QString CBasicModeDlg::NamesListsCannotCarry() {
+    // The layouts cannot change, so a name they would read back as another name is at least
+    // told: checking such a list will not find that file.
+    constexpr int kShown = 20;
+    QStringList lines;
+    int count = 0;
+    ForEachNameListsCannotCarry(engine.BatchList(), settings.ListFormatFromSettings(),
+                                [&](const std::string& name, const char* why) {
+                                    if (++count <= kShown) {
+                                        lines << FromUtf8(name) + QStringLiteral(" (") +
+                                                     QString::fromUtf8(why) + QLatin1Char(')');
+                                    }
+                                });
+    if (count == 0) return QString();
+    if (count > kShown) lines << QStringLiteral("... (%1)").arg(count);
+    return QStringLiteral("\n\n次のファイルは名前がリストに正しく書けないため、検査では見つかりません:\n") +
+           lines.join(QLatin1Char('\n'));
 }
 
 void CBasicModeDlg::ToTray() {

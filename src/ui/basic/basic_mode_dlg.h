@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "settings/app_settings.h"
+#include "ui/common/commands.h"
 #include "ui/common/posted_message.h"
 
 class QCheckBox;
@@ -84,6 +85,7 @@ private:
     void PauseOrContinue();
     void Cancel();
     void Completion();
+    QString NamesListsCannotCarry();
     void ToTray();
     void FromTray();
     void RemoveTrayIcon();
@@ -127,7 +129,7 @@ private:
     QComboBox* inputBox = nullptr;
     QComboBox* outputBox = nullptr;
     QCheckBox* algorithmBoxes[11] = {};
-    QCheckBox* formatBoxes[4] = {};
+    QCheckBox* formatBoxes[kFormatCount] = {};
     QCheckBox* subfolderBox = nullptr;
     QPushButton* runButton = nullptr;
     QPushButton* cancelButton = nullptr;

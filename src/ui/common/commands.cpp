@@ -37,6 +37,14 @@ const char* const kPriorityItems[15] = {
 
 }  // namespace
 
+QString FormatLabel(int index) {
+    static const char* const kLabels[kFormatCount] = {
+        "WinCRC",      "폴더비교 툴 by CRC (*.lft)", "형식1 (*.lst)", "형식2 (*.alst)",
+        "GNU (*sums)", "BSD (*.sums)",              "SFV (*.sfv)",
+    };
+    return QString::fromUtf8(kLabels[index]);
+}
+
 QString WindowTitle() {
     return QStringLiteral("Velquist  ver0.39β");
 }
@@ -130,8 +138,11 @@ void RunConversion(QWidget* parent, AppSettings& settings, HashEngine& engine) {
         Ui().MessageBox(parent, QStringLiteral("正しく変換できました"), QStringLiteral("正常完了"),
                         BoxIcon::Information);
     } else {
-        Ui().MessageBox(parent, QStringLiteral("変換できませんでした"), QStringLiteral("エラー発生"),
-                        BoxIcon::Warning);
+        // Why, when the conversion knows: a list that cannot be read, a layout that would show
+        // every size as 0, a folder that cannot be written.
+        QString text = QStringLiteral("変換できませんでした");
+        if (engine.LastError() != 0) text += QStringLiteral("\n\n") + FromUtf8(engine.LastErrorText());
+        Ui().MessageBox(parent, text, QStringLiteral("エラー発生"), BoxIcon::Warning);
     }
 }
 

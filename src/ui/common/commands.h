@@ -44,13 +44,17 @@ enum Command : int {
     kCmdCancelAll = 2001,
     kCmdPause = 2002,
     kCmdAlgorithmFirst = 3001,  // to 3011, in algorithm order
-    kCmdFormatFirst = 3100,     // to 3103, list format bits 1, 2, 4, 8
+    kCmdFormatFirst = 3100,     // to 3106, list format bits 1 to 64
 };
 
-inline constexpr int kFormatCount = 4;
+// Our four layouts, then the checksum files of the usual Linux tools (list format bits 1 to 64).
+inline constexpr int kFormatCount = 7;
 
 // The program's title and the About box's texts.
 QString WindowTitle();
+
+// The label of a list format's check box, by its bit number.
+QString FormatLabel(int index);
 
 // Adds a menu item for a command; checkable items show the value of a toggle.
 QAction* AddCommand(QMenu* menu, int id, const QString& text, bool checkable = false);

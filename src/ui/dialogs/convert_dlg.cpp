@@ -42,22 +42,18 @@ CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
     auto* destinationLabel = new QLabel(QStringLiteral("변환후 저장될 파일"), this);
     destinationBox = NewPathBox(this, &settings.OutComboBox);
     destinationLabel->setBuddy(destinationBox);
-    auto* destinationBrowse = NewSmallButton(QStringLiteral("..."), QStringLiteral("destinationBrowse"), this);
+    auto* destinationBrowse =
+        NewSmallButton(QStringLiteral("..."), QStringLiteral("destinationBrowse"), this);
     fields->addWidget(destinationLabel, 1, 0);
     fields->addWidget(destinationBox, 1, 1);
     fields->addWidget(destinationBrowse, 1, 2);
 
     auto* formatGroup = new QGroupBox(QStringLiteral("변환형식"), this);
-    auto* formatLayout = new QVBoxLayout(formatGroup);
-    const QString formatNames[4] = {
-        QStringLiteral("WinCRC"),
-        QStringLiteral("폴더비교 툴 by CRC (*.lft)"),
-        QStringLiteral("형식1 (*.lst)"),
-        QStringLiteral("형식2 (*.alst)"),
-    };
-    for (int i = 0; i < 4; ++i) {
-        formatBoxes[i] = new QCheckBox(formatNames[i], formatGroup);
-        formatLayout->addWidget(formatBoxes[i]);
+    auto* formatLayout = new QGridLayout(formatGroup);
+    // Our four layouts in the first column, the other tools' files in the second.
+    for (int i = 0; i < kFormatCount; ++i) {
+        formatBoxes[i] = new QCheckBox(FormatLabel(i), formatGroup);
+        formatLayout->addWidget(formatBoxes[i], i % 4, i / 4);
     }
     fields->addWidget(formatGroup, 2, 0, 1, 3);
 
@@ -80,7 +76,7 @@ CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
 
 void CConvertDlg::accept() {
     ListFormat chosen = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kFormatCount; ++i) {
         if (formatBoxes[i]->isChecked()) chosen |= ListFormat(1) << i;
     }
     if (chosen == 0) {

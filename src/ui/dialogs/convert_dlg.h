@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "settings/list_format.h"
+#include "ui/common/commands.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,7 @@ public:
 
     QComboBox* SourceBox() const { return sourceBox; }
     QComboBox* DestinationBox() const { return destinationBox; }
-    QCheckBox* FormatBox(int index) const { return formatBoxes[index]; }  // 0..3, bits 1..8
+    QCheckBox* FormatBox(int index) const { return formatBoxes[index]; }  // bit number
 
     void accept() override;
 
@@ -37,7 +38,7 @@ private:
     AppSettings& settings;
     QComboBox* sourceBox;
     QComboBox* destinationBox;
-    QCheckBox* formatBoxes[4];
+    QCheckBox* formatBoxes[kFormatCount];
 };
 
 }  // namespace velquist
