@@ -297,14 +297,17 @@ TEST(AppSettings, SavingFailsWithoutHarm) {
     // A missing configuration folder is created.
     EXPECT_EQ(s.SaveSettings(scratch / "config/velquist/velquist.ini"), 0);
 
-    if (geteuid() != 0) {
-        // A file that exists but cannot be read is not replaced: its keys would be lost.
-        WriteText(scratch / "unreadable.ini", "[Mine]\nkey=1\n");
-        ASSERT_EQ(chmod((scratch / "unreadable.ini").c_str(), 0200), 0);
-        EXPECT_EQ(s.SaveSettings(scratch / "unreadable.ini"), EACCES);
-        chmod((scratch / "unreadable.ini").c_str(), 0600);
-        EXPECT_EQ(ReadText(scratch / "unreadable.ini"), "[Mine]\nkey=1\n");
+    // A file that exists but cannot be read is not replaced: its keys would be lost. Root reads
+    // every file, so the save runs as an ordinary user, whose own file it then is.
+    const std::string unreadable = scratch / "unreadable.ini";
+    WriteText(unreadable, "[Mine]\nkey=1\n");
+    ASSERT_EQ(chmod(unreadable.c_str(), 0222), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(unreadable.c_str(), 65534, 65534), 0);
     }
+    ExpectAsOrdinaryUser(scratch, [&] { return s.SaveSettings(unreadable) == EACCES ? 0 : 1; });
+    chmod(unreadable.c_str(), 0644);
+    EXPECT_EQ(ReadText(unreadable), "[Mine]\nkey=1\n");
 }
 
 TEST(AppSettings, SettingsFileLocation) {
