@@ -40,6 +40,20 @@ std::string InputBoxText(const std::vector<std::string>& paths) {
 }
 
 // Whether any name in the hash list lies in a subfolder: then the check has to descend.
+// The names of a list that names its files by absolute paths (sha256sum run on /abs/file), or
+// nothing when any name is relative: such a list is checked at those paths themselves.
+std::vector<std::string> AbsoluteNames(IndexedEntryList& list) {
+    std::vector<std::string> names;
+    std::lock_guard guard(list.lock);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const FileEntry* entry = list.EntryAt(i);
+        if (entry == nullptr) continue;
+        if (entry->RelativeName()[0] != '/') return {};
+        names.emplace_back(entry->RelativeName());
+    }
+    return names;
+}
+
 bool ListNamesFolders(IndexedEntryList& list) {
     std::lock_guard guard(list.lock);
     for (int32_t i = 0; i < list.Count(); ++i) {
@@ -364,9 +378,16 @@ int HeadlessRunner::RunCheck() {
     engine.WorkList().SetMask(engine.HashListAlgorithms());
 
     std::vector<std::string> targets = settings.inputPaths;
+    bool recurse = settings.subfolderOverride ? settings.Subfolder != 0
+                                              : ListNamesFolders(engine.ReferenceList());
+    // A checksum file of absolute names is checked where it says, each name a file of its own.
+    bool fullPathNames = false;
+    if (targets.empty() && (engine.ReferenceList().listFlags & kListNamesSomeFiles) != 0) {
+        targets = AbsoluteNames(engine.ReferenceList());
+        fullPathNames = !targets.empty();
+        if (fullPathNames) recurse = false;
+    }
     if (targets.empty()) targets.push_back(DefaultCheckTarget(listPath));
-    const bool recurse = settings.subfolderOverride ? settings.Subfolder != 0
-                                                    : ListNamesFolders(engine.ReferenceList());
 
     StopSignalGuard signals;
     // The enumeration takes its inputs and the subfolder choice when it starts; the settings
@@ -375,7 +396,7 @@ int HeadlessRunner::RunCheck() {
     settings.inputPaths = targets;
     settings.Subfolder = recurse ? 1 : 0;
     phase = Phase::Enumerating;
-    const int started = engine.StartEnumeration();
+    const int started = engine.StartEnumeration(fullPathNames);
     settings.Subfolder = savedSubfolder;
     settings.inputPaths.clear();
     if (started != 0) {
@@ -386,7 +407,7 @@ int HeadlessRunner::RunCheck() {
     }
     if (PumpUntil(WM_APP_ENUM_DONE) == PumpResult::Stopped) return CancelCheck();
     engine.JoinEnumeration();
-    WarnAboutInputs(targets);
+    if (!fullPathNames) WarnAboutInputs(targets);  // a missing listed file gets its verdict
     {
         std::vector<UnreadableListedFolder> unreadable;
         for (const UnreadableFolder& folder : engine.LastEnumeration().unreadableFolders) {

@@ -240,7 +240,7 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
 
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report, const WorkerThread* controller,
-              const std::vector<std::string>& excludedFiles) {
+              const std::vector<std::string>& excludedFiles, bool fullPathNames) {
     *report = EnumerationReport{};
     // One input alone never meets a file twice: folder links are not descended, and hard
     // links have names of their own.
@@ -248,7 +248,13 @@ int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recu
     listed.Reset(excludedFiles, inputs.size() > 1);
     ListedFiles* filter = listed.Active() ? &listed : nullptr;
     int error = 0;
-    for (const InputNaming& input : NameInputs(inputs)) {
+    std::vector<InputNaming> naming;
+    if (fullPathNames) {
+        for (const std::string& input : inputs) naming.push_back({input, 0});
+    } else {
+        naming = NameInputs(inputs);
+    }
+    for (const InputNaming& input : naming) {
         error = EnumerateInput(list, input.path, recurse, report, controller, filter,
                                input.nameOffset);
         if (error != 0) break;
@@ -268,6 +274,7 @@ void EnumWorker::SetJob(EntryList* list, std::vector<std::string> inputs, bool r
     this->recurse = recurse;
     this->target = target;
     excludedFiles.clear();
+    fullPathNames = false;
 }
 
 void EnumWorker::Enumerate(const WorkerThread* controller) {
@@ -279,7 +286,8 @@ void EnumWorker::Enumerate(const WorkerThread* controller) {
         return;
     }
     const int error =
-        velquist::Enumerate(*list, inputs, recurse, target, &report, controller, excludedFiles);
+        velquist::Enumerate(*list, inputs, recurse, target, &report, controller, excludedFiles,
+                            fullPathNames);
     if (error != 0 && error != ECANCELED) {
         lastError = static_cast<uint32_t>(error);
         errorText = kListRefusedText;

@@ -68,10 +68,11 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
 //
 // A file that several inputs reach under the same relative name is added once, and the files
 // at excludedFiles (the job's own output, compared by identity, not by spelling) not at all.
+// With fullPathNames every entry's relative name is its whole path as the input gave it.
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report,
               const WorkerThread* controller = nullptr,
-              const std::vector<std::string>& excludedFiles = {});
+              const std::vector<std::string>& excludedFiles = {}, bool fullPathNames = false);
 
 // The worker that enumerates a list-mode job's inputs on a thread of its own; the hashing thread
 // of a batch job calls Enumerate() of the same object directly instead.
@@ -86,6 +87,9 @@ public:
                 MessageTarget* target);
     // Files the next run must not add (see velquist::Enumerate); SetJob forgets them.
     void ExcludeFiles(std::vector<std::string> paths) { excludedFiles = std::move(paths); }
+    // The next run names every entry by its whole path, as a list of absolute names does;
+    // SetJob forgets it.
+    void NameByFullPath() { fullPathNames = true; }
 
     // The enumeration body. Sets lastError and errorText when the list refused an entry. It
     // ends early when this worker, or the given controller (the hashing thread that runs a batch
@@ -105,6 +109,7 @@ private:
     bool recurse = false;
     MessageTarget* target = nullptr;
     std::vector<std::string> excludedFiles;
+    bool fullPathNames = false;
     EnumerationReport report;
 };
 

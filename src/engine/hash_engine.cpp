@@ -103,9 +103,10 @@ void HashEngine::ClearAll() {
     verifier.ResetVerifier();
 }
 
-int HashEngine::StartEnumeration() {
+int HashEngine::StartEnumeration(bool fullPathNames) {
     enumWorker.Join();
     enumWorker.SetJob(currentList, settings->inputPaths, settings->Subfolder != 0, target);
+    if (fullPathNames) enumWorker.NameByFullPath();
     return enumWorker.Start(ThreadPriority::Normal, kEnumerationStackSize);
 }
 

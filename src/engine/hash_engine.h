@@ -80,7 +80,8 @@ public:
     // keepGoing, files that cannot be read are left out (SkippedFiles) instead of ending the job.
     int StartBatch(bool keepGoing = false);
     void ClearAll();
-    int StartEnumeration();
+    // With fullPathNames the entries are named by their whole paths (a list of absolute names).
+    int StartEnumeration(bool fullPathNames = false);
     int StartHashing();
     void PauseAll();
     void ResumeAll();

@@ -154,6 +154,40 @@ TEST_F(ListFormatsTest, ChecksOtherToolsListsAsTheToolsDo) {
     }
 }
 
+// sha256sum run on absolute paths writes absolute names: such a list is checked at those paths,
+// wherever it lies and whatever the current folder.
+TEST_F(ListFormatsTest, ChecksListsOfAbsoluteNamesWhereTheySay) {
+    struct Change {
+        const char* what;
+        void (*apply)(const ScratchFolder&);
+        int status;
+        const char* summary;
+    };
+    const Change changes[] = {
+        {"unchanged", [](const ScratchFolder&) {}, 0, " ○:3  △:0  ×:0  －:0"},
+        {"changed", [](const ScratchFolder& s) { s.Write("d/sub/b.bin", PatternBytes(70000, 2)); },
+         1, " ○:2  △:0  ×:1  －:0"},
+        {"removed", [](const ScratchFolder& s) { std::filesystem::remove(s / "d/a.txt"); }, 1,
+         " ○:2  △:0  ×:0  －:1"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        std::filesystem::remove_all(scratch / "d");
+        MakeTree();
+        const std::string list = scratch.MakeFolder("lists") + "/SHA256SUMS";
+        WriteText(list, Capture("sha256sum " + Quoted(scratch / "d/a.txt") + " " +
+                                Quoted(scratch / "d/sub/b.bin") + " " +
+                                Quoted(scratch / "d/c d.txt")) + "\n");
+        scratch.Write("d/unlisted.iso", "not in the list");
+        change.apply(scratch);
+        const RunResult run = Run({"--check=lists/SHA256SUMS"});
+        EXPECT_EQ(run.status, change.status) << run.out << run.err;
+        EXPECT_EQ(run.status, ToolStatus("sha256sum -c " + Quoted(list))) << "the tool disagrees";
+        ASSERT_FALSE(Lines(run.out).empty()) << run.err;
+        EXPECT_EQ(Lines(run.out).back(), change.summary) << run.out;
+    }
+}
+
 TEST_F(ListFormatsTest, WrittenListsSatisfyTheTools) {
     MakeTree();
     scratch.Write("d/sub/deeper/e.txt", "epsilon");
