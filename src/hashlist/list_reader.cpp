@@ -105,22 +105,29 @@ bool ParseTimeField(std::string_view text, uint16_t* field) {
     return true;
 }
 
-uint8_t HexValue(char c) {
-    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-    return 0;  // other writers' stray characters read as 0 rather than refusing the row
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
 }
 
-// Decodes hex pairs from the start of a digest field into bytes of the slot; a lone last digit
-// is the high half of its byte. Bytes the field does not reach keep the record's zeros.
-void ReadDigest(std::string_view field, uint8_t* slot, size_t bytes) {
-    for (size_t i = 0; i < bytes && 2 * i < field.size(); ++i) {
-        const uint8_t high = HexValue(field[2 * i]);
-        const uint8_t low = 2 * i + 1 < field.size() ? HexValue(field[2 * i + 1]) : 0;
+// Decodes a digest field into the bytes of its slot. The field must be exactly the digest's
+// width in hex digits: a letter O for a zero, a digest cut short by a truncated list or one with
+// more digits after it would otherwise read as another digest, and a wrong digest that happens
+// to match is a false "unchanged".
+bool ReadDigest(std::string_view field, uint8_t* slot, size_t bytes) {
+    if (field.size() != 2 * bytes) return false;
+    for (size_t i = 0; i < bytes; ++i) {
+        const int high = HexValue(field[2 * i]);
+        const int low = HexValue(field[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
         slot[i] = static_cast<uint8_t>(high << 4 | low);
     }
+    return true;
 }
+
+constexpr const char* kBadDigest = "a digest is not the algorithm's number of hex digits";
 
 // One field of a row, as a range of its line.
 struct Token {
@@ -401,8 +408,11 @@ int32_t Parser::ReadListingRow(std::string_view line, int32_t lineNumber) {
     for (size_t i = 0; i < want; ++i) {
         if (columns[i].kind != ColumnKind::Digest) continue;
         const AlgorithmId id = columns[i].id;
-        ReadDigest(TextOf(line, *tokenOf(i)), entry->digests + list.layout.OffsetOf(id),
-                   static_cast<size_t>(DigestStorageSize(id, false)));
+        if (!ReadDigest(TextOf(line, *tokenOf(i)), entry->digests + list.layout.OffsetOf(id),
+                        static_cast<size_t>(DigestStorageSize(id, false)))) {
+            Fail(EINVAL, lineNumber, kBadDigest);
+            return -1;
+        }
     }
     entry->status = EntryDone;
     return 1;
@@ -454,7 +464,9 @@ bool Parser::ParseWinCrc(LineCursor& cursor, std::string_view header) {
         if (entry == nullptr) return false;
         entry->size = bytes;
         entry->time = epoch;
-        ReadDigest(TextOf(line, digest), entry->digests + offset, digestBytes);
+        if (!ReadDigest(TextOf(line, digest), entry->digests + offset, digestBytes)) {
+            return Fail(EINVAL, cursor.Number(), kBadDigest);
+        }
         entry->status = EntryDone;
     }
     return true;

@@ -134,7 +134,10 @@ int WriteFileAtomically(const std::string& path, std::string_view data) {
 
 int ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes) {
     out.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO named as the file is refused at once instead of waiting in
+    // open for a writer, and a file that blocks its readers (/proc/kmsg) fails instead of
+    // hanging; regular files on disk read as ever.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
     int error = 0;
     struct stat st;

@@ -153,16 +153,6 @@ TEST_F(ListReaderTest, ToleratesTheVariationsOfOtherWriters) {
          AlgoCrc32,
          3,
          {{"f.txt", 5, "1999-12-31 01:02:03", "0000000F"}}},
-        {"short, odd and over-long digests: missing digits read as 0",
-         "Listing of files CRC32/MD5: \r\n\r\n"
-         "Date       Time     Bytes     Name CRC32    MD5\r\n"
-         "---\r\n"
-         "2004-03-15 09:08:07 1 a ABC 00112233445566778899AABBCCDDEEFFAAAA\r\n"
-         "2004-03-15 09:08:07 2 b xyz 0\r\n",
-         AlgoCrc32 | AlgoMd5,
-         3,
-         {{"a", 1, "2004-03-15 09:08:07", "ABC00000/00112233445566778899AABBCCDDEEFF"},
-          {"b", 2, "2004-03-15 09:08:07", "00000000/00000000000000000000000000000000"}}},
         {"the algorithm line stops at a label it does not know",
          "Listing of files CRC32/RMD160/MD5: \r\n\r\n"
          "Date       Time     Bytes     Name CRC32\r\n"
@@ -206,12 +196,12 @@ TEST_F(ListReaderTest, ToleratesTheVariationsOfOtherWriters) {
          {}},
         {"WinCRC: names with blanks, leading blanks kept, last line without CR LF",
          "Name  sha256  Bytes\r\n\r\n----\r\n"
-         "  two  words  0F  12\r\n"
-         "a ----b  0e  3",
+         "  two  words  " + std::string(62, '0') + "0F  12\r\n"
+         "a ----b  " + std::string(62, '0') + "0e  3",
          AlgoSha256,
          1,
-         {{"  two  words", 12, "1970-01-01 09:00:00", "0F" + std::string(62, '0')},
-          {"a ----b", 3, "1970-01-01 09:00:00", "0E" + std::string(62, '0')}}},
+         {{"  two  words", 12, "1970-01-01 09:00:00", std::string(62, '0') + "0F"},
+          {"a ----b", 3, "1970-01-01 09:00:00", std::string(62, '0') + "0E"}}},
         {"WinCRC: a rule drawn per column ends the rows too",
          "Name  CRC  Bytes\r\n----\r\n"
          "a  FFFF  1\r\n"
@@ -273,6 +263,13 @@ TEST_F(ListReaderTest, RefusesDamagedListsWhole) {
         {"Name  MD5  Bytes\r\n\r\n", EINVAL, 2, "WinCRC without rule"},
         {"Name  MD5  Bytes\r\n---\r\nfile.txt  00\r\n", EINVAL, 3, "WinCRC row of two fields"},
         {"Name  MD5  Bytes\r\n---\r\n  00  1\r\n", EINVAL, 3, "WinCRC row without a name"},
+        // A digest is exactly its algorithm's width in hex digits, or the row is damaged.
+        {listing + "2004-03-15 09:08:07     1,234 1A2B3C4O x\r\n", EINVAL, 6, "a letter O"},
+        {listing + "2004-03-15 09:08:07     1,234 1A2B3C4DEE x\r\n", EINVAL, 6,
+         "digits after a digest"},
+        {listing + "2004-03-15 09:08:07     1,234 1A2B3C x\r\n", EINVAL, 6, "a digest cut short"},
+        {"Name  MD5  Bytes\r\n---\r\nf  D41D8CD98F00B204E9800998ECF8427  0\r\n", EINVAL, 3,
+         "WinCRC digest one digit short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
