@@ -27,18 +27,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kPumpInterval{50};
 
-// The text the basic window's input box would hold for these paths: one path as it is, several
-// each in double quotes separated by a blank.
-std::string InputBoxText(const std::vector<std::string>& paths) {
-    if (paths.size() == 1) return paths.front();
-    std::string text;
-    for (const std::string& path : paths) {
-        if (!text.empty()) text += ' ';
-        text += '"' + path + '"';
-    }
-    return text;
-}
-
 // Whether any name in the hash list lies in a subfolder: then the check has to descend.
 // The names of a list that names its files by absolute paths (sha256sum run on /abs/file), or
 // nothing when any name is relative: such a list is checked at those paths themselves.
@@ -239,7 +227,7 @@ int HeadlessRunner::RunBatch() {
         }
     }
 
-    settings.AddInputHistory(InputBoxText(settings.inputPaths));
+    settings.AddInputHistory(JoinInputPaths(settings.inputPaths));
     const std::vector<std::string> inputs = settings.inputPaths;
     engine.SetMessageTarget(&queue);
     engine.PrepareBatchList();

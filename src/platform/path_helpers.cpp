@@ -115,4 +115,14 @@ bool IsHashListFileName(std::string_view path) {
     return false;
 }
 
+std::string JoinInputPaths(const std::vector<std::string>& paths) {
+    if (paths.size() == 1) return paths.front();
+    std::string text;
+    for (const std::string& path : paths) {
+        if (!text.empty()) text += ' ';
+        text += '"' + path + '"';
+    }
+    return text;
+}
+
 }  // namespace velquist

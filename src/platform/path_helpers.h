@@ -35,6 +35,9 @@ size_t FolderLength(std::string_view path);
 // an empty one), text outside the pairs is ignored, and an opening quote without its closing one
 // takes the rest of the text. The list is emptied first.
 void ParseInputPaths(std::vector<std::string>& list, std::string_view text);
+// The text an input box holds for paths, which ParseInputPaths splits again: one path as it
+// is, several each in double quotes separated by a blank.
+std::string JoinInputPaths(const std::vector<std::string>& paths);
 
 // True when the extension, without its dot and ignoring ASCII case, is one that the hash list
 // writers produce (".md5", ".lst", ".alst", ".sha256sums", ".sums", ".sfv", ...).

@@ -82,6 +82,13 @@ QLabel* CounterLabel(Qt::Alignment side) {
     return label;
 }
 
+// A path as the user named it, without the '/' that marks a folder ("/data/" gives "/data").
+std::string WithoutFolderSlash(const QString& path) {
+    std::string text = ToUtf8(path);
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 CBasicModeDlg::CBasicModeDlg(CMainCtrlWnd& owner)
@@ -279,7 +286,7 @@ void CBasicModeDlg::Create() {
     ShowIdleDisplay();
     SyncBoxes();
     RefillHistories();
-    inputBox->setEditText(JoinInputPaths(settings.inputPaths));
+    inputBox->setEditText(FromUtf8(JoinInputPaths(settings.inputPaths)));
     if (!settings.outputPath.empty()) {
         outputBox->setEditText(FromUtf8(settings.outputPath));
         settings.outputPath.clear();
@@ -705,13 +712,9 @@ void CBasicModeDlg::ChooseOutputFile() {
     if (GetFileName(ToUtf8(proposal)).empty()) {
         const QStringList inputs = SplitInputPaths(inputBox->currentText());
         QString base;
-        if (!inputs.isEmpty()) {
-            std::string first = ToUtf8(inputs.front());
-            while (first.size() > 1 && first.back() == '/') first.pop_back();
-            base = FromUtf8(GetFileTitle(first));
-        }
+        if (!inputs.isEmpty()) base = FromUtf8(GetFileTitle(WithoutFolderSlash(inputs.front())));
         if (base.isEmpty()) base = QStringLiteral("hash");
-        if (!proposal.isEmpty() && !proposal.endsWith(QLatin1Char('/'))) proposal += QLatin1Char('/');
+        if (!proposal.isEmpty()) proposal = AsFolder(proposal);
         proposal += base + QStringLiteral(".txt");
     }
     const QString chosen = Ui().SaveFileName(this, QStringLiteral("出力ファイル指定"), proposal,
@@ -821,8 +824,7 @@ void CBasicModeDlg::dropEvent(QDropEvent* event) {
     } else {
         inputBox->setEditText(JoinInputPaths(paths));
         // Named from the path as it was delivered, without the folder's added '/'.
-        std::string first = ToUtf8(paths.front());
-        if (first.size() > 1 && first.back() == '/') first.pop_back();
+        std::string first = WithoutFolderSlash(paths.front());
         ReplaceExtension(first, ".txt");
         outputBox->setEditText(FromUtf8(first));
     }

@@ -13,16 +13,9 @@
 namespace velquist {
 
 QString JoinInputPaths(const QStringList& paths) {
-    if (paths.size() == 1) return paths.front();
-    QStringList quoted;
-    for (const QString& path : paths) quoted << QLatin1Char('"') + path + QLatin1Char('"');
-    return quoted.join(QLatin1Char(' '));
-}
-
-QString JoinInputPaths(const std::vector<std::string>& paths) {
-    QStringList list;
-    for (const std::string& path : paths) list << FromUtf8(path);
-    return JoinInputPaths(list);
+    std::vector<std::string> list;
+    for (const QString& path : paths) list.push_back(ToUtf8(path));
+    return FromUtf8(velquist::JoinInputPaths(list));
 }
 
 QStringList SplitInputPaths(const QString& text) {

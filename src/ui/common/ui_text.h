@@ -24,7 +24,6 @@ inline std::string ToUtf8(const QString& text) {
 // Paths written into an input box: one path as it is, several each in double quotes,
 // separated by one blank (the form the box's reader splits again).
 QString JoinInputPaths(const QStringList& paths);
-QString JoinInputPaths(const std::vector<std::string>& paths);
 // The paths of an input box's text.
 QStringList SplitInputPaths(const QString& text);
 
