@@ -32,6 +32,8 @@ int RunWithWindows(int argc, char** argv, StartedApplication& started) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velquist"));
     QApplication::setWindowIcon(AppIcon());
+    // Wayland compositors match windows to their menu entry (and its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velquist"));
     int status;
     {
         CMainCtrlWnd controller(std::move(started.settings), std::move(started.engine));
