@@ -30,6 +30,17 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// "md5sums", "SHA256SUMS": an algorithm's extension followed by "sums", ignoring case.
+bool IsAlgorithmSums(std::string_view text) {
+    if (text.size() <= kSumsSuffix.size()) return false;
+    const size_t split = text.size() - kSumsSuffix.size();
+    if (!EqualsIgnoringAsciiCase(text.substr(split), kSumsSuffix)) return false;
+    for (size_t k = 0; k < kAlgorithmExtensions; ++k) {
+        if (EqualsIgnoringAsciiCase(text.substr(0, split), kHashListExtensions[k])) return true;
+    }
+    return false;
+}
+
 // Offset of the extension's dot within the file name, or the name's length when it has none.
 size_t ExtensionOffset(std::string_view name) {
     size_t first = name.find_first_not_of('.');
@@ -98,17 +109,11 @@ void ParseInputPaths(std::vector<std::string>& list, std::string_view text) {
 
 bool IsHashListFileName(std::string_view path) {
     std::string extension = GetExtension(path);
-    if (extension.size() < 2) return false;  // none, or a lone dot
+    // Downloads name theirs without an extension: "SHA256SUMS".
+    if (extension.empty()) return IsAlgorithmSums(path.substr(FolderLength(path)));
+    if (extension.size() < 2) return false;  // a lone dot
     std::string_view bare = std::string_view(extension).substr(1);
-    if (bare.size() >= kSumsSuffix.size() &&
-        EqualsIgnoringAsciiCase(bare.substr(bare.size() - kSumsSuffix.size()), kSumsSuffix)) {
-        bare.remove_suffix(kSumsSuffix.size());
-        if (bare.empty()) return true;
-        for (size_t k = 0; k < kAlgorithmExtensions; ++k) {
-            if (EqualsIgnoringAsciiCase(bare, kHashListExtensions[k])) return true;
-        }
-        return false;
-    }
+    if (EqualsIgnoringAsciiCase(bare, kSumsSuffix) || IsAlgorithmSums(bare)) return true;
     for (std::string_view known : kHashListExtensions) {
         if (EqualsIgnoringAsciiCase(bare, known)) return true;
     }

@@ -40,7 +40,8 @@ void ParseInputPaths(std::vector<std::string>& list, std::string_view text);
 std::string JoinInputPaths(const std::vector<std::string>& paths);
 
 // True when the extension, without its dot and ignoring ASCII case, is one that the hash list
-// writers produce (".md5", ".lst", ".alst", ".sha256sums", ".sums", ".sfv", ...).
+// writers produce (".md5", ".lst", ".alst", ".sha256sums", ".sums", ".sfv", ...), or when a
+// name without one is an algorithm's with "SUMS" ("SHA256SUMS").
 bool IsHashListFileName(std::string_view path);
 
 }  // namespace velquist

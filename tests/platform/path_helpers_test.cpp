@@ -93,7 +93,7 @@ TEST(PathHelpers, ParseInputPathsFollowsTheQuoteRules) {
     }
 }
 
-TEST(PathHelpers, RecognisesHashListFilesByExtension) {
+TEST(PathHelpers, RecognisesHashListFilesByName) {
     for (const char* extension : {"crc", "crc32", "md5", "sha1", "sha256", "sha384", "sha512",
                                   "rmd128", "rmd160", "rmd256", "rmd320", "lft", "lst", "alst",
                                   "md5sums", "SHA256SUMS", "rmd160sums", "sums", "sfv"}) {
@@ -108,7 +108,9 @@ TEST(PathHelpers, RecognisesHashListFilesByExtension) {
         {"list", false},        {"list.", false},        {"/a/list.md5.txt", false},
         {"/a/.md5", false},     {"/lists.md5/x", false}, {"/a/b.md", false},
         {"/a/b.crc32 ", false}, {"/a/b.lstsums", false}, {"/a/b.sum", false},
-        {"/a/b.xsums", false},
+        {"/a/b.xsums", false},  {"/dl/SHA256SUMS", true}, {"MD5SUMS", true},
+        {"/a/sha1sums", true},  {"/a/SUMS", false},      {"/a/checksums", false},
+        {"/a/.md5sums", false}, {"/SHA256SUMS/x", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsHashListFileName(c.path), c.expected) << c.path;
 }
