@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks the tree with the desktop's own tools, as a
+# user's `cmake --install` or the Debian package would leave it.
+#   installed_tree_test.sh BUILD_DIR SCRATCH_DIR
+set -uo pipefail
+build=$1
+scratch=$2
+# The blank makes the desktop entry quote the program's path, as a home folder's name may.
+prefix="$scratch/install prefix"
+rm -rf "$scratch"
+mkdir -p "$scratch/elsewhere"
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs a checker that must succeed without a word on either stream: these tools report
+# warnings on stderr (or stdout) yet exit with 0.
+silent() {
+  local output
+  if ! output=$("$@" 2>&1); then
+    fail "$* failed: $output"
+  elif [ -n "$output" ]; then
+    fail "$* was not silent: $output"
+  fi
+}
+
+if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+  cat "$scratch/install.log" >&2
+  echo "FAIL: cmake --install" >&2
+  exit 1
+fi
+
+share=$prefix/share
+entry=$share/applications/velquist.desktop
+mime_package=$share/mime/packages/velquist.xml
+for file in bin/velquist share/applications/velquist.desktop share/mime/packages/velquist.xml \
+  share/man/man1/velquist.1 share/doc/velquist/README.md \
+  share/icons/hicolor/scalable/apps/velquist.svg; do
+  [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+[ -x "$prefix/bin/velquist" ] || fail "bin/velquist is not executable"
+
+# Every size of the theme, and really of that size (the width and height of a PNG's header).
+for size in 16 24 32 48 64 128 256; do
+  png=$share/icons/hicolor/${size}x${size}/apps/velquist.png
+  if [ ! -f "$png" ]; then
+    fail "no ${size}x${size} icon"
+    continue
+  fi
+  read -r width height < <(od -An -tu4 --endian=big -j16 -N8 "$png")
+  [ "$width $height" = "$size $size" ] || fail "the ${size}x${size} icon is ${width}x${height}"
+done
+
+# The desktop entry: valid, and everything it names is installed.
+silent desktop-file-validate "$entry"
+# The full path, since ~/.local/bin joins a session's PATH only at the next login; %F hands over
+# the files a file manager opens.
+grep -qxF "Exec=\"$prefix/bin/velquist\" %F" "$entry" ||
+  fail "the desktop entry does not start the installed program: $(grep '^Exec=' "$entry")"
+grep -qxF "TryExec=$prefix/bin/velquist" "$entry" || fail "TryExec does not name the program"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+[ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon names '$icon', not installed"
+IFS=';' read -r -a entry_types <<<"$(sed -n 's/^MimeType=//p' "$entry")"
+[ ${#entry_types[@]} -gt 0 ] || fail "the desktop entry names no MIME type"
+for type in "${entry_types[@]}"; do
+  grep -q "<mime-type type=\"$type\">" "$mime_package" ||
+    fail "the desktop entry's type $type is not defined by the MIME package"
+done
+
+# The MIME package: well formed, accepted by the database builder, and naming the right files.
+# The builder skips elements it does not know without a word, so the package is validated
+# against the document type shared-mime-info ships inside its own package.
+sed -n '/^<!DOCTYPE mime-info \[/,/^\]>/p' /usr/share/mime/packages/freedesktop.org.xml |
+  sed '1d;$d' >"$scratch/mime-info.dtd"
+[ -s "$scratch/mime-info.dtd" ] || fail "found no document type in shared-mime-info's package"
+silent xmllint --noout --dtdvalid "$scratch/mime-info.dtd" "$mime_package"
+silent env XDG_DATA_DIRS="$share" update-mime-database "$share/mime"
+# Text editors stay on offer for every list.
+for type in $(sed -n 's/.*<mime-type type="\([^"]*\)">.*/\1/p' "$mime_package"); do
+  grep -qxF "$type text/plain" "$share/mime/subclasses" || fail "$type is no kind of text/plain"
+done
+globs=$share/mime/globs2
+# The type of a file name by the database's globs: the longest matching pattern wins, and
+# patterns match without regard to case, as the desktop's MIME lookup does.
+type_of() {
+  local name=${1,,} best="" best_length=0 weight type pattern
+  while IFS=: read -r weight type pattern; do
+    [[ $weight == \#* ]] && continue
+    # shellcheck disable=SC2053  # the pattern is a glob on purpose
+    if [[ $name == ${pattern,,} ]] && [ ${#pattern} -gt "$best_length" ]; then
+      best=$type
+      best_length=${#pattern}
+    fi
+  done <"$globs"
+  echo "$best"
+}
+hash_list=text/x-velquist-hash-list
+sums=text/x-checksum-list
+while read -r name expected; do
+  [ "$expected" = "-" ] && expected=""
+  got=$(type_of "$name")
+  [ "$got" = "$expected" ] || fail "$name has the type '$got', not '${expected:-none}'"
+done <<EOF
+photos.crc            $hash_list
+photos.CRC32          $hash_list
+photos.md5            $hash_list
+photos.rmd320         $hash_list
+photos.sha256.lft     $hash_list
+photos.md5.lst        $hash_list
+PHOTOS.SHA1.LST       $hash_list
+photos.alst           $hash_list
+photos.sha512sums     $sums
+photos.rmd160sums     $sums
+photos.sums           $sums
+SHA256SUMS            $sums
+MD5SUMS               $sums
+sha1sums              $sums
+photos.sfv            text/x-sfv
+modules.lst           -
+photos.lft            -
+photos.sha224         -
+checksums.txt         -
+EOF
+
+# The manual page: groff's warnings go to stderr while the page still renders, so only an
+# empty stderr shows a clean page. A device without the check marks must do without warnings.
+manual=$prefix/share/man/man1/velquist.1
+for locale in C.UTF-8 C; do
+  if ! LC_ALL=$locale MANWIDTH=80 man --warnings -l "$manual" >"$scratch/manual.txt" \
+    2>"$scratch/manual.err"; then
+    fail "man -l failed under $locale"
+  fi
+  [ -s "$scratch/manual.err" ] && fail "the manual page warns under $locale: $(cat "$scratch/manual.err")"
+done
+# Every option --help lists is in the manual.
+"$prefix/bin/velquist" --help >"$scratch/help.txt" 2>&1 || fail "velquist --help failed"
+options=$(grep -oE '^  (/[A-Z0-9-]+|--[a-z0-9-]+)' "$scratch/help.txt" | tr -d ' ')
+[ -n "$options" ] || fail "found no options in velquist --help"
+# The source rather than the rendering, which may hyphenate a long option across two lines.
+sed 's/\\-/-/g' "$manual" >"$scratch/manual.roff"
+for option in $options; do
+  grep -qF -- "$option" "$scratch/manual.roff" || fail "the manual page leaves out $option"
+done
+
+# The installed program runs on its own, from any folder: no path into the build tree.
+if readelf -d "$prefix/bin/velquist" | grep -E 'RPATH|RUNPATH' | grep -qF "$build"; then
+  fail "bin/velquist looks for libraries in the build folder"
+fi
+version=$(cd "$scratch/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/velquist" --version)
+status=$?
+[ $status -eq 0 ] || fail "velquist --version exited with $status"
+[[ $version =~ ^velquist\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "velquist --version said '$version'"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) of the installed tree failed" >&2
+  exit 1
+fi
+echo "the installed tree in $prefix passed"
