@@ -79,9 +79,9 @@ sed -n '/^<!DOCTYPE mime-info \[/,/^\]>/p' /usr/share/mime/packages/freedesktop.
 silent xmllint --noout --dtdvalid "$scratch/mime-info.dtd" "$mime_package"
 silent env XDG_DATA_DIRS="$share" update-mime-database "$share/mime"
 # Text editors stay on offer for every list.
-for type in $(sed -n 's/.*<mime-type type="\([^"]*\)">.*/\1/p' "$mime_package"); do
+while read -r type; do
   grep -qxF "$type text/plain" "$share/mime/subclasses" || fail "$type is no kind of text/plain"
-done
+done < <(sed -n 's/.*<mime-type type="\([^"]*\)">.*/\1/p' "$mime_package")
 globs=$share/mime/globs2
 # The type of a file name by the database's globs: the longest matching pattern wins, and
 # patterns match without regard to case, as the desktop's MIME lookup does.
@@ -133,7 +133,9 @@ for locale in C.UTF-8 C; do
     2>"$scratch/manual.err"; then
     fail "man -l failed under $locale"
   fi
-  [ -s "$scratch/manual.err" ] && fail "the manual page warns under $locale: $(cat "$scratch/manual.err")"
+  if [ -s "$scratch/manual.err" ]; then
+    fail "the manual page warns under $locale: $(cat "$scratch/manual.err")"
+  fi
 done
 # Every option --help lists is in the manual.
 "$prefix/bin/velquist" --help >"$scratch/help.txt" 2>&1 || fail "velquist --help failed"
@@ -149,7 +151,8 @@ done
 if readelf -d "$prefix/bin/velquist" | grep -E 'RPATH|RUNPATH' | grep -qF "$build"; then
   fail "bin/velquist looks for libraries in the build folder"
 fi
-version=$(cd "$scratch/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/velquist" --version)
+version=$(cd "$scratch/elsewhere" &&
+  env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/velquist" --version)
 status=$?
 [ $status -eq 0 ] || fail "velquist --version exited with $status"
 [[ $version =~ ^velquist\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "velquist --version said '$version'"
