@@ -16,9 +16,9 @@ namespace velquist {
 namespace {
 
 std::filesystem::path CorpusFolder() {
-    // This file sits in tests/hashlist/ of the source tree; the corpus in fuzz/.
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" /
-           "corpus" / "list_reader";
+    // From the build's own record of the source tree: __FILE__ may be relative (a compiler
+    // cache rewrites it), and the tests run from their build folder.
+    return std::filesystem::path(VELQUIST_SOURCE_DIR) / "fuzz" / "corpus" / "list_reader";
 }
 
 TEST(ListReaderCorpusTest, EveryStoredInputLoadsOrFailsCleanly) {
