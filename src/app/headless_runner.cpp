@@ -91,6 +91,9 @@ HeadlessRunner::HeadlessRunner(AppSettings& settings, HashEngine& engine, std::F
                                std::FILE* err)
     : settings(settings), engine(engine), out(out), err(err) {
     showProgress = isatty(fileno(err)) != 0;
+    // Progress is read from the lists on a timer; the per-file messages serve a window's rows.
+    static_assert(WM_APP_ENTRY_DONE == WM_APP_ENTRY_STARTED + 1);
+    queue.DropRange(WM_APP_ENTRY_STARTED, WM_APP_ENTRY_DONE);
 }
 
 std::string HeadlessRunner::DefaultCheckTarget(const std::string& listPath) {

@@ -9,11 +9,12 @@
 namespace velquist {
 namespace {
 
+// Entries are made with their path and digest room by AppendEntry, never empty.
 void* CreateEntry() {
-    return new FileEntry;
+    return nullptr;
 }
 void DestroyEntry(void* entry) {
-    delete static_cast<FileEntry*>(entry);
+    FileEntry::Destroy(static_cast<FileEntry*>(entry));
 }
 void RenumberEntry(void* entry, int32_t position) {
     static_cast<FileEntry*>(entry)->index = position;
@@ -73,13 +74,13 @@ FileEntry* EntryList::AppendEntry(std::string_view folder, std::string_view name
         errno = ENOSPC;
         return nullptr;
     }
-    auto* entry = static_cast<FileEntry*>(entries.NewElement());
-    if (entry == nullptr) return nullptr;
-    entry->AllocateDigests(&layout);
-    entry->path.reserve(folder.size() + name.size());
-    entry->path.append(folder).append(name);
-    // A base folder longer than the path would put the relative name outside the text.
-    entry->nameOffset = std::clamp(nameOffset, 0, static_cast<int32_t>(entry->path.size()));
+    FileEntry* entry = FileEntry::Create(folder, name, nameOffset, &layout);
+    if (!entries.Push(entry)) {
+        const int error = errno;
+        FileEntry::Destroy(entry);
+        errno = error;
+        return nullptr;
+    }
     entry->size = size;
     entry->time = time;
     entry->time.dayOfWeek = 0;

@@ -1,5 +1,10 @@
 #include "engine/file_entry.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
 namespace velquist {
 
 uint64_t ScaledFraction(uint64_t part, uint64_t whole) {
@@ -13,8 +18,41 @@ uint64_t ScaledFraction(uint64_t part, uint64_t whole) {
     return part * kProgressComplete / whole;
 }
 
+FileEntry* FileEntry::Create(std::string_view folder, std::string_view name, int32_t nameOffset,
+                             const DigestLayout* layout) {
+    const size_t room = layout != nullptr ? static_cast<size_t>(layout->total) : 0;
+    const size_t length = folder.size() + name.size();
+    // Path lengths are int32_t throughout the lists and the writers.
+    if (length >= static_cast<size_t>(INT32_MAX) - room) throw std::bad_alloc();
+    void* memory = ::operator new(sizeof(FileEntry) + room + length + 1);
+    auto* entry = new (memory) FileEntry;
+    entry->digestRoom = static_cast<uint32_t>(room);
+    char* text = reinterpret_cast<char*>(entry->Room() + room);
+    std::memcpy(text, folder.data(), folder.size());
+    std::memcpy(text + folder.size(), name.data(), name.size());
+    text[length] = '\0';
+    entry->path.text = text;
+    entry->path.length = static_cast<uint32_t>(length);
+    entry->nameStart = static_cast<int32_t>(folder.size());
+    // A base folder longer than the path would put the relative name outside the text.
+    entry->nameOffset = std::clamp(nameOffset, 0, static_cast<int32_t>(length));
+    entry->AllocateDigests(layout);
+    return entry;
+}
+
+void FileEntry::Destroy(FileEntry* entry) {
+    if (entry == nullptr) return;
+    entry->~FileEntry();
+    ::operator delete(static_cast<void*>(entry));
+}
+
 FileEntry::~FileEntry() {
-    delete[] digests;
+    FreeDigests();
+}
+
+void FileEntry::FreeDigests() {
+    if (digests != nullptr && digests != Room()) delete[] digests;
+    digests = nullptr;
 }
 
 uint64_t FileEntry::Progress() const {
@@ -30,11 +68,15 @@ int32_t FileEntry::DisplayStatus(bool compareMode) const {
 }
 
 void FileEntry::AllocateDigests(const DigestLayout* layout) {
-    delete[] digests;
-    digests = nullptr;
+    FreeDigests();
     digestLayout = layout;
-    if (layout != nullptr && layout->total > 0) {
-        digests = new uint8_t[static_cast<size_t>(layout->total)]();
+    if (layout == nullptr || layout->total <= 0) return;
+    const auto total = static_cast<size_t>(layout->total);
+    if (total <= digestRoom) {
+        digests = Room();
+        std::memset(digests, 0, total);
+    } else {
+        digests = new uint8_t[total]();
     }
 }
 

@@ -79,11 +79,6 @@ FileEntry* IndexedEntryList::AddEntry(std::string_view folder, std::string_view 
     std::lock_guard guard(lock);
     FileEntry* entry = AppendEntry(folder, name, time, size, nameOffset, true);
     if (entry == nullptr) return nullptr;
-    entry->folder.assign(folder);
-    entry->name.assign(name);
-    if (static_cast<size_t>(entry->nameOffset) < folder.size()) {
-        entry->relativeFolder.assign(folder.substr(static_cast<size_t>(entry->nameOffset)));
-    }
     entry->index = Count() - 1;
     rescan = true;
     pathIndex.Insert(entry->RelativeName(), entry);
@@ -102,9 +97,6 @@ FileEntry* IndexedEntryList::AddEntryByPath(std::string_view path) {
     FileEntry* entry =
         AppendEntry(path.substr(0, split), path.substr(split), LocalTime{}, 0, 0, false);
     if (entry == nullptr) return nullptr;
-    entry->folder.assign(path.substr(0, split));
-    entry->relativeFolder = entry->folder;
-    entry->name.assign(path.substr(split));
     entry->index = Count() - 1;
     rescan = true;
     pathIndex.Insert(entry->RelativeName(), entry);
@@ -421,7 +413,7 @@ int IndexedEntryList::CompareEntries(const FileEntry* a, const FileEntry* b) con
             return ThreeWay(b->DisplayStatus(mode), a->DisplayStatus(mode));
         }
         case SortByName:
-            return CompareNoCase(a->name, b->name);
+            return CompareNoCase(a->Name(), b->Name());
         case SortByPath:
         case SortByFolder:
             return ComparePaths(a->path, b->path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace velquist {
 namespace {
@@ -59,9 +60,12 @@ void PathIndex::Append(Pair* pair) {
 
 void PathIndex::Insert(const char* key, void* value) {
     if (bucketCount <= static_cast<uint64_t>(elementCount) + elementCount / 4) {
-        Grow(2 * static_cast<uint64_t>(bucketCount));
+        Grow(bucketCount);
     }
-    Append(new Pair{key, value, nullptr});
+    Pair* pair = NewPair();
+    pair->key = key;
+    pair->value = value;
+    Append(pair);
 }
 
 PathIndex::Pair** PathIndex::FindLink(const char* key, bool exactOnly) const {
@@ -106,7 +110,7 @@ bool PathIndex::Remove(const char* key, void** value) {
     Pair* pair = *link;
     if (value != nullptr) *value = pair->value;
     *link = pair->next;  // the bucket is null again once its last pair goes
-    delete pair;
+    FreePair(pair);
     --elementCount;
     return true;
 }
@@ -118,7 +122,7 @@ bool PathIndex::RemoveValue(const char* key, const void* value) {
         Pair* pair = *link;
         if (pair->value != value || !KeysEqual(pair->key, key)) continue;
         *link = pair->next;
-        delete pair;
+        FreePair(pair);
         --elementCount;
         return true;
     }
@@ -147,19 +151,31 @@ void PathIndex::Grow(uint64_t n) {
 }
 
 void PathIndex::Destroy() {
-    if (buckets != nullptr) {
-        for (uint32_t b = 0; b < bucketCount; ++b) {
-            for (Pair* pair = buckets[b]; pair != nullptr;) {
-                Pair* next = pair->next;
-                delete pair;
-                pair = next;
-            }
-        }
-        delete[] buckets;
-        buckets = nullptr;
-    }
+    delete[] buckets;
+    buckets = nullptr;
+    std::vector<std::unique_ptr<Pair[]>>().swap(blocks);
+    freePairs = nullptr;
+    blockUsed = kPairsPerBlock;
     bucketCount = 0;
     elementCount = 0;
+}
+
+PathIndex::Pair* PathIndex::NewPair() {
+    if (freePairs != nullptr) {
+        Pair* pair = freePairs;
+        freePairs = pair->next;
+        return pair;
+    }
+    if (blockUsed == kPairsPerBlock) {
+        blocks.push_back(std::make_unique<Pair[]>(kPairsPerBlock));
+        blockUsed = 0;
+    }
+    return &blocks.back()[blockUsed++];
+}
+
+void PathIndex::FreePair(Pair* pair) {
+    pair->next = freePairs;
+    freePairs = pair;
 }
 
 uint32_t PathIndex::ChainLength(uint32_t bucket) const {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace velquist {
 
@@ -27,7 +29,7 @@ class PathIndex {
     // Empties the table and sizes it for about n keys.
     void Init(uint64_t n);
     // Adds a pair; an equal key already present is not looked for, both pairs stay. The table
-    // grows first when its load would reach 0.8 pairs per bucket.
+    // doubles first when its load would reach 0.8 pairs per bucket.
     void Insert(const char* key, void* value);
     // The value of the first pair whose key equals key byte for byte; without one, of the first
     // pair whose key equals it ignoring ASCII case; else null.
@@ -61,10 +63,16 @@ class PathIndex {
 
   private:
     struct Pair {
-        const char* key;
-        void* value;
-        Pair* next;
+        const char* key = nullptr;
+        void* value = nullptr;
+        Pair* next = nullptr;
     };
+    // Pairs come from blocks rather than one allocation each: an index of millions of names
+    // would otherwise pay the allocator's overhead per name. Removed pairs are reused.
+    static constexpr size_t kPairsPerBlock = 4096;
+
+    Pair* NewPair();
+    void FreePair(Pair* pair);
 
     void Append(Pair* pair);
     // The link to the first pair equal to key byte for byte, else (unless exactOnly) to the
@@ -74,6 +82,9 @@ class PathIndex {
     Pair** buckets = nullptr;
     uint32_t bucketCount = 0;
     uint32_t elementCount = 0;
+    std::vector<std::unique_ptr<Pair[]>> blocks;
+    size_t blockUsed = kPairsPerBlock;
+    Pair* freePairs = nullptr;
 };
 
 }  // namespace velquist

@@ -3,6 +3,7 @@
 namespace velquist {
 
 void QueueMessageTarget::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message >= dropFirst && message <= dropLast) return;
     {
         std::lock_guard<std::mutex> guard(lock);
         queue.push_back(PostedMessage{message, wParam, lParam});

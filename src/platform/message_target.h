@@ -40,6 +40,14 @@ class QueueMessageTarget final : public MessageTarget {
 
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
+    // Messages with ids from first to last are dropped when posted: a receiver that has no use
+    // for per-file notifications would otherwise be woken twice per file, which over a million
+    // small files costs more than reading them. Call before any thread posts.
+    void DropRange(uint32_t first, uint32_t last) {
+        dropFirst = first;
+        dropLast = last;
+    }
+
     // Takes the oldest message if there is one.
     bool TryTake(PostedMessage* message);
     // Waits up to timeout for a message and takes it; false when none came in time.
@@ -53,6 +61,8 @@ class QueueMessageTarget final : public MessageTarget {
     mutable std::mutex lock;
     std::condition_variable arrived;
     std::deque<PostedMessage> queue;
+    uint32_t dropFirst = 1;
+    uint32_t dropLast = 0;
 };
 
 }  // namespace velquist

@@ -112,7 +112,7 @@ TEST(BatchEntryListTest, HashesInFoundOrderAndWritesInPathOrder) {
         inserted.emplace_back(entry->RelativeName());
         EXPECT_EQ(entry->path, "/base/" + inserted.back());
         EXPECT_EQ(entry->status, EntryIdle);
-        EXPECT_TRUE(entry->name.empty() && entry->folder.empty());
+        EXPECT_EQ(std::string(entry->Folder()) + std::string(entry->Name()), entry->path.View());
         EXPECT_EQ(entry->time.dayOfWeek, 0);
         EXPECT_EQ(entry->time.milliseconds, 0);
         EXPECT_EQ(entry->time.year, 2021);
@@ -208,11 +208,11 @@ TEST_F(IndexedListTest, EntriesCarryTheirNamePartsAndIndex) {
     FileEntry* direct = list.AddEntry("/base/", "top.bin", Stamp(2000), 0, 6);
     FileEntry* given = list.AddEntry("/elsewhere/", "alone", Stamp(2000), 1, 11);
     ASSERT_TRUE(deep && direct && given);
-    EXPECT_EQ(deep->folder, "/base/sub/deeper/");
-    EXPECT_EQ(deep->name, "File.TXT");
-    EXPECT_EQ(deep->relativeFolder, "sub/deeper/");
+    EXPECT_EQ(deep->Folder(), "/base/sub/deeper/");
+    EXPECT_EQ(deep->Name(), "File.TXT");
+    EXPECT_EQ(deep->RelativeFolder(), "sub/deeper/");
     EXPECT_STREQ(deep->RelativeName(), "sub/deeper/File.TXT");
-    EXPECT_EQ(direct->relativeFolder, "");
+    EXPECT_EQ(direct->RelativeFolder(), "");
     EXPECT_STREQ(given->RelativeName(), "alone");
     EXPECT_EQ(list.IndexOf(given), 2);
     EXPECT_EQ(list.IndexOf(nullptr), 0);
@@ -223,9 +223,9 @@ TEST_F(IndexedListTest, EntriesCarryTheirNamePartsAndIndex) {
     FileEntry* read = list.AddEntryByPath("folder/Name.ext");
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->nameOffset, 0);
-    EXPECT_EQ(read->folder, "folder/");
-    EXPECT_EQ(read->relativeFolder, "folder/");
-    EXPECT_EQ(read->name, "Name.ext");
+    EXPECT_EQ(read->Folder(), "folder/");
+    EXPECT_EQ(read->RelativeFolder(), "folder/");
+    EXPECT_EQ(read->Name(), "Name.ext");
     EXPECT_EQ(read->status, EntryIdle);
     EXPECT_EQ(list.Count(), 4);
     EXPECT_EQ(list.TotalSize(), 8u);  // the reader's entries are not totalled

@@ -352,7 +352,7 @@ TEST(HashWorkerList, ReportsEachEntryAndCarriesOnPastFailures) {
     EXPECT_EQ(Upper(job.Md5Of(first)), ToolDigest("md5sum", grown));
     EXPECT_EQ(missing->status, EntryFailed);
     EXPECT_EQ(missing->lastError, static_cast<uint32_t>(ENOENT));
-    EXPECT_EQ(missing->errorText, "ファイルOpenエラー");
+    EXPECT_STREQ(missing->errorText, "ファイルOpenエラー");
     EXPECT_EQ(last->status, EntryDone);
     EXPECT_EQ(Upper(job.Md5Of(last)), ToolDigest("md5sum", other));
     EXPECT_EQ(job.list.RunProgress(), kProgressComplete);
@@ -410,7 +410,7 @@ TEST(HashWorkerList, AReadErrorInALargeFileFailsOnlyThatEntry) {
                         }));
     EXPECT_EQ(bad->status, EntryFailed);
     EXPECT_EQ(bad->lastError, static_cast<uint32_t>(EIO));
-    EXPECT_EQ(bad->errorText, "ファイルReadエラー");
+    EXPECT_STREQ(bad->errorText, "ファイルReadエラー");
     EXPECT_EQ(bad->bytesDone, 0u);
     // The algorithms were reset after the failure: the next file's digest is its own.
     EXPECT_EQ(next->status, EntryDone);
