@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -173,8 +174,15 @@ HeadlessRunner::PumpResult HeadlessRunner::PumpUntil(uint32_t awaited) {
 
 void HeadlessRunner::WarnAboutInputs(const std::vector<std::string>& inputs) {
     const EnumerationReport& report = engine.LastEnumeration();
+    for (const std::string& path : report.specialFiles) {
+        Message("velquist: warning: skipped '" + PrintableName(path.c_str()) + "': " +
+                SystemErrorText(kErrorNotRegularFile));
+    }
+    const auto& special = report.specialFiles;
     for (size_t i = 0; i < report.filesPerInput.size() && i < inputs.size(); ++i) {
-        if (report.filesPerInput[i] == 0) {
+        // An input that is itself a FIFO or the like has had its line above.
+        if (report.filesPerInput[i] == 0 &&
+            std::find(special.begin(), special.end(), inputs[i]) == special.end()) {
             Message("velquist: warning: '" + inputs[i] + "' added no file");
         }
     }

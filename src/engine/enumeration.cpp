@@ -111,6 +111,8 @@ public:
                 // of reach, which a check must not mistake for missing files.
                 level.SetNoted();
                 NoteUnreadable(path, item.error, nameOffset);
+            } else if (item.kind == FileKind::Special) {
+                report.specialFiles.push_back(path + item.name);
             } else if (item.kind == FileKind::Folder && recurse) {
                 path += item.name;
                 path += '/';
@@ -122,7 +124,7 @@ public:
                 }
                 ++depth;
             }
-            // Links to folders, FIFOs, sockets, devices and dangling links are not files.
+            // Links to folders and dangling links are not files.
         }
         return 0;
     }
@@ -135,14 +137,18 @@ public:
         if (matches.OpenPattern(pattern.c_str()) != 0) return 0;
         std::vector<FolderItem> files;
         FolderItem item;
+        const size_t folderLength = velquist::FolderLength(pattern);
+        const std::string_view folder = std::string_view(pattern).substr(0, folderLength);
         while (matches.Next(&item)) {
-            if (item.kind == FileKind::File) files.push_back(std::move(item));
+            if (item.kind == FileKind::File) {
+                files.push_back(std::move(item));
+            } else if (item.kind == FileKind::Special) {
+                report.specialFiles.push_back(std::string(folder) + item.name);
+            }
         }
         std::sort(files.begin(), files.end(),
                   [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
-        const size_t folderLength = velquist::FolderLength(pattern);
         if (nameOffset == InputNaming::kOwnNames) nameOffset = folderLength;
-        const std::string_view folder = std::string_view(pattern).substr(0, folderLength);
         for (const FolderItem& file : files) {
             if (controller != nullptr && controller->IsStopRequested()) return ECANCELED;
             if (int error = Add(folder, file, nameOffset); error != 0) return error;

@@ -37,6 +37,9 @@ struct EnumerationReport {
     uint64_t ownOutputsLeftOut = 0;
     // Folders that were skipped because they could not be listed, in the order met.
     std::vector<UnreadableFolder> unreadableFolders;
+    // FIFOs, sockets and devices met (named directly or inside a folder), in the order met:
+    // never hashed, since reading them could block or never end.
+    std::vector<std::string> specialFiles;
 };
 
 // Adds one entry to list for every file that the input names:
@@ -47,7 +50,8 @@ struct EnumerationReport {
 // - a file (or a link to one): that file, its relative name being its file name;
 // - a wildcard pattern in the last component: every match that is a file, in byte order of the
 //   names, each named by its file name.
-// FIFOs, sockets, devices and links that resolve to nothing are skipped. Sizes and times come
+// FIFOs, sockets, devices (noted in the report) and links that resolve to nothing are skipped.
+// Sizes and times come
 // from the listing; no file is opened. Ends with the list's Compact.
 //
 // Returns 0, or the error of an entry the list refused (also in report->error), at which point

@@ -13,6 +13,7 @@
 #include "engine/enumeration.h"
 #include "engine/file_entry.h"
 #include "engine/indexed_entry_list.h"
+#include "platform/error.h"
 #include "platform/message_target.h"
 #include "platform/thread.h"
 
@@ -24,6 +25,8 @@ constexpr char kOpenErrorText[] = "ファイルOpenエラー";
 constexpr char kReadErrorText[] = "ファイルReadエラー";
 constexpr char kBatchOpenErrorText[] = "上記のファイルをOpenできませんでした";
 constexpr char kBatchReadErrorText[] = "上記のファイルをRead中にエラーが発生しました";
+constexpr char kChangedErrorText[] = "ファイルRead中に変更されました";
+constexpr char kBatchChangedErrorText[] = "上記のファイルはRead中に変更されました";
 constexpr char kNoFilesText[] = "ハッシュを取得すべきファイル数が0個でした";
 
 constexpr size_t kSortStackSize = 0x40000;
@@ -85,6 +88,7 @@ bool HashWorker::NoBuffering() const {
 }
 
 void HashWorker::Run() {
+    reader.SetCancel(&reads);
     RunBody();
     // The read-ahead thread and its buffers belong to one run.
     reader.Release();
@@ -107,8 +111,7 @@ void HashWorker::RunBody() {
     Post(WM_APP_HASH_DONE, 0, 0);
 }
 
-int HashWorker::OpenEntry(FileEntry* entry, EntryList& list, int64_t* grownBy) {
-    *grownBy = 0;
+int HashWorker::OpenEntry(FileEntry* entry, EntryList& list) {
     int error;
     {
         std::lock_guard guard(list.lock);
@@ -127,13 +130,56 @@ int HashWorker::OpenEntry(FileEntry* entry, EntryList& list, int64_t* grownBy) {
         std::lock_guard guard(list.lock);
         entry->time = time;
     }
-    const uint64_t listed = entry->size;
-    if (size != listed) {
-        entry->size = size;
-        list.RaiseLargestSize(size);
-        *grownBy = static_cast<int64_t>(size - listed);
-    }
+    Resize(entry, list, size);
     return 0;
+}
+
+void HashWorker::Resize(FileEntry* entry, EntryList& list, uint64_t size) {
+    const uint64_t listed = entry->size;
+    if (size == listed) return;
+    entry->size = size;
+    list.RaiseLargestSize(size);
+    list.AddToTotal(static_cast<int64_t>(size - listed));
+}
+
+HashWorker::FileRead HashWorker::ReadToEnd(
+    FileEntry* entry, EntryList& list,
+    const std::function<bool(const uint8_t*, size_t)>& consume) {
+    FileRead result;
+    // A pseudo-file's size tells nothing of what a read returns, so no plan is made on it.
+    if (!reader.IsPseudoFile()) reader.Expect(entry->size);
+    // An empty file is still read once: it may have grown since it was measured.
+    for (;;) {
+        const uint8_t* data = nullptr;
+        size_t length = 0;
+        const int error = reader.ReadChunk(&data, &length);
+        // Checked first: a read the stop interrupted fails, and that is no failure of the file.
+        if (IsStopRequested()) {
+            result.stopped = true;
+            break;
+        }
+        if (error != 0) {
+            result.error = error;
+            break;
+        }
+        WaitWhilePaused();
+        if (IsStopRequested()) {
+            result.stopped = true;
+            break;
+        }
+        if (length == 0) break;
+        if (!consume(data, length)) {
+            result.dropped = true;
+            break;
+        }
+        result.bytes += length;
+    }
+    if (!result.stopped && !result.dropped && result.error == 0) {
+        result.error = reader.CheckUnchanged(result.bytes);
+        if (result.error == 0 && reader.IsPseudoFile()) Resize(entry, list, result.bytes);
+    }
+    reader.Close();
+    return result;
 }
 
 void HashWorker::ListRun(IndexedEntryList& list) {
@@ -145,8 +191,7 @@ void HashWorker::ListRun(IndexedEntryList& list) {
         bool stored = false;
         Post(WM_APP_ENTRY_STARTED, reinterpret_cast<uintptr_t>(entry), 0);
 
-        int64_t grownBy = 0;
-        const int openError = OpenEntry(entry, list, &grownBy);
+        const int openError = OpenEntry(entry, list);
         if (openError != 0) {
             entry->lastError = static_cast<uint32_t>(openError);
             {
@@ -155,49 +200,39 @@ void HashWorker::ListRun(IndexedEntryList& list) {
             }
             list.FinishEntry(entry, false);
         } else {
-            if (grownBy != 0) list.AddToTotal(grownBy);
-            int64_t remaining = static_cast<int64_t>(entry->size.load());
-            reader.Expect(entry->size);
-            // An empty file is still read once: it may have grown since it was measured.
-            while (true) {
-                const uint8_t* data = nullptr;
-                size_t length = 0;
-                const int readError = reader.ReadChunk(&data, &length);
-                if (readError != 0) {
-                    entry->lastError = static_cast<uint32_t>(readError);
-                    std::lock_guard guard(list.lock);
-                    entry->errorText = kReadErrorText;
-                    entry->status = EntryFailed;
-                    break;
-                }
-                WaitWhilePaused();
-                if (IsStopRequested()) break;
-                if (length == 0 || entry->status != EntryHashing) break;
-                algorithms.Update(data, length);
-                remaining -= static_cast<int64_t>(length);
-                entry->bytesDone += length;
-                list.AddCurrentBytes(length);
-                if (remaining <= 0) break;
-            }
-            reader.Close();
-
-            if (entry->lastError != 0) {
-                list.FinishEntry(entry, false);
-                entry->bytesDone = 0;
-                algorithms.Reset();
-            } else if (IsStopRequested()) {
+            const FileRead read =
+                ReadToEnd(entry, list, [&](const uint8_t* data, size_t length) {
+                    // Unqueued while being read: the status is the user's now (idle, or queued
+                    // again), so it is left as it is.
+                    if (entry->status != EntryHashing) return false;
+                    algorithms.Update(data, length);
+                    entry->bytesDone += length;
+                    list.AddCurrentBytes(length);
+                    return true;
+                });
+            if (read.stopped) {
                 entry->bytesDone = 0;
                 entry->status = EntryIdle;
                 algorithms.Reset();
                 Post(WM_APP_ENTRY_DONE, reinterpret_cast<uintptr_t>(entry), 0);
                 break;
-            } else if (entry->status == EntryHashing) {
+            }
+            if (read.error != 0) {
+                entry->lastError = static_cast<uint32_t>(read.error);
+                {
+                    std::lock_guard guard(list.lock);
+                    entry->errorText =
+                        read.error == kErrorChangedWhileRead ? kChangedErrorText : kReadErrorText;
+                    entry->status = EntryFailed;
+                }
+                list.FinishEntry(entry, false);
+                entry->bytesDone = 0;
+                algorithms.Reset();
+            } else if (!read.dropped && entry->status == EntryHashing) {
                 algorithms.TakeDigests(entry->digests);
                 stored = true;
                 list.FinishEntry(entry, true);
             } else {
-                // Unqueued while being read. The status is the user's now (idle, or queued
-                // again), so it is left as it is.
                 entry->bytesDone = 0;
                 algorithms.Reset();
             }
@@ -228,7 +263,10 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
         }
     }
     if (list.Count() == 0) {
-        lastError = ENOENT;
+        // Inputs that were all FIFOs, sockets or devices are there, but nothing to hash.
+        const bool onlySpecial =
+            enumWorker != nullptr && !enumWorker->Report().specialFiles.empty();
+        lastError = onlySpecial ? kErrorNotRegularFile : ENOENT;
         errorText = kNoFilesText;
         Post(WM_APP_HASH_DONE, 0, 0);
         return;
@@ -254,8 +292,7 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
     };
     for (FileEntry* entry = list.FirstInserted(); entry != nullptr; entry = list.NextInserted()) {
         ++filesAttempted;
-        int64_t grownBy = 0;
-        const int openError = OpenEntry(entry, list, &grownBy);
+        const int openError = OpenEntry(entry, list);
         if (openError != 0 && job.keepGoing) {
             skip(entry, openError, false);
             continue;
@@ -267,39 +304,29 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
             Post(WM_APP_HASH_DONE, 0, 0);
             return;
         }
-        int64_t remaining = static_cast<int64_t>(entry->size.load());
-        if (remaining > 0) reader.Expect(entry->size);
-        while (remaining > 0) {
-            const uint8_t* data = nullptr;
-            size_t length = 0;
-            const int readError = reader.ReadChunk(&data, &length);
-            if (readError != 0 && job.keepGoing) {
-                skip(entry, readError, true);
-                break;
-            }
-            if (readError != 0) {
-                lastError = static_cast<uint32_t>(readError);
-                errorText = PathAndText(entry->path, kBatchReadErrorText);
-                reader.Close();
-                stopSort();
-                Post(WM_APP_HASH_DONE, 0, 0);
-                return;
-            }
-            WaitWhilePaused();
-            if (IsStopRequested() || length == 0) break;
+        const FileRead read = ReadToEnd(entry, list, [&](const uint8_t* data, size_t length) {
             algorithms.Update(data, length);
-            remaining -= static_cast<int64_t>(length);
             bytesHashed += length;
-        }
-        reader.Close();
-        if (IsStopRequested()) {
+            return true;
+        });
+        if (read.stopped) {
             // Cancelled: nothing is written and nothing is reported; the canceller joins us.
             stopSort();
             return;
         }
-        if (entry->status == EntryFailed) {
+        if (read.error != 0) {
             algorithms.Reset();
-            continue;
+            if (job.keepGoing) {
+                skip(entry, read.error, true);
+                continue;
+            }
+            lastError = static_cast<uint32_t>(read.error);
+            errorText = PathAndText(entry->path, read.error == kErrorChangedWhileRead
+                                                     ? kBatchChangedErrorText
+                                                     : kBatchReadErrorText);
+            stopSort();
+            Post(WM_APP_HASH_DONE, 0, 0);
+            return;
         }
         algorithms.TakeDigests(entry->digests);
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,8 +60,13 @@ struct SkippedFile {
 // file ends the job with lastError and errorText and nothing is written, unless the job keeps
 // going (HashJob::keepGoing).
 //
-// Pause and stop take effect once per 64 KiB chunk. Large files are read ahead on one more
-// thread per run, so that reading overlaps hashing; the chunks the loops see are the same.
+// Every file is read to its end, whatever size it was listed with, and fails as changed while
+// being read when its size or time stamp moved meanwhile: a digest is only ever stored beside
+// the size it was computed over.
+//
+// Pause and stop take effect once per 64 KiB chunk, and a stop also ends a read that blocks.
+// Large files are read ahead on one more thread per run, so that reading overlaps hashing; the
+// chunks the loops see are the same.
 class HashWorker final : public WorkerThread {
 public:
     HashWorker() = default;
@@ -89,10 +95,25 @@ private:
     void ListRun(IndexedEntryList& list);
     void BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList& list,
                   EnumWorker* enumWorker, WorkerThread* sortWorker);
+    // How reading one file to its end went.
+    struct FileRead {
+        int error = 0;         // errno of a failed read, or kErrorChangedWhileRead
+        uint64_t bytes = 0;    // hashed
+        bool stopped = false;  // the run was asked to stop
+        bool dropped = false;  // the chunk consumer no longer wanted the file
+    };
+
     // Opens the entry's file (under the list lock, since a sort may be touching paths) and
-    // takes its current size and time stamp. Returns 0 or errno. *grownBy is the change of
-    // size against what was listed.
-    int OpenEntry(FileEntry* entry, EntryList& list, int64_t* grownBy);
+    // takes its current size and time stamp. Returns 0 or errno.
+    int OpenEntry(FileEntry* entry, EntryList& list);
+    // Reads the open file to its end, each chunk handed to consume (false: the file is no
+    // longer wanted), then closes it. A file whose size or time stamp moved meanwhile fails
+    // with kErrorChangedWhileRead, since what was hashed matches no size that could be listed;
+    // a pseudo-file's entry takes the size read.
+    FileRead ReadToEnd(FileEntry* entry, EntryList& list,
+                       const std::function<bool(const uint8_t*, size_t)>& consume);
+    // The entry's size becomes size, with the list's totals following.
+    static void Resize(FileEntry* entry, EntryList& list, uint64_t size);
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     bool NoBuffering() const;
 

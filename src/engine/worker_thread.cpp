@@ -21,6 +21,7 @@ int WorkerThread::Start(ThreadPriority priority, size_t stackSize) {
     // The gate is open here: only Pause closes it, and the Join that ended the previous run
     // opened it again. The thread counts as held before it exists, so that IsActive() is true
     // from the body's first instruction on.
+    reads.Reset();
     const int32_t previous = state.exchange(ThreadRunning);
     held.store(true, std::memory_order_release);
     const int error = thread.Start(
@@ -59,13 +60,16 @@ void WorkerThread::Resume() {
 }
 
 void WorkerThread::RequestStop() {
-    std::lock_guard<ReentrantMutex> guard(lock);
-    if (IsActive() && state.load() != ThreadIdle) {
+    {
+        std::lock_guard<ReentrantMutex> guard(lock);
+        if (!IsActive() || state.load() == ThreadIdle) return;
         // The request is published before a paused body is released: released first, the body
         // could pass its checkpoint before the request is there to be seen.
         state.store(ThreadStopRequested);
         runGate.Set();
     }
+    // Outside the control lock: it may wait a moment for a read to give up.
+    reads.Cancel();
 }
 
 void WorkerThread::Join() {

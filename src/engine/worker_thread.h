@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/read_cancel.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 
@@ -63,6 +64,10 @@ protected:
 
     // For the body: blocks while the worker is paused.
     void WaitWhilePaused() { runGate.Wait(); }
+
+    // Cancelled by RequestStop, so that a body's file reads that block (see ReadCancel) end
+    // with the stop instead of keeping it waiting; ready again at every Start.
+    ReadCancel reads;
 
 private:
     void ResumeLocked();

@@ -20,6 +20,8 @@ namespace {
 }  // namespace
 
 std::string SystemErrorText(int errorNumber) {
+    if (errorNumber == kErrorChangedWhileRead) return "file changed while being read";
+    if (errorNumber == kErrorNotRegularFile) return "not a regular file";
     char buffer[256];
     buffer[0] = '\0';
     const char* text = ErrorTextFrom(strerror_r(errorNumber, buffer, sizeof buffer), buffer);

@@ -29,7 +29,8 @@ void DescribeStat(const struct stat& status, uint64_t* size, LocalTime* time, Fi
     if (kind != nullptr) {
         *kind = regular                   ? FileKind::File
                 : S_ISDIR(status.st_mode) ? FileKind::Folder
-                                          : FileKind::Other;
+                : S_ISLNK(status.st_mode) ? FileKind::Other
+                                          : FileKind::Special;
     }
 }
 

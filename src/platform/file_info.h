@@ -31,7 +31,8 @@ enum class FileKind : uint8_t {
     File,        // a regular file, or a symbolic link that resolves to one
     Folder,      // a folder
     FolderLink,  // a symbolic link to a folder met while listing: never descended
-    Other,       // FIFO, socket, device, or a link that resolves to nothing
+    Special,     // FIFO, socket or device: reading it could block or never end
+    Other,       // a link that resolves to nothing, or an item that could not be examined
 };
 
 // Size, last-write time and kind of a stat result. Only regular files have a size; everything

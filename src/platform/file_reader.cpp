@@ -1,13 +1,19 @@
 #include "platform/file_reader.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <new>
+
+#include "platform/deep_path.h"
+#include "platform/error.h"
+#include "platform/read_cancel.h"
 
 namespace velquist {
 
@@ -17,7 +23,30 @@ std::atomic<const FileReaderHooks*> activeHooks{nullptr};
 
 int OpenFile(const char* path, int flags) {
     const FileReaderHooks* hooks = activeHooks.load(std::memory_order_relaxed);
-    return hooks != nullptr ? hooks->open(path, flags) : ::open(path, flags);
+    const int descriptor = hooks != nullptr ? hooks->open(path, flags) : ::open(path, flags);
+    if (descriptor >= 0 || errno != ENAMETOOLONG) return descriptor;
+    return OpenDeepPath(path, flags);
+}
+
+// File systems whose files are made when read: their st_size is 0, a page, or anything else
+// unrelated to what a read returns.
+bool OnPseudoFileSystem(int descriptor) {
+    struct statfs system;
+    if (fstatfs(descriptor, &system) != 0) return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case BPF_FS_MAGIC:
+        case PSTOREFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
 }
 
 ssize_t ReadFile(int descriptor, void* buffer, size_t length) {
@@ -71,7 +100,7 @@ int FileReader::Open(const char* path, bool noBuffering) {
     } else if (S_ISDIR(status.st_mode)) {
         error = EISDIR;
     } else if (!S_ISREG(status.st_mode)) {
-        error = EINVAL;
+        error = kErrorNotRegularFile;
     } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         error = errno;
     }
@@ -84,6 +113,9 @@ int FileReader::Open(const char* path, bool noBuffering) {
     descriptor = fd;
     direct = (flags & O_DIRECT) != 0;
     offset = 0;
+    pseudo = OnPseudoFileSystem(fd);
+    openedSize = static_cast<uint64_t>(status.st_size);
+    openedTime = status.st_mtim;
     return 0;
 }
 
@@ -94,6 +126,7 @@ void FileReader::Close() {
         descriptor = -1;
     }
     direct = false;
+    pseudo = false;
     offset = 0;
 }
 
@@ -103,6 +136,18 @@ int FileReader::GetSizeAndTime(uint64_t* size, LocalTime* time) const {
     if (fstat(descriptor, &status) != 0) return errno;
     DescribeStat(status, size, time, nullptr);
     return 0;
+}
+
+int FileReader::CheckUnchanged(uint64_t bytesRead) const {
+    if (descriptor < 0) return EBADF;
+    if (pseudo) return 0;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) return errno;
+    const bool same = bytesRead == openedSize &&
+                      static_cast<uint64_t>(status.st_size) == openedSize &&
+                      status.st_mtim.tv_sec == openedTime.tv_sec &&
+                      status.st_mtim.tv_nsec == openedTime.tv_nsec;
+    return same ? 0 : kErrorChangedWhileRead;
 }
 
 int FileReader::ReadChunk(const uint8_t** data, size_t* length) {
@@ -137,8 +182,13 @@ int FileReader::Fill(uint8_t* destination, size_t capacity, size_t* bytesRead) {
                 wanted &= ~static_cast<size_t>(mask);
             }
         }
+        if (cancel != nullptr && !cancel->EnterRead()) return ECANCELED;
         const ssize_t got = ReadFile(descriptor, at, wanted);
+        const int readError = errno;
+        if (cancel != nullptr) cancel->LeaveRead();
+        errno = readError;
         if (got < 0) {
+            // A cancel's interruption is seen by the next EnterRead.
             if (errno == EINTR) continue;
             // Some file systems accept O_DIRECT at open and refuse it at read time.
             if (errno == EINVAL && direct) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include "platform/file_info.h"
 
 namespace velquist {
+
+class ReadCancel;
 
 // Reads one regular file from start to end, for hashing. One reader serves many files in turn:
 // its page-aligned chunk buffer is allocated on the first Open and kept until destruction.
@@ -18,6 +21,11 @@ namespace velquist {
 // O_DIRECT, when a short read leaves the offset unaligned (the tail of a file whose size is not
 // a multiple of the page size) or when the caller's memory is not aligned. Callers see the same
 // bytes either way.
+//
+// A file is read to its end, whatever its size said at the open: the caller compares what it
+// read with that size (CheckUnchanged), so that a file that grows or shrinks meanwhile is noticed
+// rather than hashed in part. Pseudo-files (procfs, sysfs and their kind) report a size that
+// says nothing about their content; for them the bytes read are the size.
 class FileReader {
   public:
     static constexpr size_t kChunkSize = 0x10000;
@@ -32,7 +40,8 @@ class FileReader {
 
     // Opens the file read-only for a sequential pass, closing any file opened before. Only
     // regular files (or links to them) are accepted: a folder fails with EISDIR, a FIFO, socket
-    // or device with EINVAL. The open itself never blocks, even on a FIFO without a writer.
+    // or device with kErrorNotRegularFile. The open itself never blocks, even on a FIFO without
+    // a writer. Paths beyond PATH_MAX are opened a piece at a time.
     int Open(const char* path, bool noBuffering);
     void Close();
 
@@ -43,6 +52,19 @@ class FileReader {
     // Size and last-write time of the open file as they are now (it may have changed since it
     // was listed). Either out-parameter may be null.
     int GetSizeAndTime(uint64_t* size, LocalTime* time) const;
+
+    // Whether the file lives on a file system whose sizes are made up (procfs, sysfs, debugfs,
+    // tracefs, cgroup and the like): its content is as long as reading it says.
+    bool IsPseudoFile() const { return pseudo; }
+
+    // After the end of the file: 0 when bytesRead is the size the file had at Open and its size
+    // and modification time are still those of the open; kErrorChangedWhileRead when not, or the
+    // errno of a failed fstat. A pseudo-file always passes.
+    int CheckUnchanged(uint64_t bytesRead) const;
+
+    // Reads from now on end with ECANCELED once cancel is cancelled, even one that blocks.
+    // Null (the default) reads without.
+    void SetCancel(ReadCancel* cancel) { this->cancel = cancel; }
 
     // Reads the next chunk into the reader's own buffer, without a further copy: *data points
     // at the bytes, valid until the next read or Close. The chunk is kChunkSize bytes except at
@@ -59,6 +81,11 @@ class FileReader {
 
     int descriptor = -1;
     bool direct = false;
+    bool pseudo = false;
+    // What fstat said at Open.
+    uint64_t openedSize = 0;
+    struct timespec openedTime {};
+    ReadCancel* cancel = nullptr;
     uint64_t offset = 0;
     size_t alignment = 0;
     uint8_t* chunk = nullptr;

@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <string_view>
 #include <utility>
+
+#include "platform/deep_path.h"
 
 namespace velquist {
 
@@ -30,45 +31,6 @@ bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// open() refuses a path of PATH_MAX bytes or more, yet a tree may be deeper than that. Such a
-// folder is reached a piece at a time, each piece (whole components, below PATH_MAX) opened
-// relative to the one before; only the last piece is opened for reading, the others as bare
-// anchors, so the walk needs no more permission than ordinary path resolution.
-int OpenFolderDescriptor(const char* path) {
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    const int descriptor = open(path, kFlags);
-    if (descriptor >= 0 || errno != ENAMETOOLONG) return descriptor;
-
-    std::string_view rest(path);
-    std::string piece;
-    int at = AT_FDCWD;
-    while (!rest.empty()) {
-        size_t length = rest.size();
-        if (length >= PATH_MAX) {
-            const size_t slash = rest.rfind('/', PATH_MAX - 1);
-            if (slash == std::string_view::npos) {  // one component longer than any name
-                if (at != AT_FDCWD) ::close(at);
-                errno = ENAMETOOLONG;
-                return -1;
-            }
-            length = slash == 0 ? 1 : slash;  // the root itself is a piece
-        }
-        piece.assign(rest.substr(0, length));
-        rest.remove_prefix(length);
-        while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-        const int next =
-            openat(at, piece.c_str(), rest.empty() ? kFlags : O_PATH | O_DIRECTORY | O_CLOEXEC);
-        const int openError = errno;
-        if (at != AT_FDCWD) ::close(at);
-        if (next < 0) {
-            errno = openError;
-            return -1;
-        }
-        at = next;
-    }
-    return at;
-}
-
 }  // namespace
 
 FolderListing::~FolderListing() {
@@ -88,7 +50,7 @@ void FolderListing::Close() {
 int FolderListing::Open(const char* path) {
     Close();
     // O_DIRECTORY turns a file into ENOTDIR and keeps a FIFO from blocking the open.
-    const int descriptor = OpenFolderDescriptor(path);
+    const int descriptor = OpenDeepPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return errno;
     folder = fdopendir(descriptor);
     if (folder == nullptr) {

@@ -145,7 +145,8 @@ void ReadAheadReader::Abandon() {
     std::unique_lock guard(lock);
     abandon = true;
     wake.notify_one();
-    // A read in progress is not interrupted; the descriptor stays open until it returns.
+    // A read in progress is not interrupted here (a cancel does that); the descriptor stays open
+    // until it returns.
     ready.wait(guard, [this] { return !reading; });
     abandon = false;
     head = 0;

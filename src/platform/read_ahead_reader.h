@@ -17,10 +17,11 @@ namespace velquist {
 // The caller sees the same chunk stream as from FileReader::ReadChunk: kChunkSize bytes each,
 // short only at the end of the file, an empty chunk at the end, a read error at the chunk where
 // the serial reads would have met it (after the full chunks before it). After Open and the size
-// refresh the caller says how far it will read (Expect); the chunks that cover that size are then
-// read in calls of several chunks, and never more: a file that grows meanwhile is not chased, and
-// a file that shrinks ends at the first read that finds nothing. Small files, and every file
-// without Expect, are read a chunk per call as before.
+// refresh the caller says how far it expects to read (Expect); the chunks that cover that size
+// are then read in calls of several chunks, and never more ahead of the caller. Past them the
+// caller's own reads go on a chunk per call until the end of the file, so that a file that grew
+// meanwhile shows as more bytes (and one that shrank as fewer) for the caller to notice. Small
+// files, and every file without Expect, are read a chunk per call.
 //
 // A large buffered file is read on the caller's own thread, kBufferedReadSize per call into one
 // page-aligned block. The bottleneck there is copying out of the page cache; doing it on another
@@ -33,8 +34,8 @@ namespace velquist {
 // only large calls kept in flight while the caller hashes keep it busy. The thread starts with the
 // first such file and lives until Release (or destruction), so one hashing run pays for one
 // thread, however many files it reads. While the caller pauses, the thread fills the ring and
-// then waits; Close abandons what is left of the file, waits for a read in progress to return,
-// and only then closes the descriptor. When no thread can be started, direct files are read on
+// then waits; Close abandons what is left of the file, waits for a read in progress to return
+// (a cancel given to SetCancel ends one that blocks), and only then closes the descriptor. When no thread can be started, direct files are read on
 // the caller's thread a chunk per call.
 //
 // All operations are for one caller thread.
@@ -65,6 +66,11 @@ public:
         return reader.GetSizeAndTime(size, time);
     }
     bool IsOpen() const { return reader.IsOpen(); }
+    // As the FileReader's.
+    bool IsPseudoFile() const { return reader.IsPseudoFile(); }
+    int CheckUnchanged(uint64_t bytesRead) const { return reader.CheckUnchanged(bytesRead); }
+    // As FileReader::SetCancel, for the reads on the caller's thread and on the background one.
+    void SetCancel(ReadCancel* cancel) { reader.SetCancel(cancel); }
 
     // The caller will read the chunks that cover size bytes (counted from the start of the
     // file) and then stop. Call once after Open, before the first ReadChunk; without it every

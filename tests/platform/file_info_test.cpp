@@ -85,7 +85,7 @@ TEST(GetFileInfo, DescribesEachKindOfPath) {
         {folder, 0, FileKind::Folder, 0, Calendar(2024, 1, 1, 0, 0, 0)},
         {folderLink, 0, FileKind::Folder, 0, Calendar(2024, 1, 1, 0, 0, 0)},
         {large, 0, FileKind::File, 5ULL << 30, {}},
-        {fifo, 0, FileKind::Other, 0, {}},
+        {fifo, 0, FileKind::Special, 0, {}},
         {(scratch / "missing"), ENOENT, {}, 0, {}},
         {file + "/below-a-file", ENOTDIR, {}, 0, {}},
     };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/scratch_folder.h"
+#include "platform/error.h"
 #include "platform/read_ahead_reader.h"
 
 namespace velquist {
@@ -94,7 +95,7 @@ TEST(FileReader, RefusesWhatIsNotARegularFile) {
         {(scratch / "missing"), ENOENT},
         {file + "/below", ENOTDIR},
         {scratch.MakeFolder("folder"), EISDIR},
-        {scratch.Fifo("fifo"), EINVAL},  // and without waiting for a writer
+        {scratch.Fifo("fifo"), kErrorNotRegularFile},  // and without waiting for a writer
     };
     FileReader reader;
     for (const Case& c : cases) {

@@ -52,7 +52,7 @@ TEST(FolderListing, ReportsEveryItemByWhatItIs) {
     };
     const Expected expected[] = {
         {".hidden", FileKind::File, 0},  {"dangling", FileKind::Other, 0},
-        {"fifo", FileKind::Other, 0},    {"file-link", FileKind::File, 5},
+        {"fifo", FileKind::Special, 0},  {"file-link", FileKind::File, 5},
         {"file.txt", FileKind::File, 5}, {"folder-link", FileKind::FolderLink, 0},
         {"loop", FileKind::Other, 0},    {"sub", FileKind::Folder, 0},
     };
