@@ -70,6 +70,9 @@ int RunJob(StartedApplication& started) {
 
     AppSettings& settings = *started.settings;
     settings.LoadSettings();
+    if (!settings.ignoredFileNote.empty()) {
+        std::fprintf(stderr, "velquist: warning: %s\n", settings.ignoredFileNote.c_str());
+    }
     int status;
     {
         HeadlessRunner runner(settings, *started.engine);
@@ -99,9 +102,11 @@ void SaveSettingsAtExit(const AppSettings& settings, std::FILE* err) {
     }
     // The choices of this run are lost, which the user should hear of once; the program's own
     // outcome does not change.
-    if (const int error = settings.SaveSettings(path); error != 0) {
+    // A file ignored at start-up is left alone, which the user has been told of already.
+    if (const int error = settings.SaveSettings(path);
+        error != 0 && settings.ignoredFileNote.empty()) {
         std::fprintf(err, "velquist: warning: cannot save the settings to '%s': %s\n", path.c_str(),
-                     SystemErrorText(error).c_str());
+                     SettingsFileErrorText(error).c_str());
     }
 }
 

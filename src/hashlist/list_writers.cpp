@@ -471,9 +471,10 @@ bool Report(ErrorRecord& error, const OutputSink& sink, const std::string& path,
     return false;
 }
 
+// With a batch, a file's text is only made ready: the batch puts it in place (see FileBatch).
 bool WriteList(ErrorRecord& error, const std::string& path, EntryList& list, bool toClipboard,
-               const Layout& layout) {
-    FileSink file;
+               const Layout& layout, FileBatch* batch = nullptr) {
+    FileSink file = batch != nullptr ? FileSink(*batch) : FileSink();
     ClipboardSink clipboard;
     OutputSink& sink = toClipboard ? static_cast<OutputSink&>(clipboard) : file;
     const std::string shownPath = toClipboard ? std::string() : path;
@@ -642,9 +643,6 @@ bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, Algorithm
     error.lastError = 0;
     // A list without an algorithm's digests would only show blank columns for it.
     mask &= list.Mask() & kAllAlgorithms;
-    const auto done = [&](const std::string& path) {
-        if (written) written(path);
-    };
     // Checked before anything is written: an SFV file carries CRC-32 and nothing else.
     if ((formats & kListSfv) != 0 && (mask & AlgoCrc32) == 0) {
         error.lastError = EINVAL;
@@ -652,56 +650,62 @@ bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, Algorithm
         list.EndWalk();
         return false;
     }
+    // The lists of a job describe one input: a set where some files are new and others still
+    // show an earlier input would contradict itself, so all of them wait in the batch until the
+    // last is complete.
+    FileBatch batch;
+    std::vector<std::string> paths;
     bool ok = true;
+    const auto write = [&](const std::string& path, const Layout& layout) {
+        if (!ok) return;
+        ok = WriteList(error, path, list, false, layout, &batch);
+        if (ok) paths.push_back(path);
+    };
     for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-        if (!ok) break;
         if ((mask & algorithm.id) == 0) continue;
         const std::string name = ListNameFor(outputPath, algorithm.extension);
-        struct Step {
-            ListFormat format;
-            const char* suffix;
-            bool (*write)(ErrorRecord&, const std::string&, AlgorithmId, EntryList&, bool);
+        const auto pathOf = [&](const char* suffix) {
+            return name == FileSink::kStandardOutputPath ? name : name + suffix;
         };
-        static constexpr Step kSteps[] = {
-            {kListWinCrc, "", WriteWinCrcList},
-            {kListFctByCrc, ".lft", WriteLftList},
-            {kListFormat1, ".lst", WriteLstList},
-        };
-        for (const Step& step : kSteps) {
-            if ((formats & step.format) == 0) continue;
-            const std::string path =
-                name == FileSink::kStandardOutputPath ? name : name + step.suffix;
-            ok = step.write(error, path, algorithm.id, list, false);
-            if (!ok) break;
-            done(path);
+        const Column column = ColumnOf(algorithm.id);
+        if ((formats & kListWinCrc) != 0) {
+            write(pathOf(""), WinCrcLayout(NameWidth(list), SizeWidth(list), column));
+        }
+        if ((formats & kListFctByCrc) != 0) {
+            write(pathOf(".lft"), LftLayout(NameWidth(list), SizeWidth(list), column));
+        }
+        if ((formats & kListFormat1) != 0) {
+            write(pathOf(".lst"), LstLayout(NameWidth(list), SizeWidth(list), column));
         }
     }
-    if (ok && (formats & kListFormat2) != 0) {
-        const std::string path = ListNameFor(outputPath, ".alst");
-        ok = WriteAlstList(error, path, mask, list, false);
-        if (ok) done(path);
+    if ((formats & kListFormat2) != 0) {
+        write(ListNameFor(outputPath, ".alst"),
+              AlstLayout(NameWidth(list), SizeWidth(list), ColumnsOf(mask)));
     }
     // The other tools' files never take a name of the four layouts: ".md5sums" beside ".md5".
     for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-        if (!ok || (formats & kListGnu) == 0) break;
+        if ((formats & kListGnu) == 0) break;
         if ((mask & algorithm.id) == 0) continue;
-        const std::string path =
-            ListNameFor(outputPath, std::string(algorithm.extension) + "sums");
-        ok = WriteList(error, path, list, false, GnuLayout(ColumnOf(algorithm.id)));
-        if (ok) done(path);
+        write(ListNameFor(outputPath, std::string(algorithm.extension) + "sums"),
+              GnuLayout(ColumnOf(algorithm.id)));
     }
-    if (ok && (formats & kListBsd) != 0) {
-        const std::string path = ListNameFor(outputPath, ".sums");
-        ok = WriteList(error, path, list, false, BsdLayout(ColumnsOf(mask)));
-        if (ok) done(path);
+    if ((formats & kListBsd) != 0) {
+        write(ListNameFor(outputPath, ".sums"), BsdLayout(ColumnsOf(mask)));
     }
-    if (ok && (formats & kListSfv) != 0) {
-        const std::string path = ListNameFor(outputPath, ".sfv");
-        ok = WriteList(error, path, list, false, SfvLayout());
-        if (ok) done(path);
-    }
+    if ((formats & kListSfv) != 0) write(ListNameFor(outputPath, ".sfv"), SfvLayout());
     list.EndWalk();
-    return ok;
+    if (!ok) return false;  // the batch takes its files and folders away
+
+    std::string failedPath;
+    if (const int commitError = batch.Commit(failedPath); commitError != 0) {
+        error.lastError = static_cast<uint32_t>(commitError);
+        error.errorText = failedPath + "\n" + kWriteFailed;
+        return false;
+    }
+    if (written) {
+        for (const std::string& path : paths) written(path);
+    }
+    return true;
 }
 
 bool CopyHashListToClipboard(ErrorRecord& error, IndexedEntryList& list,

@@ -35,9 +35,9 @@ using ListWrittenCallback = std::function<void(const std::string& path)>;
 // size wider than its column is written whole, pushing the rest of its row to the right.
 //
 // On failure a writer fills error (errno and "path\n" + what went wrong) and returns false; a
-// file that was being written is left as it was before (see FileSink). With toClipboard the
-// text goes to the clipboard instead, path is ignored, and the failure text starts with the
-// empty path.
+// file that was being written is left as it was before (see FileSink and FileBatch). With
+// toClipboard the text goes to the clipboard instead, path is ignored, and the failure text
+// starts with the empty path.
 
 // Writes every list file of a job, in this order: for each algorithm of mask that the list
 // carries, in rising bit order, the WinCRC list (outputPath with its extension replaced by the
@@ -45,8 +45,10 @@ using ListWrittenCallback = std::function<void(const std::string& path)>;
 // list (the extension replaced by ".alst") with all those algorithms. Then the other tools'
 // checksum files: a GNU list per algorithm (the extension replaced by the algorithm's and
 // "sums": ".sha256sums"), the BSD list with every algorithm (".sums") and the SFV list (".sfv";
-// without CRC-32 in mask nothing at all is written). Each file written is passed to written
-// (may be empty). Stops at the first failure; the files before it stay.
+// without CRC-32 in mask nothing at all is written). All or nothing: every file is completed
+// beside its target first and all are put in place together, so a failure (a full disk, a
+// file-size limit) replaces none of them and leaves no temporary file, nor a folder made for
+// them. After success each file is passed to written (may be empty), in this order.
 // An outputPath of "-" sends every list to standard output, one after the other; callers ask
 // for a single one.
 bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, AlgorithmMask mask,

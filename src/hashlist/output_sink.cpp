@@ -5,10 +5,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "hashlist/clipboard.h"
@@ -35,21 +34,27 @@ uint64_t NextRandom() {
     return x ^ x >> 31;
 }
 
-// Creates "<folder>/.<name>.<random>" exclusively. The mode 0666 lets the umask decide, as for
-// any new file; the caller copies an existing target's mode afterwards.
-int CreateTemporary(const std::string& target, std::string& temporary, int& fd) {
+// "<folder>/.<name>.<random>": hidden, recognisably ours, and in the target's folder so that a
+// rename puts it in place.
+std::string TemporaryNameFor(const std::string& target) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
     static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    uint64_t random = NextRandom();
+    std::string suffix(8, '0');
+    for (char& c : suffix) {
+        c = kDigits[random % 36];
+        random /= 36;
+    }
+    return folder + "." + name.substr(0, kTemporaryNameKeep) + "." + suffix;
+}
+
+// Creates a temporary file for target exclusively. The mode 0666 lets the umask decide, as for
+// any new file; the caller copies an existing target's mode afterwards.
+int CreateTemporary(const std::string& target, std::string& temporary, int& fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        uint64_t random = NextRandom();
-        std::string suffix(8, '0');
-        for (char& c : suffix) {
-            c = kDigits[random % 36];
-            random /= 36;
-        }
-        temporary = folder + "." + name.substr(0, kTemporaryNameKeep) + "." + suffix;
+        temporary = TemporaryNameFor(target);
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return 0;
         if (errno != EEXIST) break;
@@ -59,11 +64,31 @@ int CreateTemporary(const std::string& target, std::string& temporary, int& fd) 
     return error;
 }
 
-void SyncFolderOf(const std::string& path) {
+// Gives target's content a second name, which keeps it alive after a rename replaces target.
+int LinkBackup(const std::string& target, std::string& backup) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        backup = TemporaryNameFor(target);
+        if (link(target.c_str(), backup.c_str()) == 0) return 0;
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    backup.clear();
+    return error;
+}
+
+// File systems without hard links; their targets are replaced without a way back.
+bool CannotLink(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK ||
+           error == ENOSYS;
+}
+
+std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncFolderOf(const std::string& path) {
+    const std::string folder = FolderOf(path);
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     // Only makes the rename durable; the list is complete and in place either way.
@@ -72,6 +97,78 @@ void SyncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// FileBatch
+
+FileBatch::~FileBatch() {
+    Discard();
+}
+
+void FileBatch::Discard() {
+    for (const File& file : files) unlink(file.temporary.c_str());
+    files.clear();
+    RemoveCreatedFolders(createdFolders);
+    createdFolders.clear();
+}
+
+int FileBatch::Commit(std::string& failedPath) {
+    failedPath.clear();
+    int error = 0;
+    // Only a rename after the first can fail with another file already replaced, so the last
+    // file needs no way back.
+    for (size_t i = 0; error == 0 && i + 1 < files.size(); ++i) {
+        File& file = files[i];
+        struct stat st;
+        if (lstat(file.target.c_str(), &st) != 0) continue;
+        file.existed = true;
+        error = LinkBackup(file.target, file.backup);
+        if (CannotLink(error)) error = 0;
+        if (error != 0) failedPath = file.path;
+    }
+    size_t renamed = 0;
+    while (error == 0 && renamed < files.size()) {
+        File& file = files[renamed];
+        if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+            error = errno;
+            failedPath = file.path;
+            break;
+        }
+        file.temporary.clear();
+        ++renamed;
+    }
+    if (error != 0) {
+        for (size_t i = renamed; i-- > 0;) {
+            File& file = files[i];
+            if (!file.backup.empty()) {
+                if (rename(file.backup.c_str(), file.target.c_str()) == 0) file.backup.clear();
+            } else if (!file.existed) {
+                unlink(file.target.c_str());
+            }
+        }
+    }
+    std::vector<std::string> folders;
+    for (const File& file : files) {
+        if (!file.backup.empty()) unlink(file.backup.c_str());
+        if (!file.temporary.empty()) unlink(file.temporary.c_str());
+        if (error == 0) {
+            std::string folder = FolderOf(file.target);
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+                folders.push_back(std::move(folder));
+            }
+        }
+    }
+    files.clear();
+    if (error == 0) {
+        // Only makes the renames durable; the lists are complete and in place either way.
+        for (const std::string& folder : folders) SyncFolderOf(folder + "/");
+        createdFolders.clear();
+    } else {
+        RemoveCreatedFolders(createdFolders);
+        createdFolders.clear();
+    }
+    return error;
+}
 
 // ---------------------------------------------------------------------------------------------
 // FileSink
@@ -89,6 +186,14 @@ bool FileSink::Open(const std::string& path) {
     Close();
     error = 0;
     failed = false;
+    if (OpenFile(path)) return true;
+    RemoveCreatedFolders(createdFolders);
+    createdFolders.clear();
+    return false;
+}
+
+bool FileSink::OpenFile(const std::string& givenPath) {
+    path = givenPath;
     if (path.empty()) return Fail(ENOENT);
     if (path == kStandardOutputPath) {
         // A duplicate, so that closing the sink leaves the program's own stdout open.
@@ -98,21 +203,19 @@ bool FileSink::Open(const std::string& path) {
     }
 
     // The list belongs where a symbolic link points; replacing the link would cut it.
-    target = path;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
+    if (const int linkError = FollowLinks(path, target); linkError != 0) return Fail(linkError);
 
     if (const size_t slash = target.rfind('/'); slash != std::string::npos && slash > 0) {
-        if (const int folderError = CreateFolders(target.substr(0, slash)); folderError != 0) {
-            return Fail(folderError);
+        const int folderError = CreateFolders(target.substr(0, slash), 0777, createdFolders);
+        if (batch != nullptr) {
+            batch->createdFolders.insert(batch->createdFolders.end(), createdFolders.begin(),
+                                         createdFolders.end());
+            createdFolders.clear();
         }
+        if (folderError != 0) return Fail(folderError);
     }
 
+    struct stat st;
     const bool exists = stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
     // Overwriting a file that is not ours to write must fail, as truncating it would; the
@@ -216,15 +319,22 @@ bool FileSink::Flush() {
     const int file = fd;
     fd = -1;
     if (close(file) != 0 && flushError == 0) flushError = errno;
+    if (flushError == 0 && !inPlace && batch != nullptr) {
+        batch->files.push_back({path, target, temporary, {}, false});
+        temporary.clear();
+        Close();
+        return true;
+    }
     if (flushError == 0 && !inPlace && rename(temporary.c_str(), target.c_str()) != 0) {
         flushError = errno;
     }
     if (flushError != 0) {
-        Close();  // removes the temporary file
+        Close();  // removes the temporary file and the folders made for it
         return Fail(flushError);
     }
     temporary.clear();
     if (!inPlace) SyncFolderOf(target);
+    createdFolders.clear();  // they hold the list now
     Close();
     return true;
 }
@@ -238,7 +348,9 @@ void FileSink::Close() {
     if (!temporary.empty()) {
         unlink(temporary.c_str());
         temporary.clear();
+        RemoveCreatedFolders(createdFolders);
     }
+    createdFolders.clear();
     if (staging != nullptr) {
         ReleaseAddressSpace(staging, kStagingSize);
         staging = nullptr;

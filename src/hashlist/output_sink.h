@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/reserved_buffer.h"
 
@@ -35,14 +36,55 @@ protected:
     int error = 0;
 };
 
+class FileSink;
+
+// Files written together that go into place together or not at all: the lists of one job, which
+// would otherwise contradict each other when the disk fills up half way through them. Each
+// FileSink opened with the batch leaves its complete, durable temporary file here at Flush, and
+// Commit renames them all over their targets. Until then no target has changed; a batch that is
+// discarded, or destroyed without a Commit, removes the temporary files and the folders its
+// sinks created.
+class FileBatch {
+public:
+    FileBatch() = default;
+    ~FileBatch();
+    FileBatch(const FileBatch&) = delete;
+    FileBatch& operator=(const FileBatch&) = delete;
+
+    // Puts every file in place and returns 0, or returns an errno value with every target as it
+    // was before and failedPath naming the file whose rename failed. A rename can still fail
+    // when everything was written (the target became a folder, the file system went read-only),
+    // so the targets replaced before it are put back from links to their old content, made
+    // before the first rename. Either way the batch is empty afterwards.
+    int Commit(std::string& failedPath);
+    // Drops every file and removes the folders created for them, deepest first, if empty.
+    void Discard();
+
+    size_t Count() const { return files.size(); }
+
+private:
+    friend class FileSink;
+    struct File {
+        std::string path;       // as the caller named it, for messages
+        std::string target;     // the file it replaces (where a link led)
+        std::string temporary;  // the complete text, beside the target
+        std::string backup;     // a second name of the target's old content during Commit
+        bool existed = false;
+    };
+    std::vector<File> files;
+    std::vector<std::string> createdFolders;  // in the order made: parents first
+};
+
 // Writes a file through a 1 MiB staging buffer, so that the file system sees writes of whole
 // MiB only, and a single shorter one at the end.
 //
 // The text goes to a temporary file beside the target; Flush makes it durable and renames it
-// over the target. A failed write therefore never leaves a truncated list where a good one was,
-// and never leaves a partial file behind. Missing folders of the path are created. A target
-// that is a symbolic link is written through to the file it names, and a file that is replaced
-// keeps its permission bits. A device or pipe (/dev/stdout, a FIFO) is written in place, and so
+// over the target, or, for a sink opened with a FileBatch, hands it to the batch. A failed write
+// therefore never leaves a truncated list where a good one was, and never leaves a partial file
+// behind. Missing folders of the path are created, and removed again when nothing is delivered.
+// A target that is a symbolic link (or a chain of them) is written through to the file it
+// names, even one that does not exist yet, and a file that is replaced keeps its permission
+// bits. A device or pipe (/dev/stdout, a FIFO) is written in place, and so
 // is the program's standard output when the path is "-"; what such a target received before a
 // failure stays there.
 class FileSink : public OutputSink {
@@ -51,6 +93,8 @@ public:
     static constexpr const char* kStandardOutputPath = "-";
 
     FileSink() = default;
+    // Flush leaves the finished file to batch, which must outlive the sink.
+    explicit FileSink(FileBatch& batch) : batch(&batch) {}
     ~FileSink() override;
 
     // Fails (see Error) when a folder cannot be created, the target is a folder or an existing
@@ -72,6 +116,7 @@ protected:
 
 private:
     bool Fail(int errorNumber);
+    bool OpenFile(const std::string& path);
     bool AllocateStaging();
     bool IsOpen() const { return fd >= 0; }
 
@@ -79,8 +124,13 @@ private:
     char* staging = nullptr;
     size_t buffered = 0;  // always below kStagingSize
     bool failed = false;  // a write failed; nothing may be delivered any more
+    std::string path;
     std::string target;
     std::string temporary;
+    FileBatch* batch = nullptr;
+    // Folders Open made, taken away again when nothing is delivered; with a batch the batch
+    // keeps them, since its other files may live there too.
+    std::vector<std::string> createdFolders;
 };
 
 // Gathers the text in address space reserved once and committed in 1 MiB steps, and puts it on

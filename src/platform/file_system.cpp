@@ -18,14 +18,6 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int MakeOneFolder(const std::string& path, mode_t mode) {
-    if (mkdir(path.c_str(), mode) == 0) return 0;
-    int error = errno;
-    // EEXIST covers a folder made by someone else in the meantime as well as a file in the way.
-    if (error == EEXIST) return IsFolder(path) ? 0 : ENOTDIR;
-    return error;
-}
-
 // The umask cannot be read without setting it, and setting it briefly would race with other
 // threads creating files, so it is taken from the kernel's status file instead.
 mode_t CurrentUmask() {
@@ -74,29 +66,79 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 int CreateFolders(const std::string& path, mode_t mode) {
+    std::vector<std::string> created;
+    return CreateFolders(path, mode, created);
+}
+
+int CreateFolders(const std::string& path, mode_t mode, std::vector<std::string>& created) {
     if (path.empty()) return ENOENT;
     if (IsFolder(path)) return 0;
+    const auto make = [&](std::string folder) {
+        if (mkdir(folder.c_str(), mode) == 0) {
+            created.push_back(std::move(folder));
+            return 0;
+        }
+        const int error = errno;
+        // EEXIST covers a folder made by someone else in the meantime as well as a file in the
+        // way.
+        if (error == EEXIST) return IsFolder(folder) ? 0 : ENOTDIR;
+        return error;
+    };
     for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
         if (path[pos - 1] == '/') continue;  // doubled separator
-        if (int error = MakeOneFolder(path.substr(0, pos), mode); error != 0) return error;
+        if (int error = make(path.substr(0, pos)); error != 0) return error;
     }
     if (path.back() == '/') return 0;
-    return MakeOneFolder(path, mode);
+    return make(path);
+}
+
+void RemoveCreatedFolders(const std::vector<std::string>& created) {
+    for (auto folder = created.rbegin(); folder != created.rend(); ++folder) {
+        // rmdir refuses a folder that is not empty, which is exactly the folder to keep.
+        rmdir(folder->c_str());
+    }
+}
+
+int FollowLinks(const std::string& path, std::string& target) {
+    target = path;
+    // The kernel's own limit on links followed in one lookup.
+    constexpr int kMaxLinks = 40;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0) {
+            // The end of a dangling chain is where the file is to be made.
+            return errno == ENOENT ? 0 : errno;
+        }
+        if (!S_ISLNK(st.st_mode)) return 0;
+        std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t length;
+        while ((length = readlink(target.c_str(), link.data(), link.size())) >= 0 &&
+               size_t(length) == link.size()) {
+            link.resize(link.size() * 2);  // the link changed since lstat
+        }
+        if (length < 0) return errno;
+        link.resize(size_t(length));
+        if (link.empty()) return ENOENT;
+        if (link.front() == '/') {
+            target = std::move(link);
+        } else {
+            const size_t slash = target.rfind('/');
+            target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                     link;
+        }
+    }
+    return ELOOP;
 }
 
 int WriteFileAtomically(const std::string& path, std::string_view data) {
     if (path.empty()) return ENOENT;
 
     // Replacing a symbolic link by a regular file would cut the link, e.g. to a settings file
-    // kept elsewhere; the content belongs to the link's target.
-    std::string target = path;
+    // kept in a folder of configuration files; the content belongs to the link's target, even
+    // one that does not exist yet.
+    std::string target;
+    if (const int error = FollowLinks(path, target); error != 0) return error;
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
     bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 
     std::string folder = FolderOf(target);

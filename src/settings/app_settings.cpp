@@ -11,6 +11,7 @@
 
 #include "settings/ini_file.h"
 #include "platform/path_helpers.h"
+#include "platform/error.h"
 #include "platform/file_system.h"
 
 namespace velquist {
@@ -192,21 +193,23 @@ int HistoryKeyNumber(std::string_view key) {
 
 void WriteHistory(IniFile& ini, const char* section, const PathHistory& history) {
     std::vector<bool> written(history.entries.size() + 1, false);
-    int number = 0;
-    for (const std::string& entry : history.entries) {
-        ++number;
-        if (entry.empty()) continue;  // skipped, but its number stays taken
-        ini.SetString(section, HistoryKey(number), entry);
-        written[size_t(number)] = true;
+    for (size_t number = 1; number <= history.entries.size(); ++number) {
+        // An empty entry is skipped, but its number stays taken.
+        written[number] = !history.entries[number - 1].empty();
     }
     // Entries from earlier runs that this history no longer holds would otherwise come back at
-    // the next start, filling gaps and appearing twice.
-    for (const std::string& key : ini.Keys(section)) {
-        int n = HistoryKeyNumber(key);
-        if (n > 0 && (size_t(n) >= written.size() || !written[size_t(n)])) {
-            ini.RemoveKey(section, key);
-        }
+    // the next start, filling gaps and appearing twice. Removed first and in one pass: a file
+    // may hold any number of them, and each key set below searches the section.
+    ini.RemoveKeysIf(section, [&](std::string_view key) {
+        const int n = HistoryKeyNumber(key);
+        return n > 0 && (size_t(n) >= written.size() || !written[size_t(n)]);
+    });
+    std::vector<std::pair<std::string, std::string>> values;
+    for (size_t number = 1; number <= history.entries.size(); ++number) {
+        if (!written[number]) continue;
+        values.emplace_back(HistoryKey(int(number)), history.entries[number - 1]);
     }
+    ini.SetStrings(section, values);
 }
 
 std::string ConfigHome() {
@@ -241,6 +244,11 @@ int AppSettings::LoadSettings(const std::string& path) {
     IniFile ini;
     // A file that cannot be read or is no text leaves ini empty: every key takes its default.
     int result = path.empty() ? ENOENT : ini.Load(path);
+    ignoredFileNote.clear();
+    if (result != 0 && result != ENOENT) {
+        ignoredFileNote = "the settings file '" + path + "' was ignored and is left as it is: " +
+                          SettingsFileErrorText(result);
+    }
 
     for (const KeyDescriptor& key : kKeys) {
         if (SkippedByCommandLine(*this, key.group)) continue;
@@ -275,10 +283,9 @@ int AppSettings::SaveSettings(const std::string& path) const {
     IniFile ini;
     int loaded = ini.Load(path);
     // Sections and keys of others are kept, so a file that exists but cannot be read is not
-    // replaced. One that is no settings file at all is replaced by a good one.
-    if (loaded != 0 && loaded != ENOENT && loaded != IniFile::kNotText && loaded != EFBIG) {
-        return loaded;
-    }
+    // replaced, whatever it holds: a damaged or oversized file may still be the user's only copy
+    // of settings of their own, and a file of another kind may have been named by mistake.
+    if (loaded != 0 && loaded != ENOENT) return loaded;
 
     for (const KeyDescriptor& key : kKeys) {
         if (key.number != nullptr) {
@@ -298,14 +305,30 @@ int AppSettings::SaveSettings(const std::string& path) const {
         ini.SetInt(kColumnWidth2, ColumnKey(slot + 1), ColumnWidth2[size_t(slot)]);
     }
 
+    // The configuration folder may not exist yet; it is private to the user. A save that fails
+    // takes away the folders it made.
+    std::vector<std::string> createdFolders;
     if (loaded == ENOENT) {
-        // The configuration folder may not exist yet; it is private to the user.
         std::string folder = GetFolder(path);
         if (!folder.empty()) {
-            if (int error = CreateFolders(folder, 0700); error != 0) return error;
+            if (int error = CreateFolders(folder, 0700, createdFolders); error != 0) {
+                RemoveCreatedFolders(createdFolders);
+                return error;
+            }
         }
     }
-    return ini.Save(path);
+    const int error = ini.Save(path);
+    if (error != 0) RemoveCreatedFolders(createdFolders);
+    return error;
+}
+
+std::string SettingsFileErrorText(int error) {
+    if (error == IniFile::kNotText) return "it holds NUL bytes, so it is no text file";
+    if (error == EFBIG) {
+        return "it is larger than " + std::to_string(IniFile::kMaxFileSize >> 20) +
+               " MiB, more than a settings file holds";
+    }
+    return SystemErrorText(error);
 }
 
 AlgorithmMask AppSettings::AlgorithmMaskFromSettings() const {

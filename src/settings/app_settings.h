@@ -120,14 +120,20 @@ class AppSettings {
     bool intermediatePriorityClasses = true;
     // One-shot: offering a path as a hash list asks first when this and DisplayQuery1 are set.
     bool askAsHashList = true;
+    // Set by LoadSettings when a settings file exists but could not be used (no text, too
+    // large, unreadable): the sentence that tells the user so, naming the file and the reason.
+    // Empty otherwise. Such a file is never overwritten, so the user's own sections survive.
+    std::string ignoredFileNote;
 
     // Reads the settings file; every key that is missing, and every key at all when the file is
     // missing or unreadable, takes its default. Returns 0 or the error that kept the file from
-    // being read; the settings are usable either way.
+    // being read (an errno value or IniFile::kNotText); the settings are usable either way. A
+    // file that exists but was not read sets ignoredFileNote.
     int LoadSettings();
     int LoadSettings(const std::string& path);
-    // Writes every key, keeping what else the file holds. Returns 0 or an errno value; the old
-    // file is untouched on failure.
+    // Writes every key, keeping what else the file holds. A file that exists but cannot be read
+    // as settings is left alone: its error is returned, as LoadSettings would. Returns 0 or an
+    // error; the old file is untouched on failure.
     int SaveSettings() const;
     int SaveSettings(const std::string& path) const;
 
@@ -157,6 +163,10 @@ class AppSettings {
 std::string SettingsFilePath();
 // The same for a given executable path.
 std::string SettingsFilePathFor(std::string executable);
+
+// Why the settings file could not be read or written, for an error LoadSettings or SaveSettings
+// returned: the system's text, or what is wrong with the file's content.
+std::string SettingsFileErrorText(int error);
 
 // The priority class a stored priority value stands for: 0 idle, 1 below normal, 2 normal,
 // 3 above normal, 4 high. Other values give normal.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <limits>
+#include <unordered_map>
 
 #include "platform/file_system.h"
 
@@ -23,6 +24,12 @@ std::string_view Trim(std::string_view text) {
 
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+std::string FoldCase(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = AsciiLower(c);
+    return folded;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -216,6 +223,35 @@ void IniFile::SetString(std::string_view section, std::string_view key, std::str
     target->lines.insert(target->lines.begin() + std::ptrdiff_t(insertAt), MakeEntry(key, value));
 }
 
+void IniFile::SetStrings(std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& values) {
+    if (values.empty()) return;
+    // SetString finds or creates the section, and settles the first key the usual way.
+    SetString(section, values.front().first, values.front().second);
+    Section& target = *FindSection(section);
+    std::unordered_map<std::string, size_t> pending;  // folded key -> index in values
+    for (size_t i = 1; i < values.size(); ++i) pending.emplace(FoldCase(values[i].first), i);
+    size_t insertAt = 0;
+    for (size_t i = 0; i < target.lines.size(); ++i) {
+        Line& line = target.lines[i];
+        if (!line.entry) continue;
+        insertAt = i + 1;
+        const auto found = pending.find(FoldCase(line.key));
+        if (found == pending.end()) continue;
+        line = MakeEntry(line.key, values[found->second].second);
+        pending.erase(found);  // only the first entry of a name counts
+    }
+    std::vector<Line> fresh;
+    for (size_t i = 1; i < values.size(); ++i) {
+        if (pending.count(FoldCase(values[i].first)) != 0) {
+            fresh.push_back(MakeEntry(values[i].first, values[i].second));
+        }
+    }
+    target.lines.insert(target.lines.begin() + std::ptrdiff_t(insertAt),
+                        std::make_move_iterator(fresh.begin()),
+                        std::make_move_iterator(fresh.end()));
+}
+
 void IniFile::SetInt(std::string_view section, std::string_view key, int32_t value) {
     SetString(section, key, std::to_string(value));
 }
@@ -230,6 +266,16 @@ bool IniFile::RemoveKey(std::string_view section, std::string_view key) {
         }
     }
     return false;
+}
+
+size_t IniFile::RemoveKeysIf(std::string_view section,
+                             const std::function<bool(std::string_view key)>& remove) {
+    Section* target = FindSection(section);
+    if (target == nullptr) return 0;
+    // Erasing entries one by one would move the rest of the section each time, which made a
+    // section of many thousand stale keys take minutes.
+    return size_t(std::erase_if(target->lines,
+                                [&](const Line& line) { return line.entry && remove(line.key); }));
 }
 
 std::vector<std::string> IniFile::Keys(std::string_view section) const {

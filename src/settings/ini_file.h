@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velquist {
@@ -46,8 +48,16 @@ class IniFile {
 
     void SetString(std::string_view section, std::string_view key, std::string_view value);
     void SetInt(std::string_view section, std::string_view key, int32_t value);
+    // SetString for many keys of one section in a single pass over it (keys differ from each
+    // other ignoring case); new keys keep their order here.
+    void SetStrings(std::string_view section,
+                    const std::vector<std::pair<std::string, std::string>>& values);
     // Returns whether the key was there.
     bool RemoveKey(std::string_view section, std::string_view key);
+    // Removes every entry of the section whose key (as spelled in the file) remove accepts, in
+    // one pass however many there are; returns how many went.
+    size_t RemoveKeysIf(std::string_view section,
+                        const std::function<bool(std::string_view key)>& remove);
     // The keys of a section in file order, as spelled in the file.
     std::vector<std::string> Keys(std::string_view section) const;
 

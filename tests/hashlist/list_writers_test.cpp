@@ -376,7 +376,7 @@ TEST(WriteHashLists, HashListFileNamesAreTheFilesWritten) {
     }
 }
 
-TEST(WriteHashLists, StopsAtTheFirstFailureAndEndsTheWalk) {
+TEST(WriteHashLists, AFailureWritesNoneOfTheListsAndEndsTheWalk) {
     ScratchFolder scratch;
     IndexedEntryList list;
     ASSERT_TRUE(list.Prepare());
@@ -393,9 +393,9 @@ TEST(WriteHashLists, StopsAtTheFirstFailureAndEndsTheWalk) {
                                 [&](const std::string& path) { written.push_back(path); }));
     EXPECT_EQ(error.lastError, uint32_t(EISDIR));
     EXPECT_EQ(error.errorText, blocked + "\n上記のファイルをOpenできませんでした");
-    EXPECT_EQ(written, std::vector<std::string>{scratch / "list.crc32"});
-    EXPECT_EQ(ReadText(scratch / "list.crc32"), kExampleWinCrc);
-    EXPECT_EQ(testing::CountItems(scratch.path), 2u) << "no MD5 lists after the failure";
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(testing::CountItems(scratch.path), 1u)
+        << "the CRC-32 list, complete before the failure, was put in place all the same";
     EXPECT_EQ(list.First(), nullptr) << "the selection was dropped";
 
     // A device that takes no data: the failure shows at the final flush.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +241,50 @@ TEST(FileSink, WritesThroughLinksAndIntoPipesInPlace) {
     EXPECT_EQ(received, "through the pipe");
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The lists of one job: complete files wait in the batch, and only a commit changes a target.
+// A batch dropped without one takes its temporary files and the folders made for them away; a
+// rename that fails part way (the target became a folder) puts back what was replaced before it.
+TEST(FileBatch, TargetsChangeAllTogetherOrNotAtAll) {
+    enum class End { Commit, Drop, RenameFails };
+    for (const End end : {End::Commit, End::Drop, End::RenameFails}) {
+        SCOPED_TRACE(int(end));
+        ScratchFolder scratch;
+        WriteText(scratch / "a.md5", "old a");
+        const std::vector<std::string> paths = {scratch / "a.md5", scratch / "new/b.md5",
+                                                scratch / "c.md5"};
+        std::string failed;
+        int result = 0;
+        {
+            FileBatch batch;
+            for (const std::string& path : paths) {
+                FileSink sink(batch);
+                ASSERT_TRUE(sink.Open(path));
+                ASSERT_TRUE(sink.Write("new", 3));
+                ASSERT_TRUE(sink.Flush());
+            }
+            EXPECT_EQ(batch.Count(), 3u);
+            EXPECT_EQ(ReadText(paths[0]), "old a") << "replaced before the commit";
+            if (end == End::RenameFails) scratch.Write("c.md5/inside", "x");
+            if (end != End::Drop) result = batch.Commit(failed);
+        }
+        if (end == End::Commit) {
+            EXPECT_EQ(result, 0);
+            for (const std::string& path : paths) EXPECT_EQ(ReadText(path), "new");
+            EXPECT_EQ(CountItems(scratch.path), 3u);
+            continue;
+        }
+        EXPECT_EQ(ReadText(paths[0]), "old a");
+        EXPECT_FALSE(std::filesystem::exists(scratch / "new")) << "the folder made stayed";
+        if (end == End::RenameFails) {
+            EXPECT_EQ(result, EISDIR);
+            EXPECT_EQ(failed, paths[2]);
+            EXPECT_EQ(CountItems(scratch.path), 2u) << "a temporary or backup file stayed";
+        } else {
+            EXPECT_EQ(CountItems(scratch.path), 1u) << "a temporary file stayed";
+        }
+    }
 }
 
 TEST(ClipboardSink, OnlyAFlushedTextReachesTheClipboard) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/scratch_folder.h"
+#include "settings/ini_file.h"
 
 namespace velquist {
 namespace {
@@ -61,17 +62,25 @@ TEST(AppSettings, MissingOrCorruptFileGivesTheDefaults) {
         EXPECT_EQ(settings.LoadSettings(scratch / "missing.ini"), ENOENT);
         ExpectDefaults(settings);
     }
-    const std::string corrupt[] = {
-        std::string("[Option]\nCalcMD5=1\n\0\0\0garbage", 28),
-        "\xff\xfe[[[\n=]]\n[Option\n=\n[]\n==\n\"\n",
+    struct Case {
+        std::string text;
+        int loaded;  // a file that is no text is ignored and kept; text of any shape is settings
     };
-    for (const std::string& text : corrupt) {
-        WriteText(scratch / "corrupt.ini", text);
+    const Case cases[] = {
+        {std::string("[Option]\nCalcMD5=1\n\0\0\0garbage", 28), IniFile::kNotText},
+        {"\xff\xfe[[[\n=]]\n[Option\n=\n[]\n==\n\"\n", 0},
+    };
+    for (const Case& c : cases) {
+        WriteText(scratch / "corrupt.ini", c.text);
         AppSettings settings;
-        settings.LoadSettings(scratch / "corrupt.ini");
+        EXPECT_EQ(settings.LoadSettings(scratch / "corrupt.ini"), c.loaded);
         ExpectDefaults(settings);
-        // Saving replaces a file that is no text by a sound one.
-        EXPECT_EQ(settings.SaveSettings(scratch / "corrupt.ini"), 0);
+        EXPECT_EQ(settings.ignoredFileNote.empty(), c.loaded == 0);
+        EXPECT_EQ(settings.SaveSettings(scratch / "corrupt.ini"), c.loaded);
+        if (c.loaded != 0) {
+            EXPECT_EQ(ReadText(scratch / "corrupt.ini"), c.text) << "an ignored file was replaced";
+            continue;
+        }
         AppSettings reread;
         EXPECT_EQ(reread.LoadSettings(scratch / "corrupt.ini"), 0);
         ExpectDefaults(reread);

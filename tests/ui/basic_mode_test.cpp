@@ -294,6 +294,7 @@ private Q_SLOTS:
     void settingsSavedOnceAtExit_data();
     void settingsSavedOnceAtExit();
     void commandLineModeAndRun();
+    void unusableSettingsFileNamedOnceAndKept();
     void notificationArea();
     void withoutNotificationAreaMinimises();
     void menuStatesFollowTheJob_data();
@@ -963,6 +964,24 @@ void BasicModeTest::settingsSavedOnceAtExit() {
     QCOMPARE(ini.value(QStringLiteral("Window/Top")), QString::number(corner.x()));
     QCOMPARE(ini.value(QStringLiteral("Window/Left")), QString::number(corner.y()));
     QCOMPARE(ini.value(QStringLiteral("Option/ListMode")), QStringLiteral("0"));
+}
+
+// A settings file that is no text may hold the user's own sections: the window says once, in a
+// box, that it was ignored and why, runs on the defaults, and leaves the file as it was at exit.
+void BasicModeTest::unusableSettingsFileNamedOnceAndKept() {
+    const QByteArray binary("[Option]\r\nListMode=1\r\n\0\0\xff binary", 29);
+    WriteFile(settingsFile, binary);
+    {
+        Session session;
+        QVERIFY(session.Window() != nullptr);
+        QCOMPARE(session.Fake().boxes.size(), size_t(1));
+        const ShownBox& box = session.Fake().boxes.front();
+        QVERIFY2(box.text.contains(QStringLiteral("'") + settingsFile + QStringLiteral("'")),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("NUL bytes")), qPrintable(box.text));
+        QCOMPARE(box.icon, BoxIcon::Warning);
+    }
+    QCOMPARE(ReadFile(settingsFile), binary);
 }
 
 void BasicModeTest::commandLineModeAndRun() {

@@ -8,6 +8,7 @@
 #include "settings/app_settings.h"
 #include "ui/basic/basic_mode_dlg.h"
 #include "ui/common/posted_message.h"
+#include "ui/common/ui_services.h"
 
 namespace velquist {
 
@@ -29,6 +30,11 @@ CMainCtrlWnd::~CMainCtrlWnd() {
 
 void CMainCtrlWnd::Start() {
     settings->LoadSettings();
+    if (!settings->ignoredFileNote.empty()) {
+        // Said before any window opens: the choices shown are the defaults, not the user's.
+        Ui().MessageBox(nullptr, QString::fromStdString(settings->ignoredFileNote),
+                        QStringLiteral("Velquist"), BoxIcon::Warning);
+    }
     if (settings->ListMode == 1) {
         CreateListModeWindow();
     } else {
