@@ -151,7 +151,7 @@ Sample RunChild(Task task, const std::string& path) {
             const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
             std::vector<char> buffer(size_t{1} << 20);
             for (ssize_t got; fd >= 0 && (got = read(fd, buffer.data(), buffer.size())) > 0;) {
-                for (const char* p = buffer.data(), *end = p + got;
+                for (const char *p = buffer.data(), *end = p + got;
                      (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) !=
                      nullptr;
                      ++p) {

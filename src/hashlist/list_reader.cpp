@@ -404,10 +404,10 @@ int32_t Parser::ReadListingRow(std::string_view line) {
     const size_t nameStart = tokens[nameColumn].start;
     size_t nameEnd = line.size();  // the last column: the rest of the line, blanks and all
     if (nameColumn + 1 < want) {
-        nameEnd = nameStart +
-                  TrimTrailingBlanks(line.substr(nameStart, tokenOf(nameColumn + 1)->start -
-                                                                nameStart))
-                      .size();
+        nameEnd =
+            nameStart +
+            TrimTrailingBlanks(line.substr(nameStart, tokenOf(nameColumn + 1)->start - nameStart))
+                .size();
     }
 
     uint64_t bytes = 0;

@@ -137,8 +137,8 @@ bool SplitSfv(std::string_view line, std::string_view* name, std::string_view* h
 
 class SumsParser {
 public:
-    SumsParser(IndexedEntryList& list, ListLines& lines, SumsKind kind,
-               std::string_view fileName, ListReadError* error)
+    SumsParser(IndexedEntryList& list, ListLines& lines, SumsKind kind, std::string_view fileName,
+               ListReadError* error)
         : list(list), lines(lines), kind(kind), fileName(fileName), error(error) {}
 
     bool Run();
@@ -337,10 +337,10 @@ bool SumsParser::AddEntry(std::string_view line, const SumsLine& read) {
 bool SumsParser::CheckEveryAlgorithm() {
     for (size_t i = 0; i < carried.size(); ++i) {
         if (carried[i] != mask) {
-            return Fail(firstLine[i], "'" + std::string(list.EntryAt(static_cast<int32_t>(i))
-                                                            ->RelativeName()) +
-                                          "' lacks the digest of an algorithm that other "
-                                          "files of the list have");
+            return Fail(firstLine[i],
+                        "'" + std::string(list.EntryAt(static_cast<int32_t>(i))->RelativeName()) +
+                            "' lacks the digest of an algorithm that other "
+                            "files of the list have");
         }
     }
     return true;

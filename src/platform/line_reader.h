@@ -81,8 +81,8 @@ private:
     // The chunk: the text itself in memory, else the buffer.
     const char* data = nullptr;
     std::unique_ptr<char[]> buffer;
-    size_t begin = 0;  // start of the next line in data
-    size_t end = 0;    // end of the valid bytes of data
+    size_t begin = 0;         // start of the next line in data
+    size_t end = 0;           // end of the valid bytes of data
     uint64_t chunkStart = 0;  // offset of data[0] in the text
     bool atEnd = false;       // nothing more to read beyond end
     // A line longer than a chunk, its pending run of blanks, and where in it blanks were

@@ -58,8 +58,8 @@ TEST_F(DamagedListsTest, AListCutShortIsRefusedAsIncomplete) {
         {"data.alst", Cut("data.alst", 5), "it ends after 1 row without the rule and Total line"},
         {"data.md5", Cut("data.md5", 3), "it ends after 1 row without the rule and Total line"},
         {"data.md5.lst", Cut("data.md5.lst", 8), "without the Total line"},
-        {"data.md5.lst", Replaced(ReadText(scratch / "data.md5.lst"), "Total  3 Files",
-                                  "Total  4 Files"),
+        {"data.md5.lst",
+         Replaced(ReadText(scratch / "data.md5.lst"), "Total  3 Files", "Total  4 Files"),
          "its Total line counts 4 files, but it holds 3 rows"},
     };
     for (const Case& c : cases) {

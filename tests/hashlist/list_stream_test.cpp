@@ -47,13 +47,13 @@ TEST(LineReaderTest, AFileReadsAsTheSameTextInMemoryAcrossChunkEdges) {
         for (size_t i = 0; i < length; ++i) text += static_cast<char>('a' + (text.size() + i) % 26);
         text += end;
     };
-    add(kChunk - 2, "\n");         // its LF is the chunk's last byte
-    add(kChunk - 3, "\r\n");       // its CR LF straddles the next edge
+    add(kChunk - 2, "\n");    // its LF is the chunk's last byte
+    add(kChunk - 3, "\r\n");  // its CR LF straddles the next edge
     add(0, "\n");
     add(0, "\r\n");
-    add(5 * kChunk / 2, "\r\n");   // longer than a chunk
-    add(kChunk, "\n");             // exactly a chunk
-    add(17, "\r");                 // a lone CR at the very end stays part of the last line
+    add(5 * kChunk / 2, "\r\n");  // longer than a chunk
+    add(kChunk, "\n");            // exactly a chunk
+    add(17, "\r");                // a lone CR at the very end stays part of the last line
     ScratchFolder folder;
     const std::string path = folder.Write("lines.txt", text);
 
@@ -89,10 +89,10 @@ TEST(LineReaderTest, AnOverlongLineKeepsItsTextButNotItsPadding) {
     EXPECT_EQ(line, "a" + std::string(kept, ' ') + "b" + std::string(kept, ' ') + "c" +
                         std::string(kept, ' '));
     EXPECT_EQ(reader.DroppedAt(), (std::vector<size_t>{1 + kept, line.size()}));
-    EXPECT_FALSE(reader.BlanksDroppedWithin(0, 1));             // "a"
-    EXPECT_TRUE(reader.BlanksDroppedWithin(0, kept + 2));       // "a ... b"
+    EXPECT_FALSE(reader.BlanksDroppedWithin(0, 1));                    // "a"
+    EXPECT_TRUE(reader.BlanksDroppedWithin(0, kept + 2));              // "a ... b"
     EXPECT_FALSE(reader.BlanksDroppedWithin(kept + 1, 2 * kept + 3));  // "b ... c"
-    EXPECT_TRUE(reader.BlanksDroppedWithin(kept + 1, line.size()));   // "b ... c ..."
+    EXPECT_TRUE(reader.BlanksDroppedWithin(kept + 1, line.size()));    // "b ... c ..."
     ASSERT_TRUE(reader.Next(&line));
     EXPECT_EQ(line, "next");
     EXPECT_TRUE(reader.DroppedAt().empty());
@@ -113,10 +113,9 @@ TEST(ListStreamTest, EveryLayoutReadsBackWithAPathLongerThanAChunk) {
     for (size_t i = 0; i < names.size(); ++i) {
         const size_t slash = names[i].rfind('/');
         const size_t split = slash == std::string::npos ? 0 : slash + 1;
-        FileEntry* entry =
-            written.AddEntry("/base/" + names[i].substr(0, split), names[i].substr(split),
-                             testing::Calendar(2024, 5, 17, 9, 30, static_cast<uint16_t>(i)),
-                             1000 * i + 7, 6);
+        FileEntry* entry = written.AddEntry(
+            "/base/" + names[i].substr(0, split), names[i].substr(split),
+            testing::Calendar(2024, 5, 17, 9, 30, static_cast<uint16_t>(i)), 1000 * i + 7, 6);
         ASSERT_NE(entry, nullptr);
         for (int32_t k = 0; k < written.layout.total; ++k) {
             entry->digests[k] = static_cast<uint8_t>(i * 37 + static_cast<size_t>(k));
@@ -253,7 +252,9 @@ TEST(ListStreamTest, AByteOrderMarkAndALegacyCodePageReadAsBefore) {
     ListReadError error;
     ASSERT_TRUE(ParseHashList(list, std::string("\xEF\xBB\xBF") + kFormat2, &error)) << error.text;
     EXPECT_EQ(list.Count(), 2);
-    ASSERT_TRUE(ParseHashList(list, "\xEF\xBB\xBF" "00112233445566778899aabbccddeeff  a.txt\n",
+    ASSERT_TRUE(ParseHashList(list,
+                              "\xEF\xBB\xBF"
+                              "00112233445566778899aabbccddeeff  a.txt\n",
                               &error, "list.md5"))
         << error.text;
     EXPECT_STREQ(list.EntryAt(0)->RelativeName(), "a.txt");
