@@ -10,6 +10,7 @@
 // must hold in any case.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,6 +199,8 @@ int Main(int argc, char** argv) {
     if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
     uint64_t nameBytes = 0;
     const std::vector<std::string> lists = WriteLists(options, &nameBytes);
+    // The children start from this process's heap: give back what writing the lists took.
+    malloc_trim(0);
     const double pathsPerRow = double(nameBytes) / options.entries;
     std::printf("%d rows, %.1f bytes of path per row%s\n", options.entries, pathsPerRow,
                 options.longPath > 0 ? ", one long path pads the rows" : "");

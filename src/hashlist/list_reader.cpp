@@ -35,6 +35,7 @@
 #include "hashlist/list_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -129,11 +130,20 @@ bool ParseTimeField(std::string_view text, uint16_t* field) {
     return true;
 }
 
+// Digits' values, -1 for every other byte: digests are most of a row's text.
+constexpr auto kHexValues = [] {
+    std::array<int8_t, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) values[static_cast<size_t>(c)] = static_cast<int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) {
+        values[static_cast<size_t>(c)] = static_cast<int8_t>(c - 'A' + 10);
+        values[static_cast<size_t>(c - 'A' + 'a')] = static_cast<int8_t>(c - 'A' + 10);
+    }
+    return values;
+}();
+
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    return kHexValues[static_cast<unsigned char>(c)];
 }
 
 // Decodes a digest field into the bytes of its slot. The field must be exactly the digest's
@@ -159,6 +169,12 @@ struct Token {
     size_t end;
 };
 
+bool EightBlanksAt(std::string_view line, size_t at) {
+    uint64_t word;
+    std::memcpy(&word, line.data() + at, sizeof word);
+    return word == 0x2020202020202020u;
+}
+
 // Cuts a line at blanks: a run of blanks is one separator, a line that begins with a blank has
 // an empty first token, and trailing blanks make no token.
 void SplitTokens(std::string_view line, std::vector<Token>& tokens) {
@@ -168,6 +184,8 @@ void SplitTokens(std::string_view line, std::vector<Token>& tokens) {
         const size_t start = i;
         while (i < line.size() && line[i] != ' ') ++i;
         tokens.push_back({start, i});
+        // Padding runs as long as the longest name of the list: skipped eight blanks at a time.
+        while (line.size() - i >= 8 && EightBlanksAt(line, i)) i += 8;
         while (i < line.size() && line[i] == ' ') ++i;
     }
 }
@@ -633,7 +651,9 @@ bool ReadLocked(IndexedEntryList& list, LineReader& reader, std::string_view fil
     if (stop == ListLines::Stop::ReadFailed) {
         return FailWith(list, error, reader.Error(), 0, "the file could not be read");
     }
+    // What the reading as UTF-8 said about the list no longer holds.
     Forget(list);
+    if (error != nullptr) *error = ListReadError{};
     const std::string codePage =
         list.settings != nullptr ? list.settings->ListCodePage : std::string("CP932");
     LegacyDecoder decoder(codePage);
