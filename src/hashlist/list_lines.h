@@ -19,7 +19,7 @@ namespace velquist {
 // A line feed is never part of a multibyte sequence in UTF-8 or in the legacy code pages, so
 // checking line by line decides exactly as checking the whole file would.
 //
-// A UTF-8 byte order mark before the first line (Notepad writes one) is not part of the text.
+// A UTF-8 byte order mark before the first line (Windows editors write one) is not part of the text.
 class ListLines {
 public:
     enum class Stop { None, ReadFailed, NotUtf8, NotDecodable };
