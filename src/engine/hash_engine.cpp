@@ -316,8 +316,19 @@ bool HashEngine::ConvertHashList(const std::string& destination, const std::stri
                                  ListFormat formats, ListReadError* readError) {
     ClearError();
     ErrorRecord error;
+    ListReadError ownReadError;
+    if (readError == nullptr) readError = &ownReadError;
     const bool ok =
         velquist::ConvertHashList(error, *settings, destination, source, formats, readError);
+    // A list that could not be read says why (incomplete, not a list, which line), so that the
+    // window can show it.
+    if (!ok && error.lastError == 0 && readError->errorNumber != 0) {
+        error.lastError = static_cast<uint32_t>(readError->errorNumber);
+        error.errorText = source + '\n' + readError->text;
+        if (readError->line > 0) {
+            error.errorText += " (line " + std::to_string(readError->line) + ")";
+        }
+    }
     hashWorker.lastError = error.lastError;
     hashWorker.errorText = std::move(error.errorText);
     return ok;

@@ -160,6 +160,10 @@ uint32_t IndexedEntryList::CountFoldedNames(const char* relativeName, FileEntry*
     return count;
 }
 
+uint32_t IndexedEntryList::CountExactNames(const char* relativeName) const {
+    return relativeName == nullptr ? 0 : pathIndex.CountExact(relativeName);
+}
+
 void IndexedEntryList::PresizeIndex(uint64_t n) {
     std::lock_guard guard(lock);
     // Entries already indexed must stay findable.

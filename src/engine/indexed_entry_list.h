@@ -65,6 +65,9 @@ public:
     // How many entries' relative names equal relativeName ignoring ASCII case; *first, when
     // given, gets the first added of them.
     uint32_t CountFoldedNames(const char* relativeName, FileEntry** first = nullptr) const;
+    // How many entries' relative names equal relativeName byte for byte (a hash list may name
+    // a file on two rows).
+    uint32_t CountExactNames(const char* relativeName) const;
     // Sizes the path index for n entries (the reader, before adding). Does not lock.
     void PresizeIndex(uint64_t n);
 

@@ -104,6 +104,16 @@ uint32_t PathIndex::CountFolded(const char* key, void** first) const {
     return count;
 }
 
+uint32_t PathIndex::CountExact(const char* key) const {
+    if (elementCount == 0) return 0;
+    uint32_t count = 0;
+    for (const Pair* pair = buckets[HashKey(key) % bucketCount]; pair != nullptr;
+         pair = pair->next) {
+        if (std::strcmp(pair->key, key) == 0) ++count;
+    }
+    return count;
+}
+
 bool PathIndex::Remove(const char* key, void** value) {
     Pair** link = FindLink(key, false);
     if (link == nullptr) return false;

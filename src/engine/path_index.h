@@ -39,6 +39,8 @@ class PathIndex {
     // The number of pairs whose key equals key ignoring ASCII case; *first, when given, gets the
     // value of the first of them (null when there is none).
     uint32_t CountFolded(const char* key, void** first = nullptr) const;
+    // The number of pairs whose key equals key byte for byte.
+    uint32_t CountExact(const char* key) const;
     // Takes the pair Find would give out of the table; its value goes to *value when given.
     bool Remove(const char* key, void** value = nullptr);
     // Takes out the pair that holds value under a key equal to key ignoring ASCII case (keys

@@ -1,61 +1,64 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "hashlist/list_reader.h"
+#include "platform/line_reader.h"
+#include "platform/text_encoding.h"
 
 namespace velquist {
 
-// Lines end with LF, and a CR right before it belongs to the line end: our lists are written
-// with CR LF, but dos2unix, a git checkout or an editor leaves bare LF, and both must read the
-// same. The last line may lack its end.
-class LineCursor {
+// The lines of a hash list as UTF-8, for the readers of every layout.
+//
+// A list is UTF-8, or it was written on Windows in a legacy code page. Which of the two is
+// known for sure only at the end of the file, and a list is read once, as a stream: so it is
+// read as UTF-8 first, each line checked, and the first line that is not UTF-8 stops the
+// reading (Stopped() is NotUtf8); the caller then reads the whole list again with a decoder.
+// A line feed is never part of a multibyte sequence in UTF-8 or in the legacy code pages, so
+// checking line by line decides exactly as checking the whole file would.
+//
+// A UTF-8 byte order mark before the first line (Windows editors write one) is not part of the text.
+class ListLines {
 public:
-    explicit LineCursor(std::string_view data) : data(data) {}
+    enum class Stop { None, ReadFailed, NotUtf8, NotDecodable };
 
-    bool Next(std::string_view* line) {
-        if (position >= data.size()) return false;
-        const size_t end = data.find('\n', position);
-        if (end == std::string_view::npos) {
-            *line = data.substr(position);
-            position = data.size();
-        } else {
-            *line = data.substr(position, end - position);
-            position = end + 1;
-        }
-        if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
-        ++number;
-        return true;
-    }
+    // Lines as they are, each checked to be UTF-8.
+    explicit ListLines(LineReader& reader) : reader(reader), decoder(nullptr) {}
+    // Lines decoded from a legacy code page.
+    ListLines(LineReader& reader, LegacyDecoder& decoder) : reader(reader), decoder(&decoder) {}
 
-    bool NextNonEmpty(std::string_view* line) {
-        while (Next(line)) {
-            if (!line->empty()) return true;
-        }
-        return false;
-    }
+    // The next line; false at the end of the list, or when reading stopped (see Stopped()).
+    bool Next(std::string_view* line);
+    bool NextNonEmpty(std::string_view* line);
+    // Back to the first line.
+    bool Rewind();
 
     // 1-based number of the line Next gave last.
-    int32_t Number() const { return number; }
+    int64_t Number() const { return static_cast<int64_t>(reader.Number()); }
+    // Why Next last returned false, when not for the end of the list.
+    Stop Stopped() const { return stop; }
+    // The errno of a failed read.
+    int ReadError() const { return reader.Error(); }
+    // Where in the raw line the decoding failed (NotDecodable).
+    size_t BadOffset() const { return badOffset; }
+    // Whether the line reader dropped blanks of the last line within [start, end] of it (see
+    // LineReader): such a range is padding, never a name.
+    bool BlanksDroppedWithin(size_t start, size_t end) const;
+    // Bytes of the list not yet read, for estimates.
+    uint64_t BytesLeft() const {
+        return reader.Size() > reader.Position() ? reader.Size() - reader.Position() : 0;
+    }
 
 private:
-    std::string_view data;
-    size_t position = 0;
-    int32_t number = 0;
+    LineReader& reader;
+    LegacyDecoder* decoder;
+    Stop stop = Stop::None;
+    size_t badOffset = 0;
+    size_t cut = 0;  // bytes cut from the start of the reader's line (a byte order mark)
+    std::string decoded;
+    std::vector<size_t> decodedDrops;  // DroppedAt of the reader, in decoded offsets
 };
-
-// Counts lines as LineCursor cuts them, stopping once past the limit.
-inline uint64_t CountLines(std::string_view data) {
-    uint64_t lines = 0;
-    size_t position = 0;
-    while (position < data.size() && lines <= kMaxHashListLines) {
-        ++lines;
-        const size_t end = data.find('\n', position);
-        if (end == std::string_view::npos) break;
-        position = end + 1;
-    }
-    return lines;
-}
 
 }  // namespace velquist

@@ -12,24 +12,42 @@
 // columns after it the last ones, and the name is everything in between. Columns are found by
 // tokens, never by position, so a size that overflowed its field width still reads.
 //
-// A list ends at its footer rule; the totals line after it is never read. Everything the text
-// holds is untrusted: every field is read within its own token and its own line, numbers that
-// overflow and columns that contradict the algorithm line refuse the file, and any structural
-// fault refuses the whole file rather than yielding part of it.
+// The rows end at the footer rule. Our WinCRC layout and the two "Listing" layouts with a
+// thousands-grouped size column always close with that rule and a "Total  N Files  B Bytes"
+// line, so a list that ends without them, or whose N is not the number of its rows, was cut
+// short (a copy that stopped, a full disk) and is refused as incomplete: its missing rows would
+// otherwise go unnoticed and the check would pass. The one layout without a footer is told
+// apart by its column header, where "Time" is followed by ten blanks rather than five (its size
+// column is ten wide); its rows simply run to the end of the file. What follows the Total line
+// is never read.
+//
+// A list is read as a stream of lines (list_lines.h), never whole: rows are padded to the
+// longest name, so one long path among many files makes a list of gigabytes, and what a row
+// costs once read is its entry, never its padding.
+//
+// A name listed twice is kept once when both rows say the same; rows that disagree are both
+// kept, and the verifier calls their file undecided rather than let either row decide it.
+//
+// Everything the text holds is untrusted: every field is read within its own token and its own
+// line, numbers that overflow and columns that contradict the algorithm line refuse the file,
+// and any structural fault refuses the whole file rather than yielding part of it.
 
 #include "hashlist/list_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "algo/algorithm_set.h"
 #include "engine/indexed_entry_list.h"
 #include "hashlist/list_lines.h"
+#include "hashlist/list_writers.h"
 #include "hashlist/sums_reader.h"
 #include "platform/file_info.h"
-#include "platform/file_system.h"
+#include "platform/line_reader.h"
 #include "platform/path_helpers.h"
 #include "platform/text_encoding.h"
 #include "settings/app_settings.h"
@@ -42,6 +60,13 @@ constexpr std::string_view kWinCrcPrefix = "Name";
 // Rows of the "Listing" layouts start with a 20-character date and time; anything shorter is
 // damage, not a row.
 constexpr size_t kShortestListingRow = 20;
+
+// The blanks after "Time" in the column header of the layout without a footer; the others have
+// five.
+constexpr size_t kFooterlessTimeGap = 10;
+// The path index is sized from the first row's length; a hostile file of short lines must not
+// make it reserve more than this up front (it grows as rows come).
+constexpr uint64_t kLargestIndexEstimate = uint64_t{1} << 21;
 
 // listFlags: what the rows offer for verification.
 constexpr int32_t kRowsCarrySizes = 1;
@@ -105,11 +130,20 @@ bool ParseTimeField(std::string_view text, uint16_t* field) {
     return true;
 }
 
+// Digits' values, -1 for every other byte: digests are most of a row's text.
+constexpr auto kHexValues = [] {
+    std::array<int8_t, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) values[static_cast<size_t>(c)] = static_cast<int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) {
+        values[static_cast<size_t>(c)] = static_cast<int8_t>(c - 'A' + 10);
+        values[static_cast<size_t>(c - 'A' + 'a')] = static_cast<int8_t>(c - 'A' + 10);
+    }
+    return values;
+}();
+
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    return kHexValues[static_cast<unsigned char>(c)];
 }
 
 // Decodes a digest field into the bytes of its slot. The field must be exactly the digest's
@@ -135,6 +169,12 @@ struct Token {
     size_t end;
 };
 
+bool EightBlanksAt(std::string_view line, size_t at) {
+    uint64_t word;
+    std::memcpy(&word, line.data() + at, sizeof word);
+    return word == 0x2020202020202020u;
+}
+
 // Cuts a line at blanks: a run of blanks is one separator, a line that begins with a blank has
 // an empty first token, and trailing blanks make no token.
 void SplitTokens(std::string_view line, std::vector<Token>& tokens) {
@@ -144,6 +184,8 @@ void SplitTokens(std::string_view line, std::vector<Token>& tokens) {
         const size_t start = i;
         while (i < line.size() && line[i] != ' ') ++i;
         tokens.push_back({start, i});
+        // Padding runs as long as the longest name of the list: skipped eight blanks at a time.
+        while (line.size() - i >= 8 && EightBlanksAt(line, i)) i += 8;
         while (i < line.size() && line[i] == ' ') ++i;
     }
 }
@@ -159,74 +201,83 @@ struct Column {
     AlgorithmId id;  // Digest columns only
 };
 
-// Parses one list text into a list whose lock the caller holds.
+// Parses the lines of one list into a list whose lock the caller holds.
 class Parser {
 public:
-    Parser(IndexedEntryList& list, std::string_view data, std::string_view fileName,
+    Parser(IndexedEntryList& list, ListLines& lines, std::string_view fileName,
            ListReadError* error)
-        : list(list), data(data), fileName(fileName), error(error) {}
+        : list(list), lines(lines), fileName(fileName), error(error) {}
 
     bool Run();
 
 private:
-    bool Fail(int errorNumber, int32_t line, const char* text);
-    bool ParseListing(LineCursor& cursor, std::string_view header);
-    bool ParseWinCrc(LineCursor& cursor, std::string_view header);
-    bool ReadColumns(std::string_view line, int32_t lineNumber, AlgorithmMask mask);
-    int32_t ReadListingRow(std::string_view line, int32_t lineNumber);
-    FileEntry* AddRow(std::string_view name, int32_t lineNumber);
+    bool Fail(int errorNumber, int64_t line, std::string text);
+    bool ParseListing(std::string_view header);
+    bool ParseWinCrc(std::string_view header);
+    bool ReadColumns(std::string_view line, int64_t lineNumber, AlgorithmMask mask);
+    int32_t ReadListingRow(std::string_view line);
+    // The end of the rows: the footer rule was read (atRule), or the file ended.
+    bool EndRows(bool atRule);
+    bool AddRow(std::string_view line, size_t nameStart, size_t nameEnd, uint64_t bytes,
+                const LocalTime& time);
+    void StartRows(AlgorithmMask mask, int32_t flags);
 
     IndexedEntryList& list;
-    std::string_view data;
+    ListLines& lines;
     std::string_view fileName;
     ListReadError* error;
     std::vector<Column> columns;
     size_t sizeColumn = 0;
     size_t nameColumn = 0;
+    bool footerless = false;
     std::vector<Token> tokens;
     std::string name;
+    // The digests of the row being read, laid out as in an entry.
+    std::vector<uint8_t> staged;
+    uint64_t rows = 0;
 };
 
-bool Parser::Fail(int errorNumber, int32_t line, const char* text) {
+bool Parser::Fail(int errorNumber, int64_t line, std::string text) {
     if (error != nullptr) {
         error->errorNumber = errorNumber;
         error->line = line;
-        error->text = text;
+        error->text = std::move(text);
     }
     errno = errorNumber;
     return false;
 }
 
 bool Parser::Run() {
-    if (data.empty()) return Fail(ENODATA, 0, "the file is empty");
-    if (data.size() > kMaxHashListBytes) return Fail(EFBIG, 0, "the file is larger than 4 GiB");
-    const uint64_t lines = CountLines(data);
-    if (lines > kMaxHashListLines) {
-        return Fail(EFBIG, 0, "the file has more than 16,777,216 lines");
-    }
-    list.PresizeIndex(lines);
-
-    LineCursor cursor(data);
     std::string_view first;
-    if (!cursor.NextNonEmpty(&first)) {
+    if (!lines.NextNonEmpty(&first)) {
+        if (lines.Number() == 0) return Fail(ENODATA, 0, "the file is empty");
         return Fail(EINVAL, 0, "the file holds only empty lines");
     }
-    if (StartsWithNoCase(first, kListingPrefix)) return ParseListing(cursor, first);
+    if (StartsWithNoCase(first, kListingPrefix)) return ParseListing(first);
     const bool winCrc = StartsWithNoCase(first, kWinCrcPrefix);
     if (winCrc && (first.size() == kWinCrcPrefix.size() || first[kWinCrcPrefix.size()] == ' ')) {
-        return ParseWinCrc(cursor, first);
+        return ParseWinCrc(first);
     }
     // Other tools' checksum files, recognised by what their lines look like ("Names.txt
     // 1A2B3C4D" is an SFV line, not a WinCRC header).
-    const SumsKind sums = RecogniseSums(data, fileName);
-    if (sums != SumsKind::None) return ParseSums(list, data, sums, fileName, error);
-    if (winCrc) return ParseWinCrc(cursor, first);
-    return Fail(EINVAL, cursor.Number(),
+    const SumsKind sums = RecogniseSums(first, fileName);
+    if (sums != SumsKind::None) {
+        if (!lines.Rewind()) return false;
+        return ParseSums(list, lines, sums, fileName, error);
+    }
+    if (winCrc) return ParseWinCrc(first);
+    return Fail(EINVAL, lines.Number(),
                 "not a hash list: no Listing of files or Name header, and no lines as "
                 "sha256sum, --tag or SFV write them");
 }
 
-bool Parser::ParseListing(LineCursor& cursor, std::string_view header) {
+void Parser::StartRows(AlgorithmMask mask, int32_t flags) {
+    list.SetMask(mask);
+    list.listFlags = flags;
+    staged.assign(static_cast<size_t>(list.layout.total), 0);
+}
+
+bool Parser::ParseListing(std::string_view header) {
     // The algorithm labels, normally "CRC32/MD5: "; whatever is not a label ends them.
     AlgorithmMask mask = 0;
     size_t position = kListingPrefix.size();
@@ -241,16 +292,16 @@ bool Parser::ParseListing(LineCursor& cursor, std::string_view header) {
         mask |= id;
         position += static_cast<size_t>(matched);
     }
-    if (mask == 0) return Fail(EINVAL, cursor.Number(), "the header names no algorithm");
+    if (mask == 0) return Fail(EINVAL, lines.Number(), "the header names no algorithm");
 
     std::string_view line;
-    if (!cursor.NextNonEmpty(&line)) {
-        return Fail(EINVAL, cursor.Number(), "the column header line is missing");
+    if (!lines.NextNonEmpty(&line)) {
+        return Fail(EINVAL, lines.Number(), "the column header line is missing");
     }
-    if (!ReadColumns(line, cursor.Number(), mask)) return false;
+    if (!ReadColumns(line, lines.Number(), mask)) return false;
     // The rule under the column header; its widths mean nothing to the reader.
-    if (!cursor.Next(&line)) {
-        return Fail(EINVAL, cursor.Number(), "the rule under the column header is missing");
+    if (!lines.Next(&line)) {
+        return Fail(EINVAL, lines.Number(), "the rule under the column header is missing");
     }
 
     bool dated = false;
@@ -259,30 +310,31 @@ bool Parser::ParseListing(LineCursor& cursor, std::string_view header) {
         dated |= column.kind == ColumnKind::Date;
         timed |= column.kind == ColumnKind::Time;
     }
-    list.SetMask(mask);
     // Without both columns every row's stamp would be zeros, and comparing those with the
     // files' stamps would call every file uncertain.
-    list.listFlags = kRowsCarrySizes | (dated && timed ? kRowsCarryTimes : 0);
+    StartRows(mask, kRowsCarrySizes | (dated && timed ? kRowsCarryTimes : 0));
 
-    while (cursor.Next(&line)) {
+    while (lines.Next(&line)) {
         if (line.empty()) continue;
         if (line.size() < kShortestListingRow) {
-            return Fail(EINVAL, cursor.Number(), "a row is shorter than 20 characters");
+            return Fail(EINVAL, lines.Number(), "a row is shorter than 20 characters");
         }
-        if (IsAllDashes(line)) break;  // the footer rule
-        const int32_t result = ReadListingRow(line, cursor.Number());
+        if (IsAllDashes(line)) return EndRows(true);
+        const int32_t result = ReadListingRow(line);
         if (result < 0) return false;
-        if (result == 0) break;  // the footer rule
+        if (result == 0) return EndRows(true);
     }
-    return true;
+    return EndRows(false);
 }
 
-bool Parser::ReadColumns(std::string_view line, int32_t lineNumber, AlgorithmMask mask) {
+bool Parser::ReadColumns(std::string_view line, int64_t lineNumber, AlgorithmMask mask) {
     columns.clear();
+    footerless = false;
     SplitTokens(line, tokens);
     AlgorithmMask digestColumns = 0;
     bool seen[4] = {};
-    for (const Token& token : tokens) {
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        const Token& token = tokens[t];
         const std::string_view text = TextOf(line, token);
         Column column{ColumnKind::Digest, AlgoCrc16};
         const char first = UpperAscii(text.empty() ? '\0' : text[0]);
@@ -330,6 +382,9 @@ bool Parser::ReadColumns(std::string_view line, int32_t lineNumber, AlgorithmMas
             named = true;
             if (column.kind == ColumnKind::Size) sizeColumn = columns.size();
             if (column.kind == ColumnKind::Name) nameColumn = columns.size();
+            if (column.kind == ColumnKind::Time && t + 1 < tokens.size()) {
+                footerless = tokens[t + 1].start - token.end == kFooterlessTimeGap;
+            }
         }
         columns.push_back(column);
     }
@@ -347,7 +402,8 @@ bool Parser::ReadColumns(std::string_view line, int32_t lineNumber, AlgorithmMas
 }
 
 // Returns 1 for a row read, 0 for the footer rule, -1 for a failure.
-int32_t Parser::ReadListingRow(std::string_view line, int32_t lineNumber) {
+int32_t Parser::ReadListingRow(std::string_view line) {
+    const int64_t lineNumber = lines.Number();
     SplitTokens(line, tokens);
     const size_t have = tokens.size();
     const size_t want = columns.size();
@@ -364,11 +420,13 @@ int32_t Parser::ReadListingRow(std::string_view line, int32_t lineNumber) {
     }
 
     const size_t nameStart = tokens[nameColumn].start;
-    const std::string_view rowName =
-        nameColumn + 1 == want
-            ? line.substr(nameStart)  // the last column: the rest of the line, blanks and all
-            : TrimTrailingBlanks(
-                  line.substr(nameStart, tokenOf(nameColumn + 1)->start - nameStart));
+    size_t nameEnd = line.size();  // the last column: the rest of the line, blanks and all
+    if (nameColumn + 1 < want) {
+        nameEnd =
+            nameStart +
+            TrimTrailingBlanks(line.substr(nameStart, tokenOf(nameColumn + 1)->start - nameStart))
+                .size();
+    }
 
     uint64_t bytes = 0;
     LocalTime time;
@@ -392,6 +450,15 @@ int32_t Parser::ReadListingRow(std::string_view line, int32_t lineNumber) {
                      ParseTimeField(From(field, 3), &time.minute) &&
                      ParseTimeField(From(field, 6), &time.second);
                 break;
+            case ColumnKind::Digest: {
+                const AlgorithmId id = columns[i].id;
+                if (!ReadDigest(field, staged.data() + list.layout.OffsetOf(id),
+                                static_cast<size_t>(DigestStorageSize(id, false)))) {
+                    Fail(EINVAL, lineNumber, kBadDigest);
+                    return -1;
+                }
+                break;
+            }
             default:
                 break;
         }
@@ -400,99 +467,145 @@ int32_t Parser::ReadListingRow(std::string_view line, int32_t lineNumber) {
             return -1;
         }
     }
-
-    FileEntry* entry = AddRow(rowName, lineNumber);
-    if (entry == nullptr) return -1;
-    entry->size = bytes;
-    entry->time = time;
-    for (size_t i = 0; i < want; ++i) {
-        if (columns[i].kind != ColumnKind::Digest) continue;
-        const AlgorithmId id = columns[i].id;
-        if (!ReadDigest(TextOf(line, *tokenOf(i)), entry->digests + list.layout.OffsetOf(id),
-                        static_cast<size_t>(DigestStorageSize(id, false)))) {
-            Fail(EINVAL, lineNumber, kBadDigest);
-            return -1;
-        }
-    }
-    entry->status = EntryDone;
-    return 1;
+    return AddRow(line, nameStart, nameEnd, bytes, time) ? 1 : -1;
 }
 
-bool Parser::ParseWinCrc(LineCursor& cursor, std::string_view header) {
+bool Parser::ParseWinCrc(std::string_view header) {
     const size_t label = header.find_first_not_of(' ', kWinCrcPrefix.size());
     int32_t matched = 0;
     const int32_t id =
         label == std::string_view::npos ? -1 : MatchAlgorithm(header.substr(label), &matched);
-    if (id < 0) return Fail(EINVAL, cursor.Number(), "the header names no algorithm");
+    if (id < 0) return Fail(EINVAL, lines.Number(), "the header names no algorithm");
 
     std::string_view line;
-    if (!cursor.NextNonEmpty(&line)) {
-        return Fail(EINVAL, cursor.Number(), "the rule under the header is missing");
+    if (!lines.NextNonEmpty(&line)) {
+        return Fail(EINVAL, lines.Number(), "the rule under the header is missing");
     }
-    list.SetMask(id);
-    list.listFlags = kRowsCarrySizes;
+    footerless = false;
+    StartRows(id, kRowsCarrySizes);
 
     // The layout has no time stamps; its rows carry the epoch as the local clock shows it.
     LocalTime epoch;
     if (ToLocalTime(0, &epoch) != 0) epoch = LocalTime{};
     const auto algorithm = static_cast<AlgorithmId>(id);
-    const int32_t offset = list.layout.OffsetOf(algorithm);
+    uint8_t* const digest = staged.data() + list.layout.OffsetOf(algorithm);
     const auto digestBytes = static_cast<size_t>(DigestStorageSize(algorithm, false));
 
-    while (cursor.Next(&line)) {
+    while (lines.Next(&line)) {
         if (line.empty()) continue;
-        if (IsAllDashes(line)) break;  // the footer rule
+        if (IsAllDashes(line)) return EndRows(true);
         SplitTokens(line, tokens);
         const size_t have = tokens.size();
         // A rule drawn per column. Only a first field of dashes (or none) counts, so that a
         // file whose name holds " ----" is not taken for the end of the list.
         if (have >= 2 && StartsWithNoCase(TextOf(line, tokens[1]), "----") &&
             (tokens[0].end == tokens[0].start || IsAllDashes(TextOf(line, tokens[0])))) {
-            break;
+            return EndRows(true);
         }
         if (have < 3) {
-            return Fail(EINVAL, cursor.Number(), "a row has fewer than three fields");
+            return Fail(EINVAL, lines.Number(), "a row has fewer than three fields");
         }
-        const Token& digest = tokens[have - 2];
+        const Token& digestToken = tokens[have - 2];
         uint64_t bytes = 0;
         if (!ParseDecimal(TextOf(line, tokens[have - 1]), &bytes)) {
-            return Fail(EINVAL, cursor.Number(), "a size does not fit 64 bits");
+            return Fail(EINVAL, lines.Number(), "a size does not fit 64 bits");
+        }
+        if (!ReadDigest(TextOf(line, digestToken), digest, digestBytes)) {
+            return Fail(EINVAL, lines.Number(), kBadDigest);
         }
         // Leading blanks stay part of the name: the layout starts every row with its name.
-        FileEntry* entry =
-            AddRow(TrimTrailingBlanks(line.substr(0, digest.start)), cursor.Number());
-        if (entry == nullptr) return false;
-        entry->size = bytes;
-        entry->time = epoch;
-        if (!ReadDigest(TextOf(line, digest), entry->digests + offset, digestBytes)) {
-            return Fail(EINVAL, cursor.Number(), kBadDigest);
-        }
-        entry->status = EntryDone;
+        const size_t nameEnd = TrimTrailingBlanks(line.substr(0, digestToken.start)).size();
+        if (!AddRow(line, 0, nameEnd, bytes, epoch)) return false;
+    }
+    return EndRows(false);
+}
+
+std::string CountOf(uint64_t n, const char* one, const char* many) {
+    char digits[kGroupedDigitsSize];
+    const size_t length = GroupThousands(n, digits);
+    return std::string(digits, length) + " " + (n == 1 ? one : many);
+}
+
+bool Parser::EndRows(bool atRule) {
+    if (footerless) return true;
+    if (!atRule) {
+        return Fail(EINVAL, lines.Number(),
+                    "the list is incomplete: it ends after " + CountOf(rows, "row", "rows") +
+                        " without the rule and Total line that close it");
+    }
+    std::string_view line;
+    if (!lines.NextNonEmpty(&line)) {
+        return Fail(EINVAL, lines.Number(),
+                    "the list is incomplete: it ends after the rule under its rows, without "
+                    "the Total line");
+    }
+    // "Total  N Files  B Bytes"; only the file count matters to completeness.
+    SplitTokens(line, tokens);
+    uint64_t listed = 0;
+    const bool totals = tokens.size() >= 3 && TextOf(line, tokens[0]).size() == 5 &&
+                        StartsWithNoCase(TextOf(line, tokens[0]), "Total") &&
+                        StartsWithNoCase(TextOf(line, tokens[2]), "File");
+    const std::string_view count = totals ? TextOf(line, tokens[1]) : std::string_view();
+    if (!totals || count.empty() ||
+        count.find_first_not_of("0123456789,") != std::string_view::npos ||
+        !ParseDecimal(count, &listed)) {
+        return Fail(EINVAL, lines.Number(),
+                    "the list is incomplete: the rule under its rows is not followed by its "
+                    "Total line");
+    }
+    if (listed != rows) {
+        return Fail(EINVAL, lines.Number(),
+                    "the list is incomplete: its Total line counts " +
+                        CountOf(listed, "file", "files") + ", but it holds " +
+                        CountOf(rows, "row", "rows"));
     }
     return true;
 }
 
-FileEntry* Parser::AddRow(std::string_view rowName, int32_t lineNumber) {
-    if (rowName.empty()) {
-        Fail(EINVAL, lineNumber, "a row has no name");
-        return nullptr;
+bool Parser::AddRow(std::string_view line, size_t nameStart, size_t nameEnd, uint64_t bytes,
+                    const LocalTime& time) {
+    ++rows;
+    const std::string_view rowName = line.substr(nameStart, nameEnd - nameStart);
+    if (rowName.empty()) return Fail(EINVAL, lines.Number(), "a row has no name");
+    if (lines.BlanksDroppedWithin(nameStart, nameEnd)) {
+        return Fail(EINVAL, lines.Number(),
+                    "a name holds a run of more than 256 blanks, which no file name can");
     }
     // Names become NUL-terminated keys of the path index.
     if (rowName.find('\0') != std::string_view::npos) {
-        Fail(EINVAL, lineNumber, "a name holds a NUL byte");
-        return nullptr;
+        return Fail(EINVAL, lines.Number(), "a name holds a NUL byte");
     }
     // Lists keep '\' between folder levels so that they read the same everywhere.
     name.assign(rowName);
-    for (char& c : name) {
-        if (c == '\\') c = '/';
+    std::replace(name.begin(), name.end(), '\\', '/');
+
+    if (list.Count() == 0) {
+        // Rows are padded alike, so the first one tells roughly how many the rest of the file
+        // holds.
+        list.PresizeIndex(
+            std::min(lines.BytesLeft() / (line.size() + 1) + 1, kLargestIndexEstimate));
+    }
+    // A row repeated as it was adds nothing; one that disagrees is kept beside the first, so
+    // that the verifier sees the conflict (see verifier.h).
+    if (const FileEntry* same = list.FindExactName(name.c_str())) {
+        if (same->size == bytes && same->time == time && same->digests != nullptr &&
+            std::memcmp(same->digests, staged.data(), staged.size()) == 0) {
+            return true;
+        }
     }
     errno = 0;
     FileEntry* entry = list.AddEntryByPath(name);
     if (entry == nullptr) {
-        Fail(errno != 0 ? errno : ENOSPC, lineNumber, "the list cannot take more entries");
+        return Fail(errno != 0 ? errno : ENOSPC, lines.Number(),
+                    "the list cannot take more entries");
     }
-    return entry;
+    entry->size = bytes;
+    entry->time = time;
+    if (!staged.empty() && entry->digests != nullptr) {
+        std::memcpy(entry->digests, staged.data(), staged.size());
+    }
+    entry->status = EntryDone;
+    return true;
 }
 
 // Leaves the list as a failed load must: empty, without algorithms, flags or source.
@@ -503,46 +616,67 @@ void Forget(IndexedEntryList& list) {
     list.sourcePath.clear();
 }
 
-// A list that is not UTF-8 was written on Windows in a legacy code page: its names are decoded
-// from the ListCodePage setting (CP932 without settings), so they match the names on disk. A
-// name that does not decode would match nothing, so it refuses the list, naming its line.
-bool DecodeLegacyList(const IndexedEntryList& list, std::string_view data, std::string& decoded,
-                      ListReadError* error) {
-    const std::string codePage =
-        list.settings != nullptr ? list.settings->ListCodePage : std::string("CP932");
-    size_t bad = 0;
-    const int result = DecodeToUtf8(data, codePage, decoded, &bad);
-    if (result == 0) return true;
+bool FailWith(IndexedEntryList& list, ListReadError* error, int errorNumber, int64_t line,
+              std::string text) {
+    Forget(list);
     if (error != nullptr) {
-        error->errorNumber = result;
-        if (result == EILSEQ) {
-            error->line = static_cast<int32_t>(
-                std::count(data.begin(), data.begin() + static_cast<ptrdiff_t>(bad), '\n') + 1);
-            error->text = "the list is neither UTF-8 nor " + codePage + " text";
-        } else {
-            error->line = 0;
-            error->text = "the list is not UTF-8, and the code page " + codePage +
-                          " (setting ListCodePage) is not known";
-        }
+        error->errorNumber = errorNumber;
+        error->line = line;
+        error->text = std::move(text);
     }
-    errno = result;
+    errno = errorNumber;
     return false;
 }
 
-bool ParseLocked(IndexedEntryList& list, std::string_view data, std::string_view fileName,
-                 ListReadError* error) {
+// Reads the list from its lines, into a list whose lock the caller holds. A list that is not
+// UTF-8 was written on Windows in a legacy code page: its names are decoded from the
+// ListCodePage setting (CP932 without settings), so they match the names on disk. A name that
+// does not decode would match nothing, so it refuses the list, naming its line.
+bool ReadLocked(IndexedEntryList& list, LineReader& reader, std::string_view fileName,
+                ListReadError* error) {
     Forget(list);
-    std::string decoded;
-    if (!IsValidUtf8(data)) {
-        if (!DecodeLegacyList(list, data, decoded, error)) {
+    ListLines::Stop stop;
+    {
+        ListLines lines(reader);
+        const bool ok = Parser(list, lines, fileName, error).Run();
+        stop = lines.Stopped();
+        if (stop == ListLines::Stop::None) {
+            if (ok) return true;
             const int errorNumber = errno;
             Forget(list);
             errno = errorNumber;
             return false;
         }
-        data = decoded;
     }
-    if (Parser(list, data, fileName, error).Run()) return true;
+    if (stop == ListLines::Stop::ReadFailed) {
+        return FailWith(list, error, reader.Error(), 0, "the file could not be read");
+    }
+    // What the reading as UTF-8 said about the list no longer holds.
+    Forget(list);
+    if (error != nullptr) *error = ListReadError{};
+    const std::string codePage =
+        list.settings != nullptr ? list.settings->ListCodePage : std::string("CP932");
+    LegacyDecoder decoder(codePage);
+    if (!decoder.Known()) {
+        return FailWith(list, error, EINVAL, 0,
+                        "the list is not UTF-8, and the code page " + codePage +
+                            " (setting ListCodePage) is not known");
+    }
+    if (!reader.Rewind()) {
+        return FailWith(list, error, reader.Error(), 0, "the file could not be read");
+    }
+    ListLines lines(reader, decoder);
+    const bool ok = Parser(list, lines, fileName, error).Run();
+    switch (lines.Stopped()) {
+        case ListLines::Stop::NotDecodable:
+            return FailWith(list, error, EILSEQ, lines.Number(),
+                            "the list is neither UTF-8 nor " + codePage + " text");
+        case ListLines::Stop::ReadFailed:
+            return FailWith(list, error, reader.Error(), 0, "the file could not be read");
+        default:
+            break;
+    }
+    if (ok) return true;
     const int errorNumber = errno;
     Forget(list);
     errno = errorNumber;
@@ -554,25 +688,16 @@ bool ParseLocked(IndexedEntryList& list, std::string_view data, std::string_view
 bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError* error,
                    std::string_view fileName) {
     std::lock_guard guard(list.lock);
-    return ParseLocked(list, data, fileName, error);
+    LineReader reader(data);
+    return ReadLocked(list, reader, fileName, error);
 }
 
 bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error) {
-    std::string data;
-    const int readError = ReadWholeFile(path, data, kMaxHashListBytes);
+    LineReader reader;
+    const int openError = reader.Open(path);
     std::lock_guard guard(list.lock);
-    if (readError != 0) {
-        Forget(list);
-        if (error != nullptr) {
-            error->errorNumber = readError;
-            error->line = 0;
-            error->text =
-                readError == EFBIG ? "the file is larger than 4 GiB" : "the file could not be read";
-        }
-        errno = readError;
-        return false;
-    }
-    if (!ParseLocked(list, data, GetFileName(path), error)) return false;
+    if (openError != 0) return FailWith(list, error, openError, 0, "the file could not be read");
+    if (!ReadLocked(list, reader, GetFileName(path), error)) return false;
     list.sourcePath = path;
     return true;
 }

@@ -10,19 +10,15 @@ class IndexedEntryList;
 
 // Why a hash list could not be read. The callers decide what to show; the reader shows nothing.
 struct ListReadError {
-    // errno value: the open or read failure itself, EFBIG for a file beyond the limits, ENODATA
-    // for an empty file, EINVAL for text that is not a hash list, ENOSPC when the list is full.
+    // errno value: the open or read failure itself, ENODATA for an empty file, EINVAL for text
+    // that is not a hash list or a list that is incomplete, EILSEQ for text in no known
+    // encoding, ENOSPC when the list is full.
     int errorNumber = 0;
     // 1-based line at which the text was refused; 0 when the failure is not about one line.
-    int32_t line = 0;
+    int64_t line = 0;
     // A short reason in English.
     std::string text;
 };
-
-// The largest list file read (4 GiB) and the most lines it may have. Our own lists of large
-// trees stay below both; anything beyond is refused with EFBIG rather than half read.
-inline constexpr uint64_t kMaxHashListBytes = uint64_t{1} << 32;
-inline constexpr uint64_t kMaxHashListLines = 16777216;
 
 // Reads a hash list file of any layout the writers produce, or a checksum file of the usual
 // Linux tools (GNU, BSD tagged, SFV; see sums_reader.h), into list, which must have been
@@ -30,6 +26,9 @@ inline constexpr uint64_t kMaxHashListLines = 16777216;
 // list's algorithms, listFlags says what the rows carry and sourcePath is path. On failure the
 // list is empty with mask 0, listFlags 0 and no sourcePath, errno holds the error number and
 // *error (when given) says why.
+//
+// The file is read as a stream, so neither its size nor the length of a line is limited; what
+// a row costs is its entry. The only limit is the list's capacity (ENOSPC).
 //
 // The list's lock is held for the whole load, so a verifier looking names up meanwhile sees
 // either no list or the complete one.

@@ -1,10 +1,12 @@
 // Reading the checksum files of other tools.
 //
-// Each line names one file and one digest. Lines are read in full first, so that the algorithm
-// of a GNU file (known only from the digest length, and sometimes only from the file's name) is
-// settled before the list's digest layout is built. A name may appear on several lines of a BSD
-// file, one per algorithm; every name must then carry every algorithm of the file, since a
-// digest the list lacks would read as zeros and make its file differ.
+// Each line names one file and one digest. The lines are read twice: once to check them and to
+// learn the file's algorithms (a GNU file's only from the digest length, and sometimes only
+// from the file's name), so that the list's digest layout is built before the second reading
+// adds the entries. Nothing is kept between the two but the algorithms, so a long file costs
+// its entries and no more. A name may appear on several lines of a BSD file, one per
+// algorithm; every name must then carry every algorithm of the file, since a digest the list
+// lacks would read as zeros and make its file differ.
 //
 // GNU and BSD lines whose name holds a '\', a line feed or a carriage return begin with '\' and
 // escape those as "\\", "\n" and "\r" (what coreutils writes); names are taken literally
@@ -17,15 +19,16 @@
 
 #include "hashlist/sums_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "algo/algorithm_set.h"
 #include "engine/indexed_entry_list.h"
 #include "hashlist/list_lines.h"
+#include "platform/line_reader.h"
 
 namespace velquist {
 namespace {
@@ -56,13 +59,16 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-// One line as read, before the list's layout exists.
+// One line as read: the algorithms its digest may be (GNU: all of its length; none for an SFV
+// comment) and the digest's hex, a view of the line.
 struct SumsLine {
-    std::string name;
-    AlgorithmMask algorithms;  // the algorithms this line's digest may be (GNU: all of a length)
+    AlgorithmMask algorithms = 0;
     std::string_view hex;
-    int32_t number;
 };
+
+// The path index is sized from the first line's length, within this bound (it grows as
+// entries come).
+constexpr uint64_t kLargestIndexEstimate = uint64_t{1} << 21;
 
 // A BSD tag: our labels ("SHA256", "RIPEMD160", "CRC16"), also with '-' or '_' ("SHA-256") and
 // RIPEMD spelt "RMD" as rhash writes it. 0 when it is none of our algorithms.
@@ -131,39 +137,44 @@ bool SplitSfv(std::string_view line, std::string_view* name, std::string_view* h
 
 class SumsParser {
 public:
-    SumsParser(IndexedEntryList& list, std::string_view data, SumsKind kind,
-               std::string_view fileName, ListReadError* error)
-        : list(list), data(data), kind(kind), fileName(fileName), error(error) {}
+    SumsParser(IndexedEntryList& list, ListLines& lines, SumsKind kind, std::string_view fileName,
+               ListReadError* error)
+        : list(list), lines(lines), kind(kind), fileName(fileName), error(error) {}
 
     bool Run();
 
 private:
-    bool Fail(int32_t line, std::string text) {
+    bool Fail(int64_t line, std::string text, int errorNumber = EINVAL) {
         if (error != nullptr) {
-            error->errorNumber = EINVAL;
+            error->errorNumber = errorNumber;
             error->line = line;
             error->text = std::move(text);
         }
-        errno = EINVAL;
+        errno = errorNumber;
         return false;
     }
-    bool ReadLine(std::string_view line, int32_t number);
-    bool TakeName(std::string_view raw, bool escaped, bool backslashSeparates, int32_t number,
-                  std::string* name);
-    bool SettleGnuAlgorithm();
-    bool AddEntries();
+    bool ReadLine(std::string_view line, int64_t number, SumsLine* read);
+    bool TakeName(std::string_view raw, bool escaped, bool backslashSeparates, int64_t number);
+    bool SettleGnuAlgorithm(AlgorithmMask common, size_t hexLength);
+    bool AddEntry(std::string_view line, const SumsLine& read);
+    bool CheckEveryAlgorithm();
 
     IndexedEntryList& list;
-    std::string_view data;
+    ListLines& lines;
     SumsKind kind;
     std::string_view fileName;
     ListReadError* error;
-    std::vector<SumsLine> lines;
+    AlgorithmMask mask = 0;
+    std::string name;  // the name of the line being read
+    // BSD files only, by entry index: the algorithms the lines gave the entry so far, and the
+    // line that named it first.
+    std::vector<AlgorithmMask> carried;
+    std::vector<int64_t> firstLine;
 };
 
 bool SumsParser::TakeName(std::string_view raw, bool escaped, bool backslashSeparates,
-                          int32_t number, std::string* name) {
-    name->clear();
+                          int64_t number) {
+    name.clear();
     for (size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
         if (escaped && c == '\\') {
@@ -181,16 +192,19 @@ bool SumsParser::TakeName(std::string_view raw, bool escaped, bool backslashSepa
         } else if (backslashSeparates && c == '\\') {
             c = '/';
         }
-        *name += c;
+        name += c;
     }
-    while (name->rfind("./", 0) == 0) name->erase(0, 2);
-    if (name->empty()) return Fail(number, "a line has no file name");
-    if (name->find('\0') != std::string::npos) return Fail(number, "a name holds a NUL byte");
+    size_t dotSlashes = 0;
+    while (name.compare(dotSlashes, 2, "./") == 0) dotSlashes += 2;
+    name.erase(0, dotSlashes);
+    if (name.empty()) return Fail(number, "a line has no file name");
+    if (name.find('\0') != std::string::npos) return Fail(number, "a name holds a NUL byte");
     return true;
 }
 
-bool SumsParser::ReadLine(std::string_view line, int32_t number) {
-    SumsLine read{{}, 0, {}, number};
+bool SumsParser::ReadLine(std::string_view line, int64_t number, SumsLine* read) {
+    *read = SumsLine{};
+    std::string_view rawName;
     switch (kind) {
         case SumsKind::Gnu: {
             size_t hexStart = 0;
@@ -199,167 +213,183 @@ bool SumsParser::ReadLine(std::string_view line, int32_t number) {
             if (nameStart == 0) {
                 return Fail(number, "the line is not \"<digest>  <name>\" as the lines before it");
             }
-            read.hex = line.substr(hexStart, hexLength);
+            read->hex = line.substr(hexStart, hexLength);
             for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
                 if (static_cast<size_t>(2 * algorithm.digestSize) == hexLength) {
-                    read.algorithms |= algorithm.id;
+                    read->algorithms |= algorithm.id;
                 }
             }
-            if (read.algorithms == 0) {
+            if (read->algorithms == 0) {
                 return Fail(number, "a digest of " + std::to_string(hexLength) +
                                         " hex digits is none of our algorithms");
             }
-            if (!TakeName(line.substr(nameStart), hexStart == 1, false, number, &read.name)) {
-                return false;
-            }
+            rawName = line.substr(nameStart);
+            if (!TakeName(rawName, hexStart == 1, false, number)) return false;
             break;
         }
         case SumsKind::Bsd: {
             std::string_view tag;
-            std::string_view name;
-            if (!SplitBsd(line, &tag, &name, &read.hex)) {
+            if (!SplitBsd(line, &tag, &rawName, &read->hex)) {
                 return Fail(number, "the line is not \"<ALGORITHM> (<name>) = <digest>\"");
             }
-            read.algorithms = AlgorithmOfTag(tag);
-            if (read.algorithms == 0) {
+            read->algorithms = AlgorithmOfTag(tag);
+            if (read->algorithms == 0) {
                 return Fail(number, "the algorithm " + std::string(tag) + " is not one of ours");
             }
-            const auto* algorithm = FindAlgorithm(static_cast<AlgorithmId>(read.algorithms));
-            if (read.hex.size() != static_cast<size_t>(2 * algorithm->digestSize)) {
+            const auto* algorithm = FindAlgorithm(static_cast<AlgorithmId>(read->algorithms));
+            if (read->hex.size() != static_cast<size_t>(2 * algorithm->digestSize)) {
                 return Fail(number, "the digest has the wrong length for " + std::string(tag));
             }
-            if (!TakeName(name, line[0] == '\\', false, number, &read.name)) return false;
+            if (!TakeName(rawName, line[0] == '\\', false, number)) return false;
             break;
         }
         case SumsKind::Sfv: {
             if (line[0] == ';') return true;
-            std::string_view name;
-            if (!SplitSfv(line, &name, &read.hex)) {
+            if (!SplitSfv(line, &rawName, &read->hex)) {
                 return Fail(number, "the line is not \"<name> <CRC32>\"");
             }
-            read.algorithms = AlgoCrc32;
-            if (!TakeName(name, false, true, number, &read.name)) return false;
+            read->algorithms = AlgoCrc32;
+            if (!TakeName(rawName, false, true, number)) return false;
             break;
         }
         case SumsKind::None:
             return Fail(number, "not a checksum file");
     }
-    lines.push_back(std::move(read));
+    // Blanks the line reader dropped from an over-long line were padding, never part of a name.
+    const auto nameStart = static_cast<size_t>(rawName.data() - line.data());
+    if (lines.BlanksDroppedWithin(nameStart, nameStart + rawName.size())) {
+        return Fail(number, "a name holds a run of more than 256 blanks, which no file name can");
+    }
     return true;
 }
 
-bool SumsParser::SettleGnuAlgorithm() {
-    AlgorithmMask common = kAllAlgorithms;
-    for (const SumsLine& line : lines) {
-        common &= line.algorithms;
-        if (common == 0) {
-            return Fail(line.number, "the digests have different lengths: one file, one algorithm");
-        }
+bool SumsParser::SettleGnuAlgorithm(AlgorithmMask common, size_t hexLength) {
+    if (BitIndexOf(static_cast<AlgorithmId>(common)) >= 0) {
+        mask = common;
+        return true;
     }
-    if (lines.empty() || BitIndexOf(static_cast<AlgorithmId>(common)) >= 0) return true;
     // Several of ours have this length: the file's name says which ("SHA256SUMS",
     // "photos.md5sums", "list.rmd160").
-    const std::string name = Lower(fileName);
+    const std::string lowerName = Lower(fileName);
     AlgorithmMask named = 0;
     std::string candidates;
     for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
         if ((common & algorithm.id) == 0) continue;
         const std::string extension = Lower(std::string_view(algorithm.extension).substr(1));
-        if (name.find(extension) != std::string::npos ||
-            name.find(Lower(algorithm.label)) != std::string::npos) {
+        if (lowerName.find(extension) != std::string::npos ||
+            lowerName.find(Lower(algorithm.label)) != std::string::npos) {
             named |= algorithm.id;
         }
         if (!candidates.empty()) candidates += " or ";
         candidates += algorithm.name;
     }
     if (BitIndexOf(static_cast<AlgorithmId>(named)) < 0) {
-        return Fail(0, "a digest of " + std::to_string(lines.front().hex.size()) +
-                           " hex digits may be " + candidates +
+        return Fail(0, "a digest of " + std::to_string(hexLength) + " hex digits may be " +
+                           candidates +
                            "; name the list after its algorithm (such as .md5 or SHA1SUMS)");
     }
-    for (SumsLine& line : lines) line.algorithms = named;
+    mask = named;
     return true;
 }
 
-bool SumsParser::AddEntries() {
-    AlgorithmMask mask = 0;
-    for (const SumsLine& line : lines) mask |= line.algorithms;
-    list.SetMask(mask);
-    list.listFlags = kListNamesSomeFiles;
-
-    struct Named {
-        FileEntry* entry;
-        AlgorithmMask carried;
-        int32_t firstLine;
-    };
-    std::unordered_map<std::string, Named> byName;
-    byName.reserve(lines.size());
-    for (const SumsLine& line : lines) {
-        const auto id = static_cast<AlgorithmId>(line.algorithms);
-        const int32_t offset = list.layout.OffsetOf(id);
-        const auto bytes = static_cast<size_t>(DigestStorageSize(id, false));
-        uint8_t digest[64] = {};
-        for (size_t i = 0; i < bytes; ++i) {
-            digest[i] = static_cast<uint8_t>(HexValue(line.hex[2 * i]) << 4 |
-                                             HexValue(line.hex[2 * i + 1]));
-        }
-        auto found = byName.find(line.name);
-        if (found == byName.end()) {
-            errno = 0;
-            FileEntry* entry = list.AddEntryByPath(line.name);
-            if (entry == nullptr) {
-                if (error != nullptr) {
-                    error->errorNumber = errno != 0 ? errno : ENOSPC;
-                    error->line = line.number;
-                    error->text = "the list cannot take more entries";
-                }
-                errno = errno != 0 ? errno : ENOSPC;
-                return false;
-            }
-            entry->status = EntryDone;
-            found = byName.emplace(line.name, Named{entry, 0, line.number}).first;
-        }
-        Named& named = found->second;
-        uint8_t* slot = named.entry->digests + offset;
-        if ((named.carried & id) != 0) {
-            // Listed twice: harmless when both lines agree, a contradiction otherwise.
-            if (std::memcmp(slot, digest, bytes) != 0) {
-                return Fail(line.number,
-                            "'" + line.name + "' is listed before with another digest");
-            }
-            continue;
-        }
-        std::memcpy(slot, digest, bytes);
-        named.carried |= id;
+bool SumsParser::AddEntry(std::string_view line, const SumsLine& read) {
+    // A GNU line's digest is of the file's one algorithm.
+    const auto id = static_cast<AlgorithmId>(kind == SumsKind::Gnu ? mask : read.algorithms);
+    const int32_t offset = list.layout.OffsetOf(id);
+    const auto bytes = static_cast<size_t>(DigestStorageSize(id, false));
+    uint8_t digest[64] = {};
+    for (size_t i = 0; i < bytes; ++i) {
+        digest[i] =
+            static_cast<uint8_t>(HexValue(read.hex[2 * i]) << 4 | HexValue(read.hex[2 * i + 1]));
     }
-    for (const auto& [name, named] : byName) {
-        if (named.carried != mask) {
-            return Fail(named.firstLine, "'" + name +
-                                             "' lacks the digest of an algorithm that other "
-                                             "files of the list have");
+    const int64_t number = lines.Number();
+    FileEntry* entry = list.FindExactName(name.c_str());
+    if (entry != nullptr) {
+        const auto index = static_cast<size_t>(entry->index);
+        // Listed twice: harmless when both lines agree, a contradiction otherwise.
+        if (kind != SumsKind::Bsd || (carried[index] & id) != 0) {
+            if (std::memcmp(entry->digests + offset, digest, bytes) != 0) {
+                return Fail(number, "'" + name + "' is listed before with another digest");
+            }
+            return true;
+        }
+        carried[index] |= id;
+    } else {
+        if (list.Count() == 0) {
+            list.PresizeIndex(
+                std::min(lines.BytesLeft() / (line.size() + 1) + 1, kLargestIndexEstimate));
+        }
+        errno = 0;
+        entry = list.AddEntryByPath(name);
+        if (entry == nullptr) {
+            return Fail(number, "the list cannot take more entries", errno != 0 ? errno : ENOSPC);
+        }
+        entry->status = EntryDone;
+        if (kind == SumsKind::Bsd) {
+            carried.push_back(id);
+            firstLine.push_back(number);
+        }
+    }
+    std::memcpy(entry->digests + offset, digest, bytes);
+    return true;
+}
+
+bool SumsParser::CheckEveryAlgorithm() {
+    for (size_t i = 0; i < carried.size(); ++i) {
+        if (carried[i] != mask) {
+            return Fail(firstLine[i],
+                        "'" + std::string(list.EntryAt(static_cast<int32_t>(i))->RelativeName()) +
+                            "' lacks the digest of an algorithm that other "
+                            "files of the list have");
         }
     }
     return true;
 }
 
 bool SumsParser::Run() {
-    LineCursor cursor(data);
+    // The first reading: every line checked, the file's algorithms learnt.
+    AlgorithmMask common = kAllAlgorithms;
+    size_t firstHexLength = 0;
+    bool any = false;
     std::string_view line;
-    while (cursor.Next(&line)) {
+    SumsLine read;
+    while (lines.Next(&line)) {
         if (line.empty()) continue;
-        if (!ReadLine(line, cursor.Number())) return false;
+        if (!ReadLine(line, lines.Number(), &read)) return false;
+        if (read.algorithms == 0) continue;  // an SFV comment
+        if (!any) firstHexLength = read.hex.size();
+        any = true;
+        mask |= read.algorithms;
+        common &= read.algorithms;
+        if (kind == SumsKind::Gnu && common == 0) {
+            return Fail(lines.Number(),
+                        "the digests have different lengths: one file, one algorithm");
+        }
     }
-    if (kind == SumsKind::Gnu && !SettleGnuAlgorithm()) return false;
-    if (lines.empty()) return Fail(0, "the checksum file names no file");
-    return AddEntries();
+    if (lines.Stopped() != ListLines::Stop::None) return false;
+    if (!any) return Fail(0, "the checksum file names no file");
+    if (kind == SumsKind::Gnu && !SettleGnuAlgorithm(common, firstHexLength)) return false;
+
+    // The second: the entries.
+    list.SetMask(mask);
+    list.listFlags = kListNamesSomeFiles;
+    if (!lines.Rewind()) return false;
+    while (lines.Next(&line)) {
+        if (line.empty()) continue;
+        if (!ReadLine(line, lines.Number(), &read)) return false;
+        if (read.algorithms == 0) continue;
+        if (!AddEntry(line, read)) return false;
+    }
+    if (lines.Stopped() != ListLines::Stop::None) return false;
+    return CheckEveryAlgorithm();
 }
 
 }  // namespace
 
 SumsKind RecogniseSums(std::string_view data, std::string_view fileName) {
-    LineCursor cursor(data);
     std::string_view line;
-    while (cursor.Next(&line) && line.empty()) {
+    LineReader reader(data);
+    while (reader.Next(&line) && line.empty()) {
     }
     if (line.empty()) return SumsKind::None;
     if (line[0] == ';') return SumsKind::Sfv;
@@ -377,9 +407,9 @@ SumsKind RecogniseSums(std::string_view data, std::string_view fileName) {
     return SumsKind::None;
 }
 
-bool ParseSums(IndexedEntryList& list, std::string_view data, SumsKind kind,
-               std::string_view fileName, ListReadError* error) {
-    return SumsParser(list, data, kind, fileName, error).Run();
+bool ParseSums(IndexedEntryList& list, ListLines& lines, SumsKind kind, std::string_view fileName,
+               ListReadError* error) {
+    return SumsParser(list, lines, kind, fileName, error).Run();
 }
 
 }  // namespace velquist

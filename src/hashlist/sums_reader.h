@@ -8,6 +8,7 @@
 namespace velquist {
 
 class IndexedEntryList;
+class ListLines;
 
 // The checksum files of the usual Linux tools, read beside our own four layouts:
 //   GNU   "<hex>  <name>" or "<hex> *<name>" (sha256sum and its siblings, rhash for one
@@ -26,11 +27,12 @@ inline constexpr int32_t kListNamesSomeFiles = 4;
 // with comments); fileName decides between GNU and SFV when a line could be either.
 SumsKind RecogniseSums(std::string_view data, std::string_view fileName);
 
-// Reads such a text into list (empty, prepared, its lock held by the caller). fileName (the
-// list's file name, may be empty) decides the algorithm of a GNU list whose digest length fits
-// two of ours ("SHA256SUMS", "photos.md5sums"). On failure errno and *error say why and the
-// list must be cleared by the caller.
-bool ParseSums(IndexedEntryList& list, std::string_view data, SumsKind kind,
-               std::string_view fileName, ListReadError* error);
+// Reads such a list from its first line into list (empty, prepared, its lock held by the
+// caller). fileName (the list's file name, may be empty) decides the algorithm of a GNU list
+// whose digest length fits two of ours ("SHA256SUMS", "photos.md5sums"). On failure errno and
+// *error say why and the list must be cleared by the caller; when lines stopped early
+// (lines.Stopped()), the caller knows better why than the failure said.
+bool ParseSums(IndexedEntryList& list, ListLines& lines, SumsKind kind, std::string_view fileName,
+               ListReadError* error);
 
 }  // namespace velquist

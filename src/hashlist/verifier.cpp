@@ -107,6 +107,11 @@ void Verifier::Judge(FileEntry* entry, bool failed) {
     if (failed) return notListed(kNoDigestMessage);
     if (reference == nullptr) return notListed(kNotListedMessage);
 
+    // Rows that contradict each other prove nothing, not even a difference: the one that
+    // happens to agree with the file may be the stale one.
+    if (referenceList.CountExactNames(reference->RelativeName()) > 1) {
+        return judged(VerdictUncertain, kConflictingRowsMessage);
+    }
     const int32_t flags = referenceList.listFlags;
     if ((flags & kListHasSizes) != 0 && entry->size != reference->size) {
         return judged(VerdictDiffers, kSizeDiffersMessage);
@@ -160,6 +165,8 @@ void Verifier::FindMissing() {
             }
             continue;
         }
+        // A file named on several rows is missing once: the first row stands for the others.
+        if (referenceList.FindExactName(reference->RelativeName()) != reference) continue;
         // An entry found missing before keeps its record where it is.
         if (recordIndex.find(reference) == recordIndex.end()) {
             // Whether a file inside an unreadable folder exists cannot be known; saying it is

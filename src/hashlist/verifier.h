@@ -24,6 +24,10 @@ inline constexpr const char kDigestDiffersMessage[] = "ハッシュが違いま�
 inline constexpr const char kNotComputedMessage[] =
     "取得されていないハッシュがあるので完全一致するか不明です";
 inline constexpr const char kTimeDiffersMessage[] = "タイムスタンプが違います";
+// The hash list names the file on more than one row, and the rows disagree: which of them holds
+// is unknown, so the file is undecided whatever it hashes to.
+inline constexpr const char kConflictingRowsMessage[] =
+    "HashListに同じ名前で内容の異なる行が複数あるので一致するか不明です";
 
 // One verdict other than a match, as the error pane shows it.
 struct VerifyRecord {

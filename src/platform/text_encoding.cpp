@@ -2,14 +2,24 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <cstdint>
+#include <cstring>
 
 namespace velquist {
 
 bool IsValidUtf8(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
+        // Lists are mostly ASCII: eight bytes at a time while no byte has its top bit set.
+        while (text.size() - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080u) != 0) break;
+            i += 8;
+        }
+        if (i >= text.size()) break;
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
             ++i;
@@ -42,29 +52,52 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+LegacyDecoder::LegacyDecoder(const std::string& codePage)
+    : converter(iconv_open("UTF-8", codePage.c_str())) {}
+
+LegacyDecoder::~LegacyDecoder() {
+    if (Known()) iconv_close(static_cast<iconv_t>(converter));
+}
+
+bool LegacyDecoder::Known() const {
+    return converter != reinterpret_cast<void*>(-1);
+}
+
+void LegacyDecoder::Reset() {
+    if (Known()) iconv(static_cast<iconv_t>(converter), nullptr, nullptr, nullptr, nullptr);
+}
+
+int LegacyDecoder::Append(std::string_view piece, std::string& out, size_t* badOffset) {
+    if (!Known()) return EINVAL;
+    char* in = const_cast<char*>(piece.data());  // iconv's interface; the text is not changed
+    size_t inLeft = piece.size();
+    while (inLeft > 0) {
+        // Room for the worst case of the rest (a byte may become up to four), within a bound,
+        // decoded in place.
+        const size_t had = out.size();
+        out.resize(had + std::min<size_t>(4 * inLeft + 16, size_t{1} << 20));
+        char* outStart = out.data() + had;
+        size_t outLeft = out.size() - had;
+        const size_t done =
+            iconv(static_cast<iconv_t>(converter), &in, &inLeft, &outStart, &outLeft);
+        const int reason = errno;
+        out.resize(out.size() - outLeft);
+        if (done != static_cast<size_t>(-1)) break;
+        if (reason == E2BIG) continue;
+        // EILSEQ, or EINVAL for a sequence cut off by the end of the piece.
+        if (badOffset != nullptr) *badOffset = static_cast<size_t>(in - piece.data());
+        return EILSEQ;
+    }
+    return 0;
+}
+
 int DecodeToUtf8(std::string_view text, const std::string& codePage, std::string& out,
                  size_t* badOffset) {
     out.clear();
-    iconv_t converter = iconv_open("UTF-8", codePage.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) return EINVAL;
+    LegacyDecoder decoder(codePage);
+    if (!decoder.Known()) return EINVAL;
     out.reserve(text.size() + text.size() / 2);
-    std::vector<char> buffer(size_t{1} << 16);
-    char* in = const_cast<char*>(text.data());  // iconv's interface; the text is not changed
-    size_t inLeft = text.size();
-    int result = 0;
-    while (inLeft > 0) {
-        char* outStart = buffer.data();
-        size_t outLeft = buffer.size();
-        const size_t done = iconv(converter, &in, &inLeft, &outStart, &outLeft);
-        out.append(buffer.data(), buffer.size() - outLeft);
-        if (done != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        // EILSEQ, or EINVAL for a sequence cut off by the end of the text.
-        result = EILSEQ;
-        if (badOffset != nullptr) *badOffset = static_cast<size_t>(in - text.data());
-        break;
-    }
-    iconv_close(converter);
+    const int result = decoder.Append(text, out, badOffset);
     if (result != 0) out.clear();
     return result;
 }

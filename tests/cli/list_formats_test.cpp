@@ -280,12 +280,14 @@ TEST_F(ListFormatsTest, ListsInALegacyCodePage) {
     WriteText(ini, "[Option]\r\nListCodePage=CP949\r\n");
     EXPECT_EQ(Run({"--check=ko.md5", "jp"}).status, 0);
 
-    // A name that decodes in neither: the reader names its line.
+    // A name that decodes in neither: the reader names its line (a row before the footer).
     WriteText(ini, "");
-    WriteText(scratch / "bad.md5", ReadText(scratch / "cp932.md5") + "\x82\xff  00  1\r\n");
+    std::string damaged = ReadText(scratch / "cp932.md5");
+    damaged.insert(damaged.rfind("\r\n-") + 2, "\x82\xff  00  1\r\n");
+    WriteText(scratch / "bad.md5", damaged);
     const RunResult bad = Run({"--check=bad.md5", "jp"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.err.find("neither UTF-8 nor CP932 text (line 7)"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("neither UTF-8 nor CP932 text (line 5)"), std::string::npos) << bad.err;
 }
 
 }  // namespace

@@ -875,6 +875,13 @@ TEST_F(EngineTest, ConvertHashListRewritesAListTheEngineWrote) {
                                         kListWinCrc, &readError));
     EXPECT_EQ(readError.errorNumber, ENOENT);
     EXPECT_FALSE(std::filesystem::exists(scratch / "converted/again.md5"));
+
+    // The window asks without a ListReadError and shows the engine's error text: it says why.
+    const std::string list = ReadText(scratch / "lists/tree.alst");
+    const std::string cut = scratch.Write("cut.alst", list.substr(0, list.rfind("\r\n-") + 2));
+    EXPECT_FALSE(engine.ConvertHashList(scratch / "converted/cut.txt", cut, kListWinCrc));
+    EXPECT_EQ(engine.LastErrorText().rfind(cut + "\nthe list is incomplete: ", 0), 0u)
+        << engine.LastErrorText();
 }
 
 }  // namespace

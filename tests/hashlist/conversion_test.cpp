@@ -137,7 +137,9 @@ TEST(ConversionTest, WritesDigestsInTheChosenCaseAndCanRewriteItsSource) {
         "Name          CRC32     Bytes\r\n"
         "------------  --------  ---------\r\n"
         "readme.txt    1a2b3c4d      1,234\r\n"
-        "sub\\data.bin  cafe0001  1,048,576\r\n";
+        "sub\\data.bin  cafe0001  1,048,576\r\n"
+        "---------------------------------\r\n"
+        "Total  2 Files  1,049,810 Bytes\r\n";
     // The produced name is the source itself: it is read whole before it is replaced.
     const std::string source = folder.Write("list.crc32", lower);
     AppSettings settings;
@@ -160,7 +162,10 @@ TEST(ConversionTest, WritesDigestsInTheChosenCaseAndCanRewriteItsSource) {
 TEST(ConversionTest, AnEmptyListConvertsToEmptyLists) {
     ScratchFolder folder;
     const std::string source =
-        folder.Write("empty.md5", "Name   MD5                               Bytes\r\n-----\r\n");
+        folder.Write("empty.md5",
+                     "Name   MD5                               Bytes\r\n-----\r\n"
+                     "-----------------------------------------------\r\n"
+                     "Total  0 Files  0 Bytes\r\n");
     AppSettings settings;
     ErrorRecord error;
     ASSERT_TRUE(ConvertHashList(error, settings, folder / "out/e", source, kAllListFormats))

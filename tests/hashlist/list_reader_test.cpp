@@ -22,6 +22,11 @@ using testing::Row;
 using testing::RowsOf;
 using testing::ScratchFolder;
 
+// The rule and Total line that close every layout but FCTbyCRC.
+std::string Footer(int rows) {
+    return "--------------------\r\nTotal  " + std::to_string(rows) + " Files  0 Bytes\r\n";
+}
+
 class ListReaderTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(list.Prepare()); }
@@ -111,7 +116,8 @@ TEST_F(ListReaderTest, ToleratesTheVariationsOfOtherWriters) {
          "\r\n"
          "2004-03-15 09:08:07 7 a.txt 00112233445566778899aabbccddeeff "
          "00112233445566778899aabbccddeeff00112233\r\n"
-         "\r\n",
+         "\r\n" +
+             Footer(1),
          AlgoMd5 | AlgoSha1,
          3,
          {{"a.txt", 7, "2004-03-15 09:08:07",
@@ -123,7 +129,8 @@ TEST_F(ListReaderTest, ToleratesTheVariationsOfOtherWriters) {
          "2004-03-15 09:08:07         1 a  b\\c d.txt    00000001 "
          "000000000000000000000000000000FF\r\n"
          "2004-03-15 09:08:07         2 x/y            00000002 "
-         "00000000000000000000000000000000\r\n",
+         "00000000000000000000000000000000\r\n" +
+             Footer(2),
          AlgoCrc32 | AlgoMd5,
          3,
          {{"a  b/c d.txt", 1, "2004-03-15 09:08:07", "00000001/000000000000000000000000000000FF"},
@@ -140,7 +147,7 @@ TEST_F(ListReaderTest, ToleratesTheVariationsOfOtherWriters) {
          "Listing of files SHA1: \r\n\r\n"
          "SHA1 Name Bytes\r\n"
          "---\r\n"
-         "0123456789abcdef0123456789ABCDEF01234567 my file.txt 1,000\r\n",
+         "0123456789abcdef0123456789ABCDEF01234567 my file.txt 1,000\r\n" + Footer(1),
          AlgoSha1,
          1,
          {{"my file.txt", 1000, "0000-00-00 00:00:00",
@@ -149,21 +156,22 @@ TEST_F(ListReaderTest, ToleratesTheVariationsOfOtherWriters) {
          "Listing of files CRC32: \r\n\r\n"
          "Bytes Time Date CRC32 Name\r\n"
          "---\r\n"
-         "5 01:02:03 1999-12-31 0000000F f.txt\r\n",
+         "5 01:02:03 1999-12-31 0000000F f.txt\r\n" + Footer(1),
          AlgoCrc32,
          3,
          {{"f.txt", 5, "1999-12-31 01:02:03", "0000000F"}}},
         {"the algorithm line stops at a label it does not know",
          "Listing of files CRC32/RMD160/MD5: \r\n\r\n"
          "Date       Time     Bytes     Name CRC32\r\n"
-         "---\r\n",
+         "---\r\n" +
+             Footer(0),
          AlgoCrc32,
          3,
          {}},
         {"a name longer than any line buffer",
          "Listing of files CRC32: \r\n\r\nDate Time Bytes CRC32 Name\r\n---\r\n"
          "2004-03-15 09:08:07 3 00000003 " +
-             longName + "\r\n",
+             longName + "\r\n" + Footer(1),
          AlgoCrc32,
          3,
          {{longName, 3, "2004-03-15 09:08:07", "00000003"}}},
@@ -173,7 +181,8 @@ TEST_F(ListReaderTest, ToleratesTheVariationsOfOtherWriters) {
          "-------------  ----  ------\r\n"
          "日本語.txt     0001       1\r\n"
          "日本語2.txt  0002       2\r\n"
-         "ascii-name-13  0003       3\r\n",
+         "ascii-name-13  0003       3\r\n" +
+             Footer(3),
          AlgoCrc16,
          1,
          {{"日本語.txt", 1, "1970-01-01 09:00:00", "0001"},
@@ -184,20 +193,22 @@ TEST_F(ListReaderTest, ToleratesTheVariationsOfOtherWriters) {
          "Date       Time     Bytes  Name          CRC\r\n"
          "---------- -------- ------ ------------- ----\r\n"
          "2004-03-15 09:08:07      1 日本語.txt    0001\r\n"
-         "2004-03-15 09:08:07      2 日本語2.txt 0002\r\n",
+         "2004-03-15 09:08:07      2 日本語2.txt 0002\r\n" +
+             Footer(2),
          AlgoCrc16,
          3,
          {{"日本語.txt", 1, "2004-03-15 09:08:07", "0001"},
           {"日本語2.txt", 2, "2004-03-15 09:08:07", "0002"}}},
         {"WinCRC: header and rule only is an empty list",
-         "Name   CRC32     Bytes\r\n-----  --------  ------\r\n",
+         "Name   CRC32     Bytes\r\n-----  --------  ------\r\n" + Footer(0),
          AlgoCrc32,
          1,
          {}},
         {"WinCRC: names with blanks, leading blanks kept, last line without CR LF",
          "Name  sha256  Bytes\r\n\r\n----\r\n"
          "  two  words  " + std::string(62, '0') + "0F  12\r\n"
-         "a ----b  " + std::string(62, '0') + "0e  3",
+         "a ----b  " + std::string(62, '0') + "0e  3\r\n"
+         "--------------------\r\nTotal  2 Files  15 Bytes",
          AlgoSha256,
          1,
          {{"  two  words", 12, "1970-01-01 09:00:00", std::string(62, '0') + "0F"},
@@ -206,6 +217,7 @@ TEST_F(ListReaderTest, ToleratesTheVariationsOfOtherWriters) {
          "Name  CRC  Bytes\r\n----\r\n"
          "a  FFFF  1\r\n"
          " ------  ----  ---\r\n"
+         "Total  1 Files  1 Bytes\r\n"
          "never  read\r\n",
          AlgoCrc16,
          1,
@@ -288,7 +300,8 @@ TEST_F(ListReaderTest, RefusesDamagedListsWhole) {
     }
 }
 
-// The footer rule ends the rows; the totals line and anything after it are never read.
+// The footer rule ends the rows, the Total line after it closes the list, and anything after
+// that is never read.
 TEST_F(ListReaderTest, RowsEndAtTheFooterRule) {
     const std::string rows =
         "Listing of files CRC32: \r\n\r\nDate       Time     Bytes     CRC32    Name\r\n---\r\n"
@@ -296,7 +309,7 @@ TEST_F(ListReaderTest, RowsEndAtTheFooterRule) {
     for (const char* footer :
          {"--------------------\r\n", "          - -------- ---------- x\r\n"}) {
         SCOPED_TRACE(footer);
-        ASSERT_TRUE(Parse(rows + footer + "garbage\r\nTotal  1 Files  1,234 Bytes\r\n"))
+        ASSERT_TRUE(Parse(rows + footer + "\r\nTotal  1 Files  1,234 Bytes\r\ngarbage\r\n"))
             << error.text;
         EXPECT_EQ(list.Count(), 1);
     }
@@ -320,22 +333,9 @@ TEST_F(ListReaderTest, LoadsFromAFileAndKeepsItsPath) {
     EXPECT_EQ(error.errorNumber, EISDIR);
 }
 
-// Lists of large trees read back; beyond the limits the load fails cleanly instead of reading
-// part of the file.
-TEST_F(ListReaderTest, RefusesFilesBeyondTheLimits) {
-    ScratchFolder folder;
-    const std::string huge = folder.Write("huge.alst", "");
-    ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(kMaxHashListBytes + 1)), 0);
-    EXPECT_FALSE(LoadHashList(list, huge, &error));
-    EXPECT_EQ(error.errorNumber, EFBIG);
-
-    // One line more than the limit, all but the header and rule empty.
-    std::string lines = "Name  CRC32  Bytes\r\n---\r\n";
-    lines.resize(lines.size() + 2 * (kMaxHashListLines - 1), '\n');
-    for (size_t i = 25; i < lines.size(); i += 2) lines[i] = '\r';
-    EXPECT_FALSE(Parse(lines));
-    EXPECT_EQ(error.errorNumber, EFBIG);
-
+// The list's capacity is the one limit on what is read (a file's size or a line's length is none,
+// see list_stream_test.cpp).
+TEST_F(ListReaderTest, RefusesRowsBeyondTheListsCapacity) {
     // A list that is full refuses the row it cannot hold.
     IndexedEntryList small(2, 1);
     ASSERT_TRUE(small.Prepare());

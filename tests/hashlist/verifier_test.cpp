@@ -554,5 +554,32 @@ TEST(VerifierTest, FilesAListOfSomeFilesDoesNotNameAreNotReported) {
     EXPECT_EQ(c.RecordNames(), (std::vector<std::string>{"changed.iso", "gone.iso"}));
 }
 
+// A list that names a file on two rows that disagree cannot vouch for it: whichever row the
+// file agrees with may be the stale one, so the file is undecided, never a match, and a missing
+// file is missing once.
+TEST(VerifierTest, RowsOfOneNameThatDisagreeLeaveTheirFileUndecided) {
+    Comparison c(AlgoMd5, AlgoMd5, 3);
+    FileEntry* first = c.List("twice.bin", 10, Stamp(0), 1);
+    c.List("twice.bin", 10, Stamp(0), 2);  // another digest
+    c.List("gone.bin", 10, Stamp(0), 3);
+    c.List("gone.bin", 11, Stamp(0), 3);  // another size
+    c.List("once.bin", 10, Stamp(0), 4);
+    // The file agrees with the first row, then with the second: undecided either way.
+    FileEntry* twice = c.Hash("twice.bin", 1);
+    c.Hash("once.bin", 4);
+    EXPECT_EQ(twice->compareStatus, VerdictUncertain);
+    c.Rehash(twice, 2);
+    EXPECT_EQ(twice->compareStatus, VerdictUncertain);
+    c.verifier.FindMissing();
+    EXPECT_EQ(c.Counts(), (std::vector<int32_t>{1, 1, 0, 1, 0}));
+    const std::vector<VerifyRecord> records = c.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].entry, first);
+    EXPECT_STREQ(records[0].message, kConflictingRowsMessage);
+    EXPECT_EQ(records[0].verdict, VerdictUncertain);
+    EXPECT_STREQ(records[1].entry->RelativeName(), "gone.bin");
+    EXPECT_EQ(records[1].verdict, VerdictMissing);
+}
+
 }  // namespace
 }  // namespace velquist
