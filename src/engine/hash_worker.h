@@ -42,6 +42,9 @@ struct HashJob {
     // A batch run goes on past files it cannot read and lists the others (skippedFiles tells
     // which were left out), instead of failing at the first.
     bool keepGoing = false;
+    // The most threads that hash one file's algorithms, the worker's own included: 0 one per
+    // processor, 1 none but the worker.
+    int32_t hashThreads = 0;
 };
 
 // A file a batch run that keeps going left out of its lists.
