@@ -64,6 +64,7 @@ struct SkippedFile {
 //
 // Pause and stop take effect once per 64 KiB chunk. Large files are read ahead on one more
 // thread per run, so that reading overlaps hashing; the chunks the loops see are the same.
+// Several algorithms are spread over up to HashJob::hashThreads threads (DigestTeam).
 class HashWorker final : public WorkerThread {
 public:
     HashWorker() = default;
