@@ -263,7 +263,7 @@ void PrintPartition(int threads) {
 
 void PrintCosts() {
     const std::array<double, kAlgorithmCount>& costs = MeasuredCostPerByte();
-    std::printf("measured cost per byte (processor time, 16 KiB in cache, best of 5):\n");
+    std::printf("measured cost per byte (processor time in cache, the cheapest of 7 samples):\n");
     double sum = 0.0;
     for (const AlgorithmDescriptor& descriptor : kAlgorithms) {
         const double cost = costs[BitIndexOf(descriptor.id)];

@@ -14,11 +14,15 @@
 namespace velquist {
 namespace {
 
-// Small enough to stay in the first-level cache and to keep the whole measurement at a few
-// milliseconds; large enough that the clock's own cost is lost in it.
+// Small enough to stay in the first-level cache; hashed a few times per sample, so that the
+// clock's own cost is lost in it. All samples of all algorithms take a few milliseconds.
 constexpr size_t kSampleBytes = 16 * 1024;
-// The cheapest of a few samples: on a busy machine the others met interruptions and cold caches.
-constexpr int kSamples = 5;
+constexpr int kSampleRepeats = 4;
+// The cheapest of several samples: the others met interruptions, cold caches or (on a virtual
+// machine, whose processor time includes what the host took) a busy host. The rounds take each
+// algorithm in turn, so that a noisy phase spoils one sample of many algorithms rather than
+// every sample of one.
+constexpr int kRounds = 7;
 // Another thread is worth it only when it wins at least 2 % more than the thread before it: each
 // one costs a wake-up per batch and a share of the caches.
 constexpr double kWorthAnotherThread = 0.98;
@@ -31,17 +35,12 @@ double ThreadSeconds() {
 
 // Processor time, not wall time: other processes that take the core meanwhile do not count.
 template <typename Work>
-double CheapestNanosecondsPerByte(Work&& work) {
-    work();  // warm caches and clocks
-    double best = 0.0;
-    for (int i = 0; i < kSamples; ++i) {
-        const double start = ThreadSeconds();
-        work();
-        const double seconds = ThreadSeconds() - start;
-        if (i == 0 || seconds < best) best = seconds;
-    }
+double NanosecondsPerByte(Work&& work) {
+    const double start = ThreadSeconds();
+    for (int i = 0; i < kSampleRepeats; ++i) work();
+    const double seconds = ThreadSeconds() - start;
     // A clock too coarse to see the work must not make it free.
-    return std::max(best, 1e-9) * 1e9 / static_cast<double>(kSampleBytes);
+    return std::max(seconds, 1e-9) * 1e9 / static_cast<double>(kSampleBytes * kSampleRepeats);
 }
 
 struct Measured {
@@ -57,18 +56,30 @@ const Measured& Measure() {
         for (size_t i = 0; i < 2 * kSampleBytes; ++i) {
             data[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
         }
+        std::array<std::unique_ptr<HashAlgorithm>, kAlgorithmCount> algorithms;
         for (const AlgorithmDescriptor& descriptor : kAlgorithms) {
-            std::unique_ptr<HashAlgorithm> algorithm = descriptor.create();
-            measured.algorithms[BitIndexOf(descriptor.id)] = CheapestNanosecondsPerByte(
-                [&] { algorithm->Update(data.get(), static_cast<uint32_t>(kSampleBytes)); });
+            algorithms[BitIndexOf(descriptor.id)] = descriptor.create();
         }
         uint8_t* source = data.get();
         uint8_t* target = data.get() + kSampleBytes;
-        measured.copy = CheapestNanosecondsPerByte([&] {
+        const auto copy = [&] {
             std::memcpy(target, source, kSampleBytes);
             // Keeps the copy from being optimised away.
             asm volatile("" : : "r"(target) : "memory");
-        });
+        };
+        // The first round warms caches and clocks and is not counted.
+        for (int round = 0; round <= kRounds; ++round) {
+            for (int i = 0; i < kAlgorithmCount; ++i) {
+                const double cost = NanosecondsPerByte([&] {
+                    algorithms[i]->Update(source, static_cast<uint32_t>(kSampleBytes));
+                });
+                if (round == 1 || (round > 1 && cost < measured.algorithms[i])) {
+                    measured.algorithms[i] = cost;
+                }
+            }
+            const double cost = NanosecondsPerByte(copy);
+            if (round == 1 || (round > 1 && cost < measured.copy)) measured.copy = cost;
+        }
     });
     return measured;
 }
