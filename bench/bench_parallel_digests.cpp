@@ -110,7 +110,8 @@ std::map<long, double> ThreadTimes() {
         const clockid_t clock = static_cast<clockid_t>((~thread) * 8 + 6);
         timespec now{};
         if (clock_gettime(clock, &now) == 0) {
-            times[thread] = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+            times[thread] =
+                static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
         }
     }
     closedir(tasks);
@@ -129,7 +130,8 @@ public:
         std::string name = folder + "/parallel-XXXXXX";
         const int fd = mkstemp(name.data());
         if (fd < 0) {
-            std::fprintf(stderr, "velquist_bench_parallel_digests: cannot create a file in %s: %s\n",
+            std::fprintf(stderr,
+                         "velquist_bench_parallel_digests: cannot create a file in %s: %s\n",
                          folder.c_str(), std::strerror(errno));
             return false;
         }
@@ -250,10 +252,10 @@ void PrintPartition(int threads) {
     const std::vector<CostShare>& shares = team.Shares();
     double total = 0.0;
     for (const CostShare& share : shares) total += share.cost;
-    std::printf("partition of all eleven at --threads %d (%zu share%s; thread 0 also reads and "
-                "copies, %.3f ns/byte):\n",
-                threads, shares.size(), shares.size() == 1 ? "" : "s",
-                2.0 * MeasuredCopyCostPerByte());
+    std::printf(
+        "partition of all eleven at --threads %d (%zu share%s; thread 0 also reads and "
+        "copies, %.3f ns/byte):\n",
+        threads, shares.size(), shares.size() == 1 ? "" : "s", 2.0 * MeasuredCopyCostPerByte());
     for (size_t i = 0; i < shares.size(); ++i) {
         std::printf("  thread %zu: %5.2f ns/byte, %4.1f %% of the work: %s\n", i, shares[i].cost,
                     total > 0 ? 100.0 * shares[i].cost / total : 0.0,
@@ -308,7 +310,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
 int Run(int argc, char** argv) {
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status >= 0) {
-        if (status == 2) std::fprintf(stderr, "velquist_bench_parallel_digests: bad arguments\n%s", kUsage);
+        if (status == 2)
+            std::fprintf(stderr, "velquist_bench_parallel_digests: bad arguments\n%s", kUsage);
         return status;
     }
     const uint64_t size = options.sizeMiB * kMiB;
@@ -318,7 +321,8 @@ int Run(int argc, char** argv) {
         {"all eleven, " + threads + " threads", kAllAlgorithms, options.threads, 0, 0},
     };
     if (!options.quick) {
-        configs.push_back({"  same, 64 KiB batches", kAllAlgorithms, options.threads, 64 * 1024, 0});
+        configs.push_back(
+            {"  same, 64 KiB batches", kAllAlgorithms, options.threads, 64 * 1024, 0});
         configs.push_back({"  same, 1 MiB batches", kAllAlgorithms, options.threads, kMiB, 0});
     }
     const int sha = static_cast<int>(configs.size());
@@ -365,20 +369,22 @@ int Run(int argc, char** argv) {
         const int reference = configs[c].reference;
         if (reference >= 0 && firstRecords[c] != firstRecords[static_cast<size_t>(reference)]) {
             std::fprintf(stderr, "velquist_bench_parallel_digests: %s gave other digests than %s\n",
-                         configs[c].name.c_str(), configs[static_cast<size_t>(reference)].name.c_str());
+                         configs[c].name.c_str(),
+                         configs[static_cast<size_t>(reference)].name.c_str());
             good = false;
         }
     }
 
     const auto rates = [&](size_t c, double Sample::*clock) {
         std::vector<double> values;
-        for (const Sample& sample : samples[c]) values.push_back(RateMBps(double(size), sample.*clock));
+        for (const Sample& sample : samples[c])
+            values.push_back(RateMBps(double(size), sample.*clock));
         return values;
     };
-    std::printf("%-28s %9s %9s %7s | %9s %7s | %8s\n", "", "wall MB/s", "best", "ratio",
-                "busiest", "ratio", "CPU s");
-    std::printf("%-28s %9s %9s %7s | %9s %7s | %8s\n", "", "median", "", "median",
-                "thr MB/s", "", "median");
+    std::printf("%-28s %9s %9s %7s | %9s %7s | %8s\n", "", "wall MB/s", "best", "ratio", "busiest",
+                "ratio", "CPU s");
+    std::printf("%-28s %9s %9s %7s | %9s %7s | %8s\n", "", "median", "", "median", "thr MB/s", "",
+                "median");
     for (size_t c = 0; c < configs.size(); ++c) {
         const int reference = configs[c].reference;
         const size_t r = reference >= 0 ? static_cast<size_t>(reference) : c;
@@ -390,8 +396,9 @@ int Run(int argc, char** argv) {
                     wall, Best(rates(c, &Sample::wall)), wall / Median(rates(r, &Sample::wall)),
                     busiest, busiest / Median(rates(r, &Sample::busiest)), Median(cpu));
     }
-    std::printf("\nratio: against the one-thread run of the same algorithms in this run; "
-                "busiest: the file's size over the processor time of the busiest thread\n");
+    std::printf(
+        "\nratio: against the one-thread run of the same algorithms in this run; "
+        "busiest: the file's size over the processor time of the busiest thread\n");
     if (!good) std::printf("DIGESTS DIFFER\n");
     return good ? 0 : 1;
 }

@@ -70,9 +70,8 @@ const Measured& Measure() {
         // The first round warms caches and clocks and is not counted.
         for (int round = 0; round <= kRounds; ++round) {
             for (int i = 0; i < kAlgorithmCount; ++i) {
-                const double cost = NanosecondsPerByte([&] {
-                    algorithms[i]->Update(source, static_cast<uint32_t>(kSampleBytes));
-                });
+                const double cost = NanosecondsPerByte(
+                    [&] { algorithms[i]->Update(source, static_cast<uint32_t>(kSampleBytes)); });
                 if (round == 1 || (round > 1 && cost < measured.algorithms[i])) {
                     measured.algorithms[i] = cost;
                 }
@@ -109,8 +108,9 @@ public:
                          [&](int a, int b) { return costs[a] > costs[b]; });
         bins[0].load = count > 1 ? callerExtra : 0.0;
         for (int item : order) {
-            Bin& lightest = *std::min_element(
-                bins.begin(), bins.end(), [](const Bin& a, const Bin& b) { return a.load < b.load; });
+            Bin& lightest =
+                *std::min_element(bins.begin(), bins.end(),
+                                  [](const Bin& a, const Bin& b) { return a.load < b.load; });
             lightest.items.push_back(item);
             lightest.load += costs[item];
         }

@@ -29,7 +29,6 @@ struct CostShare {
 // waking. Never empty; only shares[0] may hold no algorithm (its thread then only reads).
 std::vector<CostShare> PartitionByCost(AlgorithmMask mask,
                                        const std::array<double, kAlgorithmCount>& costs,
-                                       int threads, double callerExtra,
-                                       double minimumSaving = 0.1);
+                                       int threads, double callerExtra, double minimumSaving = 0.1);
 
 }  // namespace velquist

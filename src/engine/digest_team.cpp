@@ -91,8 +91,8 @@ void DigestTeam::Plan(int threads, const Tuning& tuning) {
         if ((mask & (1 << i)) != 0) serial += costs[i];
     }
     const double saving = serial - dearest;
-    soloBytes = saving > 0.0 ? static_cast<size_t>(std::min(
-                                   kHandOverNanoseconds / saving, static_cast<double>(batchSize)))
+    soloBytes = saving > 0.0 ? static_cast<size_t>(std::min(kHandOverNanoseconds / saving,
+                                                            static_cast<double>(batchSize)))
                              : batchSize;
 
     for (int32_t i = 0; i < layout.count; ++i) {
@@ -166,8 +166,8 @@ void DigestTeam::WaitForHelpers(uint32_t sequence) {
 
 void DigestTeam::ClaimSlot() {
     if (!slots) {
-        const size_t bytes = (kSlots * batchSize + kSlotAlignment - 1) / kSlotAlignment *
-                             kSlotAlignment;
+        const size_t bytes =
+            (kSlots * batchSize + kSlotAlignment - 1) / kSlotAlignment * kSlotAlignment;
         void* memory = std::aligned_alloc(kSlotAlignment, bytes);
         if (memory == nullptr) throw std::bad_alloc();
         slots.reset(static_cast<uint8_t*>(memory));

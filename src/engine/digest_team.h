@@ -27,11 +27,13 @@ struct DigestLayout;
 //
 // Handing over costs a copy: the reader's chunk is valid only until the next read, so the caller
 // gathers chunks into batches of its own (a copy costs a fraction of a per cent of what the
-// algorithms spend on the same bytes). Helpers run behind the caller by up to kSlots batches, so
-// a helper that is briefly descheduled, or a share that costs a little more than planned, does
-// not stall the reading. Hand-over and return go through one atomic counter each way: a thread
-// that finds nothing to do spins briefly and then sleeps on it (futex), so a batch costs a store
-// and, only when the other side sleeps, a wake-up.
+// algorithms spend on the same bytes). Helpers may run behind the caller by up to kSlots batches
+// (4 MiB, tens of milliseconds of work; a cancel waits for no more than that), so a helper that
+// is descheduled for a time slice, or a share that costs a little more than planned, does not
+// stall the reading: on a busy machine a ring of four batches measured about 10 % slower than
+// one thread, one of sixteen as fast or faster. Hand-over and return go through one atomic
+// counter each way: a thread that finds nothing to do spins briefly and then sleeps on it
+// (futex), so a batch costs a store and, only when the other side sleeps, a wake-up.
 //
 // With one algorithm, one thread, or a set whose spreading would save too little (the cheap
 // checksums), every algorithm is fed directly on the caller's thread, exactly as without a team:
@@ -44,7 +46,7 @@ struct DigestLayout;
 class DigestTeam {
 public:
     static constexpr size_t kDefaultBatchSize = 256 * 1024;
-    static constexpr int kSlots = 4;
+    static constexpr int kSlots = 16;
 
     // For tests and benchmarks: fixed costs make the partition independent of the machine.
     struct Tuning {
@@ -109,8 +111,8 @@ private:
     std::unique_ptr<uint8_t, SlotsDeleter> slots;
     std::array<size_t, kSlots> slotLength{};
     std::array<uint32_t, kSlots> slotSequence{};  // the batch that last filled the slot
-    int filling = 0;     // the slot being gathered
-    size_t gathered = 0;  // bytes of it
+    int filling = 0;                              // the slot being gathered
+    size_t gathered = 0;                          // bytes of it
     uint32_t published = 0;
     bool fileHandedOut = false;  // a batch of the current file went to the helpers
     bool helpersFailed = false;

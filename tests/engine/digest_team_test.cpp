@@ -38,8 +38,7 @@ Record ReferenceRecord(const DigestLayout& layout, const std::string& bytes) {
     return record;
 }
 
-Record Feed(DigestTeam& team, const DigestLayout& layout, const std::string& bytes,
-            size_t piece) {
+Record Feed(DigestTeam& team, const DigestLayout& layout, const std::string& bytes, size_t piece) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     for (size_t at = 0; at < bytes.size(); at += piece) {
         team.Update(data + at, std::min(piece, bytes.size() - at));
@@ -67,7 +66,8 @@ DigestTeam::Tuning SmallBatches() {
 
 size_t ThreadsOfProcess() {
     size_t count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
         ++count;
     }
     return count;
@@ -78,8 +78,9 @@ size_t ThreadsOfProcess() {
 TEST(DigestTeam, GivesTheOneThreadDigestsForEverySetSizeAndThreadCount) {
     const AlgorithmMask sets[] = {AlgoSha256, AlgoMd5 | AlgoRipemd160, AlgoCrc16 | AlgoCrc32,
                                   kAllAlgorithms};
-    // Empty, tiny, one short of a batch, a batch, batches and a tail (more than the slots).
-    const size_t sizes[] = {0, 1, 4095, 4096, 3 * 4096 + 7, 70001};
+    // Empty, tiny, one short of a batch, a batch, batches and a tail, and more batches than the
+    // ring has slots, so that every slot is filled again while helpers may still be behind.
+    const size_t sizes[] = {0, 1, 4095, 4096, 3 * 4096 + 7, (DigestTeam::kSlots + 3) * 4096 + 11};
     for (AlgorithmMask mask : sets) {
         const DigestLayout layout = LayoutOf(mask);
         for (int threads : {1, 2, 3}) {
@@ -156,7 +157,7 @@ double Dearest(const std::vector<CostShare>& shares) {
 TEST(PartitionByCost, BalancesByCostNotByCount) {
     // Roughly this machine's kind of figures (ns per byte): two cheap checksums, dear RIPEMDs.
     const std::array<double, kAlgorithmCount> costs = {0.1, 0.05, 1.5, 0.6, 0.5, 1.0,
-                                                       1.0, 1.8, 2.6, 1.8, 2.6};
+                                                       1.0, 1.8,  2.6, 1.8, 2.6};
     struct Case {
         AlgorithmMask mask;
         int threads;
@@ -187,8 +188,8 @@ TEST(PartitionByCost, BalancesByCostNotByCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mask " + std::to_string(c.mask) + ", threads " + std::to_string(c.threads));
-        const std::vector<CostShare> shares = PartitionByCost(c.mask, costs, c.threads,
-                                                              c.callerExtra);
+        const std::vector<CostShare> shares =
+            PartitionByCost(c.mask, costs, c.threads, c.callerExtra);
         EXPECT_TRUE(Holds(shares, c.mask));
         EXPECT_EQ(shares.size(), c.shares);
         EXPECT_NEAR(Dearest(shares), c.dearest, 1e-9);
