@@ -10,7 +10,9 @@
 //    can read faster than the page cache hands the bytes out (with --no-buffering, a direct
 //    read of the file by `dd iflag=direct` takes this place, since the cache is bypassed);
 //  - for the job of all eleven algorithms, their combined rate on one core, 1 / sum(1/speed_i):
-//    one thread feeds every chunk to all of them in turn.
+//    what one thread reaches feeding every chunk to all of them in turn. The engine spreads them
+//    over the processors (velquist_bench_parallel_digests measures that), so on a machine of
+//    several cores this job should pass its bound by far.
 //
 // A job reaching 0.9 of its bound passes: reading the file then costs the job little beyond the
 // unavoidable.

@@ -1,6 +1,5 @@
 #include "engine/hash_worker.h"
 
-#include <array>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -10,6 +9,7 @@
 #include "settings/app_settings.h"
 #include "engine/app_messages.h"
 #include "engine/batch_entry_list.h"
+#include "engine/digest_team.h"
 #include "engine/enumeration.h"
 #include "engine/file_entry.h"
 #include "engine/indexed_entry_list.h"
@@ -30,41 +30,6 @@ constexpr char kBatchChangedErrorText[] = "上記のファイルはRead中に変
 constexpr char kNoFilesText[] = "ハッシュを取得すべきファイル数が0個でした";
 
 constexpr size_t kSortStackSize = 0x40000;
-
-// The list's algorithm objects for one run, destroyed on every way out.
-class AlgorithmArray {
-public:
-    explicit AlgorithmArray(const DigestLayout& layout) : layout(layout) {
-        layout.CreateAlgorithms(objects.data());
-    }
-    ~AlgorithmArray() { layout.DestroyAlgorithms(objects.data()); }
-    AlgorithmArray(const AlgorithmArray&) = delete;
-    AlgorithmArray& operator=(const AlgorithmArray&) = delete;
-
-    void Update(const uint8_t* data, size_t length) {
-        for (int32_t i = 0; i < layout.count; ++i) {
-            objects[i]->Update(data, static_cast<uint32_t>(length));
-        }
-    }
-    void Reset() {
-        for (int32_t i = 0; i < layout.count; ++i) objects[i]->Reset();
-    }
-    // Also resets every object, ready for the next file.
-    void TakeDigests(uint8_t* record) {
-        for (int32_t i = 0; i < layout.count; ++i) {
-            HashAlgorithm* algorithm = objects[i];
-            if (record != nullptr) {
-                algorithm->TakeDigest(record + layout.OffsetOf(algorithm->GetId()));
-            } else {
-                algorithm->Reset();
-            }
-        }
-    }
-
-private:
-    const DigestLayout& layout;
-    std::array<HashAlgorithm*, 33> objects{};
-};
 
 std::string PathAndText(const std::string& path, const char* text) {
     std::string result = path;
@@ -183,7 +148,7 @@ HashWorker::FileRead HashWorker::ReadToEnd(
 }
 
 void HashWorker::ListRun(IndexedEntryList& list) {
-    AlgorithmArray algorithms(list.layout);
+    DigestTeam algorithms(list.layout, job.hashThreads);
     FileEntry* entry = list.FirstQueued();
     while (entry != nullptr) {
         entry->bytesDone = 0;
@@ -272,7 +237,7 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
         return;
     }
 
-    AlgorithmArray algorithms(list.layout);
+    DigestTeam algorithms(list.layout, job.hashThreads);
     bool sortStarted = false;
     if (sortWorker != nullptr) {
         sortStarted = sortWorker->Start(ThreadPriority::BelowNormal, kSortStackSize) == 0;

@@ -43,6 +43,9 @@ struct HashJob {
     // A batch run goes on past files it cannot read and lists the others (skippedFiles tells
     // which were left out), instead of failing at the first.
     bool keepGoing = false;
+    // The most threads that hash one file's algorithms, the worker's own included: 0 one per
+    // processor, 1 none but the worker.
+    int32_t hashThreads = 0;
 };
 
 // A file a batch run that keeps going left out of its lists.
@@ -67,6 +70,7 @@ struct SkippedFile {
 // Pause and stop take effect once per 64 KiB chunk, and a stop also ends a read that blocks.
 // Large files are read ahead on one more thread per run, so that reading overlaps hashing; the
 // chunks the loops see are the same.
+// Several algorithms are spread over up to HashJob::hashThreads threads (DigestTeam).
 class HashWorker final : public WorkerThread {
 public:
     HashWorker() = default;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/sanitizer_hooks.h"
+
 namespace velquist {
 namespace {
 
@@ -13,6 +15,8 @@ thread_local const WorkerThread* currentWorker = nullptr;
 
 WorkerThread::~WorkerThread() {
     Join();
+    ForgetMutex(lock.native_handle());
+    ForgetMutex(startJoinLock.native_handle());
 }
 
 int WorkerThread::Start(ThreadPriority priority, size_t stackSize) {

@@ -1,6 +1,12 @@
 #include "platform/sync.h"
 
+#include "platform/sanitizer_hooks.h"
+
 namespace velquist {
+
+ManualResetEvent::~ManualResetEvent() {
+    ForgetMutex(mutex.native_handle());
+}
 
 void ManualResetEvent::Set() {
     {

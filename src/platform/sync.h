@@ -14,6 +14,7 @@ using ReentrantMutex = std::recursive_mutex;
 class ManualResetEvent {
   public:
     explicit ManualResetEvent(bool initiallySet = false) : signalled(initiallySet) {}
+    ~ManualResetEvent();
     ManualResetEvent(const ManualResetEvent&) = delete;
     ManualResetEvent& operator=(const ManualResetEvent&) = delete;
 
