@@ -2,6 +2,8 @@
 #include <pty.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "cli/cli_fixture.h"
@@ -10,6 +12,28 @@ namespace velquist::testing {
 namespace {
 
 using CancelTest = CliTest;
+
+// Waits until the program catches the signal, then a little longer so that its job is under
+// way: a fixed sleep alone lets a slow start (a loaded machine, a sanitizer build) meet the
+// signal's default action. Fails after ten seconds.
+void WaitUntilCatching(pid_t child, int signal) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::ifstream status("/proc/" + std::to_string(child) + "/status");
+        std::string line;
+        unsigned long long caught = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16);
+        }
+        if ((caught >> (signal - 1)) & 1) break;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ADD_FAILURE() << "the program never caught signal " << signal;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
 
 // SIGINT and SIGTERM cancel as the window's Cancel does: the threads stop, no list is written
 // and no partial file is left, and the program exits 130.
@@ -23,7 +47,7 @@ TEST_F(CancelTest, SignalCancelsWithoutLeavingAList) {
         const pid_t child = Start({"--bgrun", "--md5", "--sha1", "--sha512", "--ripemd320", "/TCRC",
                                    "/TALST", "/OUT:out/big.txt", "in"});
         ASSERT_GT(child, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        WaitUntilCatching(child, signal);
         ASSERT_EQ(kill(child, signal), 0);
         const auto begin = std::chrono::steady_clock::now();
         const RunResult run = Finish(child);
@@ -49,7 +73,7 @@ TEST_F(CancelTest, RepeatedSignalsKeepTheCleanCancel) {
             const pid_t child = Start({"--bgrun", "--sha512", "--ripemd320", "/TCRC",
                                        "/OUT:out/big.txt", "in"});
             ASSERT_GT(child, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            WaitUntilCatching(child, signal);
             for (int repeat = 0; repeat < 3; ++repeat) {
                 kill(child, signal);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -80,7 +104,7 @@ TEST_F(CancelTest, CtrlCAtTheTerminalCancels) {
               nullptr);
         _exit(122);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    WaitUntilCatching(child, SIGINT);
     ASSERT_EQ(write(terminal, "\x03", 1), 1);  // the terminal's interrupt character
     std::string shown;
     char buffer[4096];
