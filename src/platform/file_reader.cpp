@@ -56,8 +56,9 @@ ssize_t ReadFile(int descriptor, void* buffer, size_t length) {
                             : ::read(descriptor, buffer, length);
 }
 
-// O_NONBLOCK keeps open() from waiting for a writer when the path turned out to be a FIFO;
-// it is dropped again once the file is known to be regular.
+// O_NONBLOCK keeps open() from waiting for a writer when the path turned out to be a FIFO.
+// Reads of a regular file ignore it on Linux, so it stays on (dropping it would cost a system
+// call per file); a file system that does answer EAGAIN has it dropped then (Fill).
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 }  // namespace
@@ -102,8 +103,6 @@ int FileReader::Open(const char* path, bool noBuffering) {
         error = EISDIR;
     } else if (!S_ISREG(status.st_mode)) {
         error = kErrorNotRegularFile;
-    } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        error = errno;
     }
     if (error != 0) {
         ::close(fd);
@@ -120,6 +119,7 @@ int FileReader::Open(const char* path, bool noBuffering) {
     direct = (flags & O_DIRECT) != 0;
     offset = 0;
     atEnd = false;
+    blocking = false;
     pseudo = OnPseudoFileSystem(fd, status.st_dev);
     opened = status;
     return 0;
@@ -184,6 +184,13 @@ int FileReader::Read(void* buffer, size_t capacity, size_t* bytesRead) {
     return Fill(static_cast<uint8_t*>(buffer), capacity, bytesRead);
 }
 
+int FileReader::StopNonBlocking() {
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+    blocking = true;
+    return 0;
+}
+
 int FileReader::StopDirect() {
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_DIRECT) != 0) return errno;
@@ -220,6 +227,11 @@ int FileReader::Fill(uint8_t* destination, size_t capacity, size_t* bytesRead) {
             // Some file systems accept O_DIRECT at open and refuse it at read time.
             if (errno == EINVAL && direct) {
                 if (int error = StopDirect(); error != 0) return error;
+                continue;
+            }
+            // A regular file has nothing to wait for but the disk, which a read must wait for.
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && !blocking) {
+                if (int error = StopNonBlocking(); error != 0) return error;
                 continue;
             }
             return errno;

@@ -82,6 +82,7 @@ class FileReader {
   private:
     int Fill(uint8_t* destination, size_t capacity, size_t* bytesRead);
     int StopDirect();
+    int StopNonBlocking();
     bool OnPseudoFileSystem(int fd, dev_t device);
 
     int descriptor = -1;
@@ -89,6 +90,8 @@ class FileReader {
     bool pseudo = false;
     // A read has returned the end of the file: the next chunk is empty without another read.
     bool atEnd = false;
+    // O_NONBLOCK, kept from the open, has been dropped.
+    bool blocking = false;
     // What fstat said at Open.
     struct stat opened {};
     // The last file system asked whether it makes its files up, by device: a tree's files

@@ -1,5 +1,7 @@
-// One reader serves every file of a run and remembers a little from file to file (the last file
-// system it asked about, the end it met). Nothing it remembers may leak into the next file.
+// One reader serves every file of a run and keeps a little state to spare system calls (the last
+// file system it asked about, the end it met, O_NONBLOCK from the open). None of it may change
+// what is read, nor leak into the next file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +39,7 @@ std::string ReadToEnd(FileReader& reader, bool* failed) {
     }
 }
 
-TEST(FileReaderReuse, EachFileIsJudgedByItsOwnFileSystem) {
+TEST(FileReaderState, EachFileIsJudgedByItsOwnFileSystem) {
     ScratchFolder scratch;
     const std::string disk = scratch.Write("disk.txt", "on a real file system\n");
     std::vector<Target> targets = {
@@ -77,7 +79,7 @@ TEST(FileReaderReuse, EachFileIsJudgedByItsOwnFileSystem) {
     if (!memory.empty()) unlink(memory.c_str());
 }
 
-TEST(FileReaderReuse, GrowthAfterTheEndWasReadIsAChange) {
+TEST(FileReaderState, GrowthAfterTheEndWasReadIsAChange) {
     ScratchFolder scratch;
     const std::string path = scratch.Write("growing.txt", "abc");
     FileReader reader;
@@ -103,6 +105,36 @@ TEST(FileReaderReuse, GrowthAfterTheEndWasReadIsAChange) {
         EXPECT_EQ(reader.CheckUnchanged(content.size() + length), kErrorChangedWhileRead);
         reader.Close();
     }
+}
+
+// A file system that honours O_NONBLOCK on regular files: every read of a non-blocking
+// descriptor says EAGAIN.
+ssize_t ReadRefusingNonBlocking(int descriptor, void* buffer, size_t length) {
+    if ((fcntl(descriptor, F_GETFL) & O_NONBLOCK) != 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return ::read(descriptor, buffer, length);
+}
+
+TEST(FileReaderState, AFileSystemThatWouldRatherNotWaitIsWaitedFor) {
+    ScratchFolder scratch;
+    const std::string content = testing::PatternBytes(3 * FileReader::kChunkSize + 17);
+    const std::string path = scratch.Write("data.bin", content);
+    const FileReaderHooks hooks{[](const char* file, int flags) { return ::open(file, flags); },
+                                ReadRefusingNonBlocking};
+    SetFileReaderHooksForTesting(&hooks);
+    FileReader reader;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(reader.Open(path.c_str(), false), 0);
+        bool failed = false;
+        EXPECT_TRUE(ReadToEnd(reader, &failed) == content);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(reader.CheckUnchanged(content.size()), 0);
+        reader.Close();
+    }
+    SetFileReaderHooksForTesting(nullptr);
 }
 
 }  // namespace
