@@ -189,12 +189,13 @@ private:
                     return 0;
             }
         }
-        uint64_t size = item.size;
-        if (!item.examined) size = ListedSize(folder.substr(std::min(nameOffset, folder.size())),
-                                              item.name);
+        const uint64_t size =
+            item.examined
+                ? item.size
+                : ListedSize(folder.substr(std::min(nameOffset, folder.size())), item.name);
         errno = 0;
-        if (list.AddEntry(folder, item.name, item.time, size,
-                          static_cast<int32_t>(nameOffset)) == nullptr) {
+        if (list.AddEntry(folder, item.name, item.time, size, static_cast<int32_t>(nameOffset)) ==
+            nullptr) {
             report.error = errno != 0 ? errno : ENOSPC;
             return report.error;
         }

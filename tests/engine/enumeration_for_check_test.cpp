@@ -27,9 +27,8 @@ Walked Walk(const std::string& tree, const IndexedEntryList* sizeSource) {
     BatchEntryList list;
     EXPECT_TRUE(list.Prepare());
     Walked walked;
-    EXPECT_EQ(Enumerate(list, {tree}, true, nullptr, &walked.report, nullptr, {}, false,
-                        sizeSource),
-              0);
+    EXPECT_EQ(
+        Enumerate(list, {tree}, true, nullptr, &walked.report, nullptr, {}, false, sizeSource), 0);
     for (FileEntry* entry = list.FirstInserted(); entry != nullptr; entry = list.NextInserted()) {
         walked.names.push_back(entry->RelativeName());
         walked.sizes.push_back(entry->size.load());
@@ -50,7 +49,9 @@ TEST(EnumerationForCheck, FindsWhatTheOrdinaryWalkFindsWithTheListedSizes) {
     ScratchFolder scratch;
     const std::string tree = scratch.MakeFolder("tree");
     const std::string first = scratch.Write("tree/a.txt", "12345");
-    for (int i = 0; i < 40; ++i) scratch.Write("tree/many/f" + std::to_string(i), std::string(i, 'x'));
+    for (int i = 0; i < 40; ++i) {
+        scratch.Write("tree/many/f" + std::to_string(i), std::string(i, 'x'));
+    }
     scratch.Write("tree/sub/deeper/c.txt", "abc");
     scratch.Write("tree/sub/b.txt", "");
     scratch.Link("tree/sub/file-link", first);
