@@ -395,7 +395,7 @@ int HeadlessRunner::RunCheck() {
     settings.inputPaths = targets;
     settings.Subfolder = recurse ? 1 : 0;
     phase = Phase::Enumerating;
-    const int started = engine.StartEnumeration(fullPathNames);
+    const int started = engine.StartEnumeration(fullPathNames, true);
     settings.Subfolder = savedSubfolder;
     settings.inputPaths.clear();
     if (started != 0) {

@@ -7,6 +7,7 @@
 
 #include "engine/app_messages.h"
 #include "engine/entry_list.h"
+#include "engine/indexed_entry_list.h"
 #include "engine/listed_files.h"
 #include "engine/input_names.h"
 #include "platform/path_helpers.h"
@@ -27,13 +28,14 @@ constexpr size_t kMaxOpenFolders = 32;
 // One folder of the walk, read from its open listing or, once drained, from memory.
 class Level {
 public:
-    int Open(const std::string& folder) {
+    int Open(const std::string& folder, bool filesByType) {
         items.clear();
         nextItem = 0;
         drained = false;
         error = 0;
         noted = false;
         folderLength = folder.size();
+        listing.DescribeFilesByType(filesByType);
         return listing.Open(folder.c_str());
     }
 
@@ -79,13 +81,21 @@ private:
 class InputWalk {
 public:
     InputWalk(EntryList& list, bool recurse, EnumerationReport& report,
-              const WorkerThread* controller, ListedFiles* listed)
-        : list(list), recurse(recurse), report(report), controller(controller), listed(listed) {}
+              const WorkerThread* controller, ListedFiles* listed,
+              const IndexedEntryList* sizeSource)
+        : list(list),
+          recurse(recurse),
+          report(report),
+          controller(controller),
+          listed(listed),
+          sizeSource(sizeSource),
+          // Telling files apart by identity needs each one's device and inode.
+          filesByType(sizeSource != nullptr && listed == nullptr) {}
 
     // Opens the input folder, given with its trailing '/'. Fails as FolderListing::Open does.
     int OpenFolder(const std::string& path) {
         levels.push_back(std::make_unique<Level>());
-        return levels[0]->Open(path);
+        return levels[0]->Open(path, filesByType);
     }
 
     // Walks the folder opened by OpenFolder. path is that folder's text; it serves as the one
@@ -118,7 +128,7 @@ public:
                 path += '/';
                 if (depth >= kMaxOpenFolders) level.Drain();
                 if (levels.size() == depth) levels.push_back(std::make_unique<Level>());
-                if (int error = levels[depth]->Open(path); error != 0) {
+                if (int error = levels[depth]->Open(path, filesByType); error != 0) {
                     NoteUnreadable(path, error, nameOffset);
                     continue;
                 }
@@ -179,14 +189,28 @@ private:
                     return 0;
             }
         }
+        const uint64_t size =
+            item.examined
+                ? item.size
+                : ListedSize(folder.substr(std::min(nameOffset, folder.size())), item.name);
         errno = 0;
-        if (list.AddEntry(folder, item.name, item.time, item.size,
-                          static_cast<int32_t>(nameOffset)) == nullptr) {
+        if (list.AddEntry(folder, item.name, item.time, size, static_cast<int32_t>(nameOffset)) ==
+            nullptr) {
             report.error = errno != 0 ? errno : ENOSPC;
             return report.error;
         }
         ++report.filesAdded;
         return 0;
+    }
+
+    // The size the hash list gives the name, which the file should still have, so that totals
+    // and progress mean what they would after a stat; the hashing open sets the true size.
+    uint64_t ListedSize(std::string_view relativeFolder, const std::string& name) {
+        relativeName.assign(relativeFolder);
+        relativeName += name;
+        std::lock_guard guard(sizeSource->lock);
+        const FileEntry* row = sizeSource->FindByName(relativeName.c_str());
+        return row != nullptr ? row->size.load() : 0;
     }
 
 public:
@@ -199,6 +223,8 @@ private:
     EnumerationReport& report;
     const WorkerThread* controller;
     ListedFiles* listed;
+    const IndexedEntryList* sizeSource;
+    const bool filesByType;
     std::string relativeName;  // kept from file to file
     uint64_t filesRepeated = 0;
     std::vector<std::unique_ptr<Level>> levels;
@@ -206,7 +232,7 @@ private:
 
 int AddInput(EntryList& list, std::string_view input, size_t nameOffset, bool recurse,
              EnumerationReport& report, const WorkerThread* controller, ListedFiles* listed,
-             uint64_t* repeated) {
+             const IndexedEntryList* sizeSource, uint64_t* repeated) {
     if (input.empty()) return 0;
     std::string path(input);
     // "data", "data/" and "data//" name one folder and give the same paths.
@@ -214,7 +240,7 @@ int AddInput(EntryList& list, std::string_view input, size_t nameOffset, bool re
     std::string folder = path;
     if (!folder.ends_with('/')) folder += '/';
 
-    InputWalk walk(list, recurse, report, controller, listed);
+    InputWalk walk(list, recurse, report, controller, listed, sizeSource);
     int error = 0;
     const int openError = walk.OpenFolder(folder);
     if (openError == 0) {
@@ -234,11 +260,12 @@ int AddInput(EntryList& list, std::string_view input, size_t nameOffset, bool re
 }  // namespace
 
 int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
-                   const WorkerThread* controller, ListedFiles* listed, size_t nameOffset) {
+                   const WorkerThread* controller, ListedFiles* listed, size_t nameOffset,
+                   const IndexedEntryList* sizeSource) {
     const uint64_t before = report->filesAdded;
     uint64_t repeated = 0;
-    const int error =
-        AddInput(list, path, nameOffset, recurse, *report, controller, listed, &repeated);
+    const int error = AddInput(list, path, nameOffset, recurse, *report, controller, listed,
+                               sizeSource, &repeated);
     report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded - before + repeated));
     list.Compact();
     return error;
@@ -246,7 +273,8 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
 
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report, const WorkerThread* controller,
-              const std::vector<std::string>& excludedFiles, bool fullPathNames) {
+              const std::vector<std::string>& excludedFiles, bool fullPathNames,
+              const IndexedEntryList* sizeSource) {
     *report = EnumerationReport{};
     // One input alone never meets a file twice: folder links are not descended, and hard
     // links have names of their own.
@@ -262,7 +290,7 @@ int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recu
     }
     for (const InputNaming& input : naming) {
         error = EnumerateInput(list, input.path, recurse, report, controller, filter,
-                               input.nameOffset);
+                               input.nameOffset, sizeSource);
         if (error != 0) break;
     }
     if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
@@ -281,6 +309,7 @@ void EnumWorker::SetJob(EntryList* list, std::vector<std::string> inputs, bool r
     this->target = target;
     excludedFiles.clear();
     fullPathNames = false;
+    sizeSource = nullptr;
 }
 
 void EnumWorker::Enumerate(const WorkerThread* controller) {
@@ -293,7 +322,7 @@ void EnumWorker::Enumerate(const WorkerThread* controller) {
     }
     const int error =
         velquist::Enumerate(*list, inputs, recurse, target, &report, controller, excludedFiles,
-                            fullPathNames);
+                            fullPathNames, sizeSource);
     if (error != 0 && error != ECANCELED) {
         lastError = static_cast<uint32_t>(error);
         errorText = kListRefusedText;

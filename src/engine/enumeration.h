@@ -11,6 +11,7 @@
 namespace velquist {
 
 class EntryList;
+class IndexedEntryList;
 class ListedFiles;
 class MessageTarget;
 
@@ -61,9 +62,15 @@ struct EnumerationReport {
 // With a controller, the walk ends early (ECANCELED) once that worker is asked to stop, so that
 // a cancel does not wait for a whole tree to be listed. A nameOffset other than
 // InputNaming::kOwnNames is where the relative names begin in every entry's path.
+//
+// With a sizeSource (a hash list about to be checked, whose files are all opened next, which
+// measures them) the regular files inside folders are not examined one by one: each gets the
+// size sizeSource gives its relative name (0 for a name it lacks) and no time, until the open.
+// Without a ListedFiles filter only, which needs every file's identity.
 int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
                    const WorkerThread* controller = nullptr, ListedFiles* listed = nullptr,
-                   size_t nameOffset = InputNaming::kOwnNames);
+                   size_t nameOffset = InputNaming::kOwnNames,
+                   const IndexedEntryList* sizeSource = nullptr);
 
 // Enumerates every input in order into list, stopping at the first error, then posts
 // WM_APP_ENUM_DONE (wParam 0, lParam 0) to target when one is given, error or not. Returns 0 or
@@ -72,11 +79,13 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
 //
 // A file that several inputs reach under the same relative name is added once, and the files
 // at excludedFiles (the job's own output, compared by identity, not by spelling) not at all.
-// With fullPathNames every entry's relative name is its whole path as the input gave it.
+// With fullPathNames every entry's relative name is its whole path as the input gave it. A
+// sizeSource is passed on to EnumerateInput.
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report,
               const WorkerThread* controller = nullptr,
-              const std::vector<std::string>& excludedFiles = {}, bool fullPathNames = false);
+              const std::vector<std::string>& excludedFiles = {}, bool fullPathNames = false,
+              const IndexedEntryList* sizeSource = nullptr);
 
 // The worker that enumerates a list-mode job's inputs on a thread of its own; the hashing thread
 // of a batch job calls Enumerate() of the same object directly instead.
@@ -94,6 +103,9 @@ public:
     // The next run names every entry by its whole path, as a list of absolute names does;
     // SetJob forgets it.
     void NameByFullPath() { fullPathNames = true; }
+    // The next run leaves files to be measured when they are opened, sized meanwhile as the
+    // hash list about to be checked says (see velquist::EnumerateInput); SetJob forgets it.
+    void TakeSizesFrom(const IndexedEntryList* list) { sizeSource = list; }
 
     // The enumeration body. Sets lastError and errorText when the list refused an entry. It
     // ends early when this worker, or the given controller (the hashing thread that runs a batch
@@ -114,6 +126,7 @@ private:
     MessageTarget* target = nullptr;
     std::vector<std::string> excludedFiles;
     bool fullPathNames = false;
+    const IndexedEntryList* sizeSource = nullptr;
     EnumerationReport report;
 };
 

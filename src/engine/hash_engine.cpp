@@ -103,10 +103,11 @@ void HashEngine::ClearAll() {
     verifier.ResetVerifier();
 }
 
-int HashEngine::StartEnumeration(bool fullPathNames) {
+int HashEngine::StartEnumeration(bool fullPathNames, bool forCheck) {
     enumWorker.Join();
     enumWorker.SetJob(currentList, settings->inputPaths, settings->Subfolder != 0, target);
     if (fullPathNames) enumWorker.NameByFullPath();
+    if (forCheck && compareActive) enumWorker.TakeSizesFrom(&referenceList);
     return enumWorker.Start(ThreadPriority::Normal, kEnumerationStackSize);
 }
 

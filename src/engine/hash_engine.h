@@ -81,7 +81,9 @@ public:
     int StartBatch(bool keepGoing = false);
     void ClearAll();
     // With fullPathNames the entries are named by their whole paths (a list of absolute names).
-    int StartEnumeration(bool fullPathNames = false);
+    // With forCheck the files are to be hashed and checked against the reference list next:
+    // they are measured when opened rather than one by one during the walk.
+    int StartEnumeration(bool fullPathNames = false, bool forCheck = false);
     int StartHashing();
     void PauseAll();
     void ResumeAll();

@@ -86,7 +86,9 @@ int HashWorker::OpenEntry(FileEntry* entry, EntryList& list) {
 
     uint64_t size = 0;
     LocalTime time;
-    error = reader.GetSizeAndTime(&size, &time);
+    // The open's own fstat is as fresh as another would be, and it is what the check for a
+    // change while reading compares with.
+    error = reader.GetOpenedSizeAndTime(&size, &time);
     if (error != 0) {
         reader.Close();
         return error;

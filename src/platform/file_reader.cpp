@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ int OpenFile(const char* path, int flags) {
 
 // File systems whose files are made when read: their st_size is 0, a page, or anything else
 // unrelated to what a read returns.
-bool OnPseudoFileSystem(int descriptor) {
+bool IsPseudoFileSystem(int descriptor) {
     struct statfs system;
     if (fstatfs(descriptor, &system) != 0) return false;
     switch (static_cast<unsigned long>(system.f_type)) {
@@ -55,8 +56,9 @@ ssize_t ReadFile(int descriptor, void* buffer, size_t length) {
                             : ::read(descriptor, buffer, length);
 }
 
-// O_NONBLOCK keeps open() from waiting for a writer when the path turned out to be a FIFO;
-// it is dropped again once the file is known to be regular.
+// O_NONBLOCK keeps open() from waiting for a writer when the path turned out to be a FIFO.
+// Reads of a regular file ignore it on Linux, so it stays on (dropping it would cost a system
+// call per file); a file system that does answer EAGAIN has it dropped then (Fill).
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 }  // namespace
@@ -101,22 +103,37 @@ int FileReader::Open(const char* path, bool noBuffering) {
         error = EISDIR;
     } else if (!S_ISREG(status.st_mode)) {
         error = kErrorNotRegularFile;
-    } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        error = errno;
     }
     if (error != 0) {
         ::close(fd);
         return error;
     }
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // advice only; a refusal changes nothing
+    // A file that one read takes whole gains nothing from a larger read-ahead window, and the
+    // advice is a system call per file in a tree of small ones. Advice only: a refusal changes
+    // nothing.
+    if (status.st_size > static_cast<off_t>(kChunkSize)) {
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 
     descriptor = fd;
     direct = (flags & O_DIRECT) != 0;
     offset = 0;
-    pseudo = OnPseudoFileSystem(fd);
-    openedSize = static_cast<uint64_t>(status.st_size);
-    openedTime = status.st_mtim;
+    atEnd = false;
+    blocking = false;
+    pseudo = OnPseudoFileSystem(fd, status.st_dev);
+    opened = status;
     return 0;
+}
+
+bool FileReader::OnPseudoFileSystem(int fd, dev_t device) {
+    // File systems that make their files up have no block device of their own.
+    if (major(device) != 0) return false;
+    if (!askedAny || device != askedDevice) {
+        askedPseudo = IsPseudoFileSystem(fd);
+        askedDevice = device;
+        askedAny = true;
+    }
+    return askedPseudo;
 }
 
 void FileReader::Close() {
@@ -127,6 +144,7 @@ void FileReader::Close() {
     }
     direct = false;
     pseudo = false;
+    atEnd = false;
     offset = 0;
 }
 
@@ -138,15 +156,22 @@ int FileReader::GetSizeAndTime(uint64_t* size, LocalTime* time) const {
     return 0;
 }
 
+int FileReader::GetOpenedSizeAndTime(uint64_t* size, LocalTime* time) const {
+    if (descriptor < 0) return EBADF;
+    DescribeStat(opened, size, time, nullptr);
+    return 0;
+}
+
 int FileReader::CheckUnchanged(uint64_t bytesRead) const {
     if (descriptor < 0) return EBADF;
     if (pseudo) return 0;
     struct stat status;
     if (fstat(descriptor, &status) != 0) return errno;
+    const uint64_t openedSize = static_cast<uint64_t>(opened.st_size);
     const bool same = bytesRead == openedSize &&
                       static_cast<uint64_t>(status.st_size) == openedSize &&
-                      status.st_mtim.tv_sec == openedTime.tv_sec &&
-                      status.st_mtim.tv_nsec == openedTime.tv_nsec;
+                      status.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
+                      status.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
     return same ? 0 : kErrorChangedWhileRead;
 }
 
@@ -159,6 +184,13 @@ int FileReader::Read(void* buffer, size_t capacity, size_t* bytesRead) {
     return Fill(static_cast<uint8_t*>(buffer), capacity, bytesRead);
 }
 
+int FileReader::StopNonBlocking() {
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+    blocking = true;
+    return 0;
+}
+
 int FileReader::StopDirect() {
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_DIRECT) != 0) return errno;
@@ -169,6 +201,8 @@ int FileReader::StopDirect() {
 int FileReader::Fill(uint8_t* destination, size_t capacity, size_t* bytesRead) {
     *bytesRead = 0;
     if (descriptor < 0) return EBADF;
+    // The end a read has met stays the end: whatever is appended later, CheckUnchanged finds.
+    if (atEnd) return 0;
     size_t done = 0;
     while (done < capacity) {
         uint8_t* at = destination + done;
@@ -195,9 +229,17 @@ int FileReader::Fill(uint8_t* destination, size_t capacity, size_t* bytesRead) {
                 if (int error = StopDirect(); error != 0) return error;
                 continue;
             }
+            // A regular file has nothing to wait for but the disk, which a read must wait for.
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && !blocking) {
+                if (int error = StopNonBlocking(); error != 0) return error;
+                continue;
+            }
             return errno;
         }
-        if (got == 0) break;
+        if (got == 0) {
+            atEnd = true;
+            break;
+        }
         done += static_cast<size_t>(got);
         offset += static_cast<uint64_t>(got);
         *bytesRead = done;

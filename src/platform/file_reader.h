@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -52,6 +53,9 @@ class FileReader {
     // Size and last-write time of the open file as they are now (it may have changed since it
     // was listed). Either out-parameter may be null.
     int GetSizeAndTime(uint64_t* size, LocalTime* time) const;
+    // Size and last-write time as the open found them, without asking the file system again:
+    // the values CheckUnchanged compares with. Either out-parameter may be null.
+    int GetOpenedSizeAndTime(uint64_t* size, LocalTime* time) const;
 
     // Whether the file lives on a file system whose sizes are made up (procfs, sysfs, debugfs,
     // tracefs, cgroup and the like): its content is as long as reading it says.
@@ -78,13 +82,23 @@ class FileReader {
   private:
     int Fill(uint8_t* destination, size_t capacity, size_t* bytesRead);
     int StopDirect();
+    int StopNonBlocking();
+    bool OnPseudoFileSystem(int fd, dev_t device);
 
     int descriptor = -1;
     bool direct = false;
     bool pseudo = false;
+    // A read has returned the end of the file: the next chunk is empty without another read.
+    bool atEnd = false;
+    // O_NONBLOCK, kept from the open, has been dropped.
+    bool blocking = false;
     // What fstat said at Open.
-    uint64_t openedSize = 0;
-    struct timespec openedTime {};
+    struct stat opened {};
+    // The last file system asked whether it makes its files up, by device: a tree's files
+    // mostly share one, and the answer cannot change while it stays mounted.
+    dev_t askedDevice = 0;
+    bool askedPseudo = false;
+    bool askedAny = false;
     ReadCancel* cancel = nullptr;
     uint64_t offset = 0;
     size_t alignment = 0;

@@ -44,6 +44,7 @@ void FolderListing::Close() {
     }
     pattern.clear();
     haveSingle = false;
+    searchable = false;
     error = 0;
 }
 
@@ -114,6 +115,17 @@ bool FolderListing::Next(FolderItem* item) {
         const char* name = entry->d_name;
         if (IsDotOrDotDot(name)) continue;
         if (!pattern.empty() && fnmatch(pattern.c_str(), name, FNM_PERIOD) != 0) continue;
+        if (filesByType && searchable && entry->d_type == DT_REG) {
+            item->error = 0;
+            item->name.assign(name);
+            item->kind = FileKind::File;
+            item->size = 0;
+            item->time = LocalTime{};
+            item->device = 0;
+            item->inode = entry->d_ino;
+            item->examined = false;
+            return true;
+        }
         if (Describe(name, item)) return true;
     }
 }
@@ -126,6 +138,7 @@ bool FolderListing::Describe(const char* name, FolderItem* item) {
         // Listed but not examinable (a folder readable without search permission): it exists,
         // but nothing can be read from it.
         item->error = errno;
+        item->examined = true;
         item->name.assign(name);
         item->kind = FileKind::Other;
         item->size = 0;
@@ -134,7 +147,9 @@ bool FolderListing::Describe(const char* name, FolderItem* item) {
         item->inode = 0;
         return true;
     }
+    searchable = true;
     item->error = 0;
+    item->examined = true;
     item->name.assign(name);
     item->device = status.st_dev;
     item->inode = status.st_ino;

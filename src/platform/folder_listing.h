@@ -21,6 +21,9 @@ struct FolderItem {
     // 0, or why the item could not be examined (it is then Other): typically EACCES in a
     // folder whose names can be read but not searched.
     int error = 0;
+    // False for a regular file known by the listing alone (see DescribeFilesByType): size,
+    // time and device are then unknown (0), the inode is the listing's.
+    bool examined = true;
 };
 
 // Walks the items of one folder in the order the file system returns them, one at a time, so
@@ -42,6 +45,12 @@ class FolderListing {
     // ENOENT, ENOTDIR, EACCES and the like when the folder cannot be read.
     int Open(const char* folder);
 
+    // From the next Open on, regular files are known by what the listing says they are, without
+    // a stat each: a walk whose files are opened next learns their sizes and times there anyway.
+    // The first item of each folder is still examined, so that a folder whose names can be read
+    // but not searched is told as before. Links and everything else are examined as usual.
+    void DescribeFilesByType(bool on) { filesByType = on; }
+
     // Lists the items whose name matches the last component of pattern, a shell wildcard
     // (*, ?, [...]; a leading dot must be matched explicitly) in a literal folder path. A path
     // that exists as written is that one item even if it contains wildcard characters, and is
@@ -60,6 +69,8 @@ class FolderListing {
 
     DIR* folder = nullptr;
     std::string pattern;  // empty: every item matches
+    bool filesByType = false;
+    bool searchable = false;  // an item of the open folder could be examined
     bool haveSingle = false;
     FolderItem single;
     int error = 0;

@@ -65,6 +65,10 @@ public:
     int GetSizeAndTime(uint64_t* size, LocalTime* time) const {
         return reader.GetSizeAndTime(size, time);
     }
+    // As FileReader::GetOpenedSizeAndTime.
+    int GetOpenedSizeAndTime(uint64_t* size, LocalTime* time) const {
+        return reader.GetOpenedSizeAndTime(size, time);
+    }
     bool IsOpen() const { return reader.IsOpen(); }
     // As the FileReader's.
     bool IsPseudoFile() const { return reader.IsPseudoFile(); }
