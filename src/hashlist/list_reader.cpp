@@ -55,6 +55,17 @@
 namespace velquist {
 namespace {
 
+// Fills in *error (when given) and errno; always false, for the callers' return.
+bool Report(ListReadError* error, int errorNumber, int64_t line, std::string text) {
+    if (error != nullptr) {
+        error->errorNumber = errorNumber;
+        error->line = line;
+        error->text = std::move(text);
+    }
+    errno = errorNumber;
+    return false;
+}
+
 constexpr std::string_view kListingPrefix = "Listing of files ";
 constexpr std::string_view kWinCrcPrefix = "Name";
 // Rows of the "Listing" layouts start with a 20-character date and time; anything shorter is
@@ -238,13 +249,7 @@ private:
 };
 
 bool Parser::Fail(int errorNumber, int64_t line, std::string text) {
-    if (error != nullptr) {
-        error->errorNumber = errorNumber;
-        error->line = line;
-        error->text = std::move(text);
-    }
-    errno = errorNumber;
-    return false;
+    return Report(error, errorNumber, line, std::move(text));
 }
 
 bool Parser::Run() {
@@ -619,13 +624,7 @@ void Forget(IndexedEntryList& list) {
 bool FailWith(IndexedEntryList& list, ListReadError* error, int errorNumber, int64_t line,
               std::string text) {
     Forget(list);
-    if (error != nullptr) {
-        error->errorNumber = errorNumber;
-        error->line = line;
-        error->text = std::move(text);
-    }
-    errno = errorNumber;
-    return false;
+    return Report(error, errorNumber, line, std::move(text));
 }
 
 // Reads the list from its lines, into a list whose lock the caller holds. A list that is not
