@@ -1,16 +1,25 @@
+#include "ui/list/status_icons.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QTest>
 #include <map>
 
-#include "ui/list/status_icons.h"
-
 using namespace velquist;
 
 namespace {
 
 enum class Tint { None, Red, Yellow, Green, Blue, Purple };
+
+Tint TintOfHue(int hue) {
+    if (hue < 20 || hue >= 340) return Tint::Red;
+    if (hue >= 35 && hue < 70) return Tint::Yellow;
+    if (hue >= 90 && hue < 170) return Tint::Green;
+    if (hue >= 195 && hue < 245) return Tint::Blue;
+    if (hue >= 260 && hue < 320) return Tint::Purple;
+    return Tint::None;
+}
 
 // The colour most of an image's strongly coloured pixels share; None for a drawing in greys and
 // white. Swapped or missing drawings show up as the wrong tint or as no pixels at all.
@@ -23,13 +32,7 @@ Tint MainTint(const QImage& image, int* opaque) {
             if (colour.alpha() < 128) continue;
             ++*opaque;
             if (colour.hsvSaturation() < 100 || colour.value() < 80) continue;
-            const int hue = colour.hsvHue();
-            Tint tint = Tint::None;
-            if (hue < 20 || hue >= 340) tint = Tint::Red;
-            else if (hue >= 35 && hue < 70) tint = Tint::Yellow;
-            else if (hue >= 90 && hue < 170) tint = Tint::Green;
-            else if (hue >= 195 && hue < 245) tint = Tint::Blue;
-            else if (hue >= 260 && hue < 320) tint = Tint::Purple;
+            const Tint tint = TintOfHue(colour.hsvHue());
             if (tint != Tint::None) ++counts[tint];
         }
     }
@@ -94,7 +97,8 @@ void StatusIconsTest::imagesDifferAndOutOfRangeIsNull() {
     // share the exclamation marks look alike.
     for (int a = 0; a <= kPauseImage; ++a) {
         for (int b = a + 1; b <= kPauseImage; ++b) {
-            const bool same = StatusIcon(a).pixmap(16).toImage() == StatusIcon(b).pixmap(16).toImage();
+            const bool same =
+                StatusIcon(a).pixmap(16).toImage() == StatusIcon(b).pixmap(16).toImage();
             QVERIFY2(same == (a == 5 && b == 6), qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
         }
     }

@@ -11,9 +11,9 @@ namespace velquist {
 namespace {
 
 // In image order; the file names are those of res/status/.
-const char* const kImageFiles[kStatusImageCount] = {
-    "idle",       "queued",  "hashing", "failed",    "done",  "not_listed",
-    "missing",    "differs", "uncertain", "match",   "paused"};
+const char* const kImageFiles[kStatusImageCount] = {"idle",      "queued",     "hashing", "failed",
+                                                    "done",      "not_listed", "missing", "differs",
+                                                    "uncertain", "match",      "paused"};
 
 // Rendered here at the sizes a list asks for (16 pixels, and twice that on a high-density
 // screen) rather than left to Qt's SVG icon plugin, a separate package that may be missing.
