@@ -1,0 +1,256 @@
+// Measures the list window's file list over a large work list, each figure against a reference
+// taken in the same run:
+//
+// - paint: a full screen of the list painted at random scroll positions, over a list of
+//   --entries synthetic entries, against the same over a list of 1,000 entries. The list reads
+//   every visible cell from the engine's entries, so a screen should cost the same whatever the
+//   list's length (goal: ratio at most 1.2).
+// - memory: what the window holds per entry beyond the engine's list: the heap the large list's
+//   view adds, less what the small list's view adds, over the difference in entries (mallinfo2,
+//   so only what is really allocated counts). Qt's header keeps a small record per row; nothing
+//   else should grow with the list (goal: at most 16 bytes).
+// - sort: the engine's sort by file name (on its sort thread, one lock per comparison and swap,
+//   as the window runs it) against std::sort of the same names in the same order with the same
+//   ASCII case folding (goal: at most 2x).
+//
+// Runs headless (Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise).
+
+#include <malloc.h>
+#include <strings.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_common.h"
+#include "engine/file_entry.h"
+#include "engine/hash_engine.h"
+#include "platform/file_info.h"
+#include "settings/app_settings.h"
+#include "ui/list/file_list_ctrl.h"
+#include "ui/list/file_list_model.h"
+
+namespace velquist::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kSmallList = 1000;
+
+struct Options {
+    int32_t entries = 1000000;
+    int screens = 1000;
+    int rounds = 3;
+};
+
+int Usage(const char* program, int status) {
+    std::fprintf(status == 0 ? stdout : stderr,
+                 "usage: %s [--entries N] [--screens N] [--rounds N]\n"
+                 "  --entries N  entries of the large list (default 1000000)\n"
+                 "  --screens N  screens painted per sample (default 1000)\n"
+                 "  --rounds N   samples of each measurement; the best counts (default 3)\n",
+                 program);
+    return status;
+}
+
+int ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") return Usage(argv[0], 0);
+        if (i + 1 >= argc) return Usage(argv[0], 2);
+        const int value = std::atoi(argv[++i]);
+        if (arg == "--entries") {
+            options.entries = value;
+        } else if (arg == "--screens") {
+            options.screens = value;
+        } else if (arg == "--rounds") {
+            options.rounds = value;
+        } else {
+            return Usage(argv[0], 2);
+        }
+    }
+    if (options.entries <= kSmallList || options.screens <= 0 || options.rounds <= 0) {
+        return Usage(argv[0], 2);
+    }
+    return -1;
+}
+
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// A work list of synthetic entries as a hashed tree would leave it: names in random order and
+// letter case, 1,000 to a folder, most done with digests, some queued, a few failed.
+struct SyntheticList {
+    AppSettings settings;
+    HashEngine engine;
+
+    SyntheticList(int32_t count, std::mt19937& random) {
+        settings.SetAlgorithmsFromMask(AlgoCrc32 | AlgoMd5 | AlgoSha1);
+        settings.CalcHashAutoStart = 0;
+        settings.LV_GridLines = 1;
+        engine.SetOwner(settings);
+        engine.PrepareWorkList();
+        std::vector<int32_t> numbers(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) numbers[size_t(i)] = i;
+        std::shuffle(numbers.begin(), numbers.end(), random);
+        LocalTime time;
+        time.year = 2024;
+        time.month = 5;
+        time.day = 17;
+        IndexedEntryList& list = engine.WorkList();
+        const int32_t digestBytes = list.layout.total;
+        char folder[64];
+        char name[64];
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t number = numbers[size_t(i)];
+            std::snprintf(folder, sizeof folder, "/bench/tree/d%04d/", number / 1000);
+            std::snprintf(name, sizeof name, "%s%07d.dat", random() % 2 != 0 ? "File" : "file",
+                          number);
+            time.second = uint16_t(number % 60);
+            FileEntry* entry = list.AddEntry(folder, name, time, random() % 100000000, 7);
+            if (entry == nullptr) {
+                std::fprintf(stderr, "cannot add entry %d\n", i);
+                std::exit(1);
+            }
+            const uint32_t kind = random() % 20;
+            if (kind == 0) {
+                entry->errorText = "Permission denied";
+                entry->status = EntryFailed;
+            } else if (kind < 4) {
+                entry->status = EntryQueued;
+            } else {
+                for (int32_t b = 0; b < digestBytes; ++b) entry->digests[b] = uint8_t(random());
+                entry->status = EntryDone;
+            }
+        }
+    }
+};
+
+// A list window over a list, shown at a fixed size.
+std::unique_ptr<CFileListCtrl> ShowList(SyntheticList& list) {
+    auto view = std::make_unique<CFileListCtrl>(list.engine, list.settings);
+    view->InitialUpdate();
+    view->RefreshItemCount();
+    view->resize(1400, 1000);
+    view->show();
+    QApplication::processEvents();
+    view->viewport()->repaint();
+    QApplication::processEvents();
+    return view;
+}
+
+// Paints screens full screens at random positions; returns the seconds taken.
+double PaintScreens(CFileListCtrl& view, int screens, std::mt19937& random) {
+    QScrollBar* bar = view.verticalScrollBar();
+    const int top = std::max(1, bar->maximum());
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < screens; ++i) {
+        bar->setValue(int(random() % uint32_t(top)));
+        view.viewport()->repaint();
+    }
+    return Seconds(Clock::now() - start);
+}
+
+bool FoldedLess(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+int Run(const Options& options) {
+    std::mt19937 random(20240517);
+    std::printf("CPU: %s\n", CpuModel().c_str());
+    PrintBuildNotes();
+
+    // Qt's one-time costs (fonts, style, glyph caches) fall on a first window that is not
+    // measured.
+    {
+        SyntheticList warm(kSmallList, random);
+        auto view = ShowList(warm);
+        PaintScreens(*view, 50, random);
+    }
+
+    SyntheticList small(kSmallList, random);
+    SyntheticList large(options.entries, random);
+    const size_t beforeSmall = HeapInUse();
+    auto smallView = ShowList(small);
+    PaintScreens(*smallView, 20, random);
+    const size_t smallHeap = HeapInUse() - beforeSmall;
+    const size_t beforeLarge = HeapInUse();
+    auto largeView = ShowList(large);
+    PaintScreens(*largeView, 20, random);
+    const size_t largeHeap = HeapInUse() - beforeLarge;
+    const double perEntry = (double(largeHeap) - double(smallHeap)) /
+                            double(options.entries - kSmallList);
+    const int rows = largeView->viewport()->height() / largeView->rowHeight(0);
+    std::printf("screen: %d rows x %d columns\n", rows, largeView->Model()->columnCount());
+
+    double smallBest = 1e30;
+    double largeBest = 1e30;
+    for (int round = 0; round < options.rounds; ++round) {
+        ShowProgress(round, options.rounds);
+        smallBest = std::min(smallBest, PaintScreens(*smallView, options.screens, random));
+        largeBest = std::min(largeBest, PaintScreens(*largeView, options.screens, random));
+    }
+    ShowProgress(options.rounds, options.rounds);
+    std::printf("paint %d screens: %d entries %.3f s, %d entries %.3f s, ratio %.2f (goal <= 1.2)\n",
+                options.screens, options.entries, largeBest, kSmallList, smallBest,
+                largeBest / smallBest);
+    std::printf("memory the view adds: %d entries %zu bytes, %d entries %zu bytes, "
+                "%.1f bytes per entry (goal <= 16)\n",
+                options.entries, largeHeap, kSmallList, smallHeap, perEntry);
+
+    // The list starts each round in the random order of its sizes, a key other than the name.
+    IndexedEntryList& list = large.engine.WorkList();
+    double engineBest = 1e30;
+    double plainBest = 1e30;
+    for (int round = 0; round < options.rounds; ++round) {
+        ShowProgress(round, options.rounds);
+        large.engine.SortByColumnKey(round % 2 == 0 ? SortBySize : SortByTime, true);
+        large.engine.JoinSort();
+        std::vector<std::string> names;
+        names.reserve(size_t(options.entries));
+        for (int32_t i = 0; i < list.Count(); ++i) names.emplace_back(list.EntryAt(i)->Name());
+        Clock::time_point start = Clock::now();
+        std::sort(names.begin(), names.end(), FoldedLess);
+        plainBest = std::min(plainBest, Seconds(Clock::now() - start));
+
+        start = Clock::now();
+        large.engine.SortByColumnKey(SortByName, true);
+        large.engine.JoinSort();
+        engineBest = std::min(engineBest, Seconds(Clock::now() - start));
+        for (int32_t i = 0; i < list.Count(); i += 997) {
+            if (names[size_t(i)] != list.EntryAt(i)->Name()) {
+                std::fprintf(stderr, "the engine's order differs at %d\n", i);
+                return 1;
+            }
+        }
+    }
+    ShowProgress(options.rounds, options.rounds);
+    std::printf("sort %d names: engine %.3f s, std::sort %.3f s, ratio %.2f (goal <= 2)\n",
+                options.entries, engineBest, plainBest, engineBest / plainBest);
+    return 0;
+}
+
+}  // namespace
+}  // namespace velquist::bench
+
+int main(int argc, char** argv) {
+    velquist::bench::Options options;
+    const int status = velquist::bench::ParseOptions(argc, argv, options);
+    if (status >= 0) return status;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return velquist::bench::Run(options);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QTableView>
+#include <cstdint>
+#include <vector>
+
+#include "ui/list/run_state.h"
+
+namespace velquist {
+
+class AppSettings;
+class HashEngine;
+class FileListModel;  // QAbstractTableModel over the engine's work list, in file_list_model.h
+struct FileEntry;
+
+// The list window's client area: every row one entry of the engine's work list, read on demand.
+class CFileListCtrl final : public QTableView {
+    Q_OBJECT
+public:
+    CFileListCtrl(HashEngine& engine, AppSettings& settings, QWidget* parent = nullptr);
+    ~CFileListCtrl() override;
+
+    void InitialUpdate();     // ApplyListStyle + RebuildColumns
+    void ApplyListStyle();    // grid lines from LV_GridLines, the list font from LV_FontName/Point
+    void RebuildColumns();    // six fixed columns + one per selected algorithm, widths from ColumnWidth
+    void SaveColumnWidths();  // widths back into ColumnWidth
+
+    void RefreshItemCount();  // follow the work list's Count (growth repaints only new rows)
+    void RepaintAll();        // after a sort, a display toggle (relative paths, lower case)
+    void RedrawEntryRow(const FileEntry* entry);
+    void InvalidateProgressCell(const FileEntry* entry);
+
+    std::vector<int32_t> GetSelectedIndices(bool ascending) const;  // empty when none
+    int32_t GetFirstSelected() const;                                // -1 when none
+    void SelectAll();
+    void DeselectAll();
+
+    void SetRunState(RunState state);
+    RunState GetRunState() const;
+    void SetCompareView(bool on);
+    bool CompareView() const;
+
+    FileListModel* Model() const;
+
+    // The sort key a click on column asks for (the path column's depends on DisplayFullPath);
+    // 0 for no column.
+    uint32_t SortKeyOfColumn(int column) const;
+    // What a click on the heading of column does: sorts through the engine, ascending unless
+    // the list is already sorted ascending by that key.
+    void SortByColumn(int column);
+    // Lays the rows out; after mere growth it paints only the new rows.
+    void doItemsLayout() override;
+
+Q_SIGNALS:
+    // The Delete key asks for command 2034 (remove selected).
+    void CommandRequested(int id);
+    // A right click: the frame shows the context menu at this global position.
+    void ContextMenuRequested(const QPoint& globalPos);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The header's height and the rows' height for the current font.
+    void FitHeightsToFont();
+    // The width that shows a whole time stamp in the current font.
+    int TimeColumnFit() const;
+
+    HashEngine& engine;
+    AppSettings& settings;
+    FileListModel* model;
+    // Rows were only added since the last layout: the next layout repaints just those.
+    int grownFrom = -1;
+};
+
+}  // namespace velquist
