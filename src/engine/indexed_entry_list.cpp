@@ -451,7 +451,85 @@ void IndexedEntryList::SwapForSort(void* a, void* b, void* context) {
     }
 }
 
+namespace {
+
+// One entry of a sort by a copy: the entry and, for keys that the hashing thread may change,
+// the value it had when the copy was made.
+struct SortItem {
+    FileEntry* entry;
+    uint64_t value;
+};
+
+}  // namespace
+
+uint64_t IndexedEntryList::SortValue(const FileEntry& entry) const {
+    switch (sortKey) {
+        case SortByStatus: {
+            // Done entries first, then higher display statuses first.
+            const uint64_t notDone = entry.status == EntryDone ? 0 : 1;
+            return (notDone << 32) | (0xFFu - static_cast<uint32_t>(entry.DisplayStatus(compareMode)));
+        }
+        case SortBySize:
+            return entry.size;
+        case SortByTime:
+            return MomentOf(entry.time);
+        case SortByProgress:
+            return entry.Progress();
+        default:
+            return 0;
+    }
+}
+
 void IndexedEntryList::Sort() {
+    if (IsAlgorithmKey(sortKey)) {
+        SortInPlace();
+        return;
+    }
+    // Names and paths never change while an entry exists, and the other keys are copied under
+    // the lock; so the copy sorts without the lock, and the list is locked only to take the copy
+    // and to put the order back. Entries added meanwhile stay behind the sorted ones.
+    std::vector<SortItem> items;
+    {
+        std::lock_guard guard(lock);
+        sorting = true;
+        const int32_t n = entries.Count();
+        items.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            FileEntry* entry = entries.As<FileEntry>(i);
+            items.push_back({entry, SortValue(*entry)});
+        }
+    }
+    switch (sortKey) {
+        case SortByName:
+            std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+                return CompareNoCase(a.entry->Name(), b.entry->Name()) < 0;
+            });
+            break;
+        case SortByPath:
+        case SortByFolder:
+            std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+                return ComparePaths(a.entry->path, b.entry->path) < 0;
+            });
+            break;
+        default:
+            std::sort(items.begin(), items.end(),
+                      [](const SortItem& a, const SortItem& b) { return a.value < b.value; });
+            break;
+    }
+    std::lock_guard guard(lock);
+    void** base = entries.Data();
+    for (size_t i = 0; i < items.size(); ++i) {
+        base[i] = items[i].entry;
+        items[i].entry->index = static_cast<int32_t>(i);
+    }
+    if (currentEntry != nullptr) currentIndex = currentEntry->index;
+    rescan = true;
+    sorting = false;
+}
+
+void IndexedEntryList::SortInPlace() {
+    // A done entry's digests can be rewritten when it is hashed again, so digests are compared
+    // under the lock, one comparison at a time.
     void** base = nullptr;
     int32_t n = 0;
     {

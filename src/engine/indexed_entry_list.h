@@ -106,8 +106,9 @@ public:
     // Chooses the order. The same key in the other direction reverses the list at once; a new
     // key returns true, and the caller then runs Sort (normally on the sort thread).
     bool SetSortOrder(uint32_t key, bool ascending);
-    // Sorts ascending by sortKey. Each comparison and each swap takes the lock on its own, so
-    // the hashing and user-interface threads keep going during a long sort.
+    // Sorts ascending by sortKey. The lock is held only for moments (to copy the order out and
+    // back, or per comparison and swap for digests), so the hashing and user-interface threads
+    // keep going during a long sort.
     void Sort() override;
     uint32_t GetSortKey() const override { return sortKey; }
     bool SortAscending() const { return sortAscending; }
@@ -135,6 +136,8 @@ public:
     std::string sourcePath;
 
 protected:
+    uint64_t SortValue(const FileEntry& entry) const;
+    void SortInPlace();
     static int CompareForSort(const void* a, const void* b, void* context);
     static void SwapForSort(void* a, void* b, void* context);
     int CompareEntries(const FileEntry* a, const FileEntry* b) const;
