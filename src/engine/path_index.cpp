@@ -1,9 +1,11 @@
 #include "engine/path_index.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace velquist {
 namespace {
@@ -44,33 +46,79 @@ uint32_t PathIndex::BucketCountAbove(uint64_t n) {
     return static_cast<uint32_t>(std::min<uint64_t>(n, std::numeric_limits<uint32_t>::max()));
 }
 
+PathIndex::Pair** PathIndex::NewBuckets(uint32_t count) {
+    void* memory = std::calloc(count, sizeof(Pair*));
+    if (memory == nullptr) throw std::bad_alloc();
+    return static_cast<Pair**>(memory);
+}
+
+void PathIndex::AppendTo(Pair** head, Pair* pair) {
+    pair->next = nullptr;
+    Pair** link = head;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = pair;
+}
+
 void PathIndex::Init(uint64_t n) {
     Destroy();
     bucketCount = BucketCountAbove(2 * n);
-    buckets = new Pair*[bucketCount]();
+    buckets = NewBuckets(bucketCount);
 }
 
-void PathIndex::Append(Pair* pair) {
-    pair->next = nullptr;
-    Pair** link = &buckets[HashKey(pair->key) % bucketCount];
-    while (*link != nullptr) link = &(*link)->next;
-    *link = pair;
-    ++elementCount;
+PathIndex::Pair** PathIndex::ChainOf(uint32_t hash) const {
+    if (oldBuckets != nullptr) {
+        const uint32_t old = hash % oldCount;
+        if (old >= moveCursor) return &oldBuckets[old];
+    }
+    return &buckets[hash % bucketCount];
+}
+
+void PathIndex::StartGrowth(uint64_t n) {
+    // Growth only starts once the previous one is done (normally long done by then).
+    MoveBuckets(oldCount);
+    oldBuckets = buckets;
+    oldCount = bucketCount;
+    moveCursor = 0;
+    bucketCount = BucketCountAbove(2 * std::max<uint64_t>(n, oldCount));
+    buckets = NewBuckets(bucketCount);
+}
+
+void PathIndex::MoveBuckets(uint32_t count) {
+    if (oldBuckets == nullptr) return;
+    for (uint32_t moved = 0; moved < count && moveCursor < oldCount; ++moved, ++moveCursor) {
+        // Walking the chain from its front keeps pairs with equal keys in insertion order; no
+        // pair of these keys is in the current table yet.
+        for (Pair* pair = oldBuckets[moveCursor]; pair != nullptr;) {
+            Pair* next = pair->next;
+            AppendTo(&buckets[HashKey(pair->key) % bucketCount], pair);
+            pair = next;
+        }
+        oldBuckets[moveCursor] = nullptr;
+    }
+    if (moveCursor == oldCount) {
+        std::free(oldBuckets);
+        oldBuckets = nullptr;
+        oldCount = 0;
+        moveCursor = 0;
+    }
 }
 
 void PathIndex::Insert(const char* key, void* value) {
+    if (buckets == nullptr) Init(0);
+    MoveBuckets(kBucketsMovedPerInsert);
     if (bucketCount <= static_cast<uint64_t>(elementCount) + elementCount / 4) {
-        Grow(bucketCount);
+        StartGrowth(bucketCount);
     }
     Pair* pair = NewPair();
     pair->key = key;
     pair->value = value;
-    Append(pair);
+    AppendTo(ChainOf(HashKey(key)), pair);
+    ++elementCount;
 }
 
 PathIndex::Pair** PathIndex::FindLink(const char* key, bool exactOnly) const {
     if (elementCount == 0) return nullptr;
-    Pair** const chain = &buckets[HashKey(key) % bucketCount];
+    Pair** const chain = ChainOf(HashKey(key));
     for (Pair** link = chain; *link != nullptr; link = &(*link)->next) {
         if (std::strcmp((*link)->key, key) == 0) return link;
     }
@@ -95,8 +143,7 @@ uint32_t PathIndex::CountFolded(const char* key, void** first) const {
     if (first != nullptr) *first = nullptr;
     if (elementCount == 0) return 0;
     uint32_t count = 0;
-    for (const Pair* pair = buckets[HashKey(key) % bucketCount]; pair != nullptr;
-         pair = pair->next) {
+    for (const Pair* pair = *ChainOf(HashKey(key)); pair != nullptr; pair = pair->next) {
         if (!KeysEqual(pair->key, key)) continue;
         if (count == 0 && first != nullptr) *first = pair->value;
         ++count;
@@ -107,8 +154,7 @@ uint32_t PathIndex::CountFolded(const char* key, void** first) const {
 uint32_t PathIndex::CountExact(const char* key) const {
     if (elementCount == 0) return 0;
     uint32_t count = 0;
-    for (const Pair* pair = buckets[HashKey(key) % bucketCount]; pair != nullptr;
-         pair = pair->next) {
+    for (const Pair* pair = *ChainOf(HashKey(key)); pair != nullptr; pair = pair->next) {
         if (std::strcmp(pair->key, key) == 0) ++count;
     }
     return count;
@@ -127,8 +173,7 @@ bool PathIndex::Remove(const char* key, void** value) {
 
 bool PathIndex::RemoveValue(const char* key, const void* value) {
     if (elementCount == 0) return false;
-    for (Pair** link = &buckets[HashKey(key) % bucketCount]; *link != nullptr;
-         link = &(*link)->next) {
+    for (Pair** link = ChainOf(HashKey(key)); *link != nullptr; link = &(*link)->next) {
         Pair* pair = *link;
         if (pair->value != value || !KeysEqual(pair->key, key)) continue;
         *link = pair->next;
@@ -144,25 +189,29 @@ void PathIndex::Grow(uint64_t n) {
         Init(n);
         return;
     }
-    Pair** oldBuckets = buckets;
-    const uint32_t oldCount = bucketCount;
-    bucketCount = BucketCountAbove(2 * std::max<uint64_t>(n, oldCount));
-    buckets = new Pair*[bucketCount]();
-    elementCount = 0;
+    MoveBuckets(oldCount);
+    Pair** previous = buckets;
+    const uint32_t previousCount = bucketCount;
+    bucketCount = BucketCountAbove(2 * std::max<uint64_t>(n, previousCount));
+    buckets = NewBuckets(bucketCount);
     // Walking each old chain from its front keeps pairs with equal keys in insertion order.
-    for (uint32_t b = 0; b < oldCount; ++b) {
-        for (Pair* pair = oldBuckets[b]; pair != nullptr;) {
+    for (uint32_t b = 0; b < previousCount; ++b) {
+        for (Pair* pair = previous[b]; pair != nullptr;) {
             Pair* next = pair->next;
-            Append(pair);
+            AppendTo(&buckets[HashKey(pair->key) % bucketCount], pair);
             pair = next;
         }
     }
-    delete[] oldBuckets;
+    std::free(previous);
 }
 
 void PathIndex::Destroy() {
-    delete[] buckets;
+    std::free(buckets);
     buckets = nullptr;
+    std::free(oldBuckets);
+    oldBuckets = nullptr;
+    oldCount = 0;
+    moveCursor = 0;
     std::vector<std::unique_ptr<Pair[]>>().swap(blocks);
     freePairs = nullptr;
     blockUsed = kPairsPerBlock;

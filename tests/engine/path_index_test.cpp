@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,84 @@ TEST(PathIndexTest, EmptiedChainsAreFreedAndRebuilt) {
     index.Insert(first.c_str(), Value(4));  // starts a fresh table
     EXPECT_EQ(index.BucketCount(), 16001u);
     EXPECT_EQ(index.Find(first.c_str()), Value(4));
+}
+
+// While a growth moves the old table over, bucket by bucket, every lookup must answer as one
+// table would: the oldest pair first, an exact name before other letter case, equal keys all
+// counted, removals taking the right pair, wherever the chains lie at that moment.
+TEST(PathIndexTest, LookupsAnswerTheSameWhileTheTableMoves) {
+    // Enough names to pass the first growth (at 12,802 pairs) and its whole move: every 7th
+    // name twice, every 11th also in capitals.
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < 16000; ++i) {
+        const std::string key = "dir" + std::to_string(i % 50) + "/Name" + std::to_string(i);
+        keys.push_back(key);
+        if (i % 7 == 0) keys.push_back(key);
+        if (i % 11 == 0) {
+            std::string upper = key;
+            for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            keys.push_back(upper);
+        }
+    }
+    const auto fold = [](std::string key) {
+        for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        return key;
+    };
+
+    PathIndex index;
+    // The reference: the values of each key, exact and folded, in insertion order.
+    std::map<std::string, std::vector<void*>> exact;
+    std::map<std::string, std::vector<void*>> folded;
+    const auto answersAsReference = [&](const std::string& key) {
+        const std::vector<void*>& same = exact[key];
+        const std::vector<void*>& alike = folded[fold(key)];
+        void* const first = !same.empty() ? same.front() : alike.empty() ? nullptr : alike.front();
+        void* firstAlike = nullptr;
+        return index.Find(key.c_str()) == first &&
+               index.FindExact(key.c_str()) == (same.empty() ? nullptr : same.front()) &&
+               index.CountExact(key.c_str()) == same.size() &&
+               index.CountFolded(key.c_str(), &firstAlike) == alike.size() &&
+               firstAlike == (alike.empty() ? nullptr : alike.front());
+    };
+    const auto forget = [](std::vector<void*>& values, void* value) {
+        values.erase(std::find(values.begin(), values.end(), value));
+    };
+
+    size_t movingInsertions = 0;
+    bool removedWhileMoving = false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        index.Insert(keys[i].c_str(), Value(i + 1));
+        exact[keys[i]].push_back(Value(i + 1));
+        folded[fold(keys[i])].push_back(Value(i + 1));
+        if (!index.Moving()) continue;
+        ++movingInsertions;
+        // The new pair, and a spread of older ones in moved and unmoved buckets.
+        ASSERT_TRUE(answersAsReference(keys[i])) << keys[i];
+        for (size_t j = i % 13; j < i; j += 389) ASSERT_TRUE(answersAsReference(keys[j])) << j;
+        ASSERT_TRUE(answersAsReference("dir1/name1")) << i;  // only other letter case
+        ASSERT_TRUE(answersAsReference("dir1/absent")) << i;
+
+        if (movingInsertions % 300 != 0) continue;
+        // Removals in the middle of the move: an older twin, then a pair by its value.
+        removedWhileMoving = true;
+        for (size_t j = i % 7; j < i; j += 1201) {
+            void* value = nullptr;
+            const bool had = !folded[fold(keys[j])].empty();
+            ASSERT_EQ(index.Remove(keys[j].c_str(), &value), had) << j;
+            if (!had) continue;
+            const std::string& owner = keys[reinterpret_cast<uintptr_t>(value) - 1];
+            forget(exact[owner], value);
+            forget(folded[fold(owner)], value);
+            ASSERT_TRUE(answersAsReference(keys[j])) << j;
+        }
+    }
+    EXPECT_TRUE(removedWhileMoving);
+    EXPECT_FALSE(index.Moving());
+    // The first growth's 16,001 buckets moved over this many insertions, a few buckets each.
+    EXPECT_EQ(movingInsertions, (16001 + PathIndex::kBucketsMovedPerInsert - 1) /
+                                    PathIndex::kBucketsMovedPerInsert);
+    EXPECT_EQ(index.BucketCount(), 240007u);
+    for (size_t j = 0; j < keys.size(); j += 101) EXPECT_TRUE(answersAsReference(keys[j])) << j;
 }
 
 }  // namespace
