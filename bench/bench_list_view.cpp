@@ -11,7 +11,11 @@
 //   else should grow with the list (goal: at most 16 bytes).
 // - sort: the engine's sort by file name (on its sort thread, one lock per comparison and swap,
 //   as the window runs it) against std::sort of the same names in the same order with the same
-//   ASCII case folding (goal: at most 2x).
+//   ASCII case folding (goal: at most 2x); and, to tell the layout's cost from the sort's,
+//   std::sort of the entry pointers by the names in the entries.
+//
+// Also reported: the longest single AddEntry while the large list is filled, the time the list
+// lock is held at once while an enumeration adds (the path index grows then).
 //
 // Runs headless (Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise).
 
@@ -96,6 +100,9 @@ double Seconds(Clock::duration duration) {
 struct SyntheticList {
     AppSettings settings;
     HashEngine engine;
+    // The longest single AddEntry: the list lock is held that long while an enumeration adds,
+    // and the window's paint waits for it.
+    Clock::duration longestAdd{};
 
     SyntheticList(int32_t count, std::mt19937& random) {
         settings.SetAlgorithmsFromMask(AlgoCrc32 | AlgoMd5 | AlgoSha1);
@@ -120,7 +127,10 @@ struct SyntheticList {
             std::snprintf(name, sizeof name, "%s%07d.dat", random() % 2 != 0 ? "File" : "file",
                           number);
             time.second = uint16_t(number % 60);
-            FileEntry* entry = list.AddEntry(folder, name, time, random() % 100000000, 7);
+            const uint64_t size = random() % 100000000;
+            const Clock::time_point start = Clock::now();
+            FileEntry* entry = list.AddEntry(folder, name, time, size, 7);
+            longestAdd = std::max(longestAdd, Clock::now() - start);
             if (entry == nullptr) {
                 std::fprintf(stderr, "cannot add entry %d\n", i);
                 std::exit(1);
@@ -193,6 +203,8 @@ int Run(const Options& options) {
     const size_t largeHeap = HeapInUse() - beforeLarge;
     const double perEntry = (double(largeHeap) - double(smallHeap)) /
                             double(options.entries - kSmallList);
+    std::printf("longest single AddEntry while the list grew to %d entries: %.2f ms\n",
+                options.entries, Seconds(large.longestAdd) * 1000);
     const int rows = largeView->viewport()->height() / largeView->rowHeight(0);
     std::printf("screen: %d rows x %d columns\n", rows, largeView->Model()->columnCount());
 
@@ -215,6 +227,7 @@ int Run(const Options& options) {
     IndexedEntryList& list = large.engine.WorkList();
     double engineBest = 1e30;
     double plainBest = 1e30;
+    double pointerBest = 1e30;
     for (int round = 0; round < options.rounds; ++round) {
         ShowProgress(round, options.rounds);
         large.engine.SortByColumnKey(round % 2 == 0 ? SortBySize : SortByTime, true);
@@ -222,9 +235,17 @@ int Run(const Options& options) {
         std::vector<std::string> names;
         names.reserve(size_t(options.entries));
         for (int32_t i = 0; i < list.Count(); ++i) names.emplace_back(list.EntryAt(i)->Name());
+        std::vector<const FileEntry*> pointers;
+        pointers.reserve(size_t(options.entries));
+        for (int32_t i = 0; i < list.Count(); ++i) pointers.push_back(list.EntryAt(i));
         Clock::time_point start = Clock::now();
         std::sort(names.begin(), names.end(), FoldedLess);
         plainBest = std::min(plainBest, Seconds(Clock::now() - start));
+        start = Clock::now();
+        std::sort(pointers.begin(), pointers.end(), [](const FileEntry* a, const FileEntry* b) {
+            return strcasecmp(a->Name().data(), b->Name().data()) < 0;
+        });
+        pointerBest = std::min(pointerBest, Seconds(Clock::now() - start));
 
         start = Clock::now();
         large.engine.SortByColumnKey(SortByName, true);
@@ -240,6 +261,10 @@ int Run(const Options& options) {
     ShowProgress(options.rounds, options.rounds);
     std::printf("sort %d names: engine %.3f s, std::sort %.3f s, ratio %.2f (goal <= 2)\n",
                 options.entries, engineBest, plainBest, engineBest / plainBest);
+    // The same names sorted where they lie, in the entries, without a lock: what the engine's
+    // own memory layout costs, apart from its sort and its locking.
+    std::printf("  std::sort of the entries by name, in place: %.3f s, engine / that %.2f\n",
+                pointerBest, engineBest / pointerBest);
     return 0;
 }
 
