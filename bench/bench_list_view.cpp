@@ -4,7 +4,8 @@
 // - paint: a full screen of the list painted at random scroll positions, over a list of
 //   --entries synthetic entries, against the same over a list of 1,000 entries. The list reads
 //   every visible cell from the engine's entries, so a screen should cost the same whatever the
-//   list's length (goal: ratio at most 1.2).
+//   list's length (goal: ratio at most 1.2). Timed by the thread's processor time, with the
+//   wall time beside it.
 // - memory: what the window holds per entry beyond the engine's list: the heap the large list's
 //   view adds, less what the small list's view adds, over the difference in entries (mallinfo2,
 //   so only what is really allocated counts). Qt's header keeps a small record per row; nothing
@@ -21,6 +22,7 @@
 
 #include <malloc.h>
 #include <strings.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QScrollBar>
@@ -162,16 +164,34 @@ std::unique_ptr<CFileListCtrl> ShowList(SyntheticList& list) {
     return view;
 }
 
-// Paints screens full screens at random positions; returns the seconds taken.
-double PaintScreens(CFileListCtrl& view, int screens, std::mt19937& random) {
+// The calling thread's processor time in seconds: painting runs on this thread alone, and
+// unlike wall time this hardly moves with a shared machine's neighbours.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+struct PaintTime {
+    double wall = 1e30;
+    double cpu = 1e30;
+    void KeepBest(const PaintTime& other) {
+        wall = std::min(wall, other.wall);
+        cpu = std::min(cpu, other.cpu);
+    }
+};
+
+// Paints screens full screens at random positions.
+PaintTime PaintScreens(CFileListCtrl& view, int screens, std::mt19937& random) {
     QScrollBar* bar = view.verticalScrollBar();
     const int top = std::max(1, bar->maximum());
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadSeconds();
     for (int i = 0; i < screens; ++i) {
         bar->setValue(int(random() % uint32_t(top)));
         view.viewport()->repaint();
     }
-    return Seconds(Clock::now() - start);
+    return {Seconds(Clock::now() - start), ThreadSeconds() - cpuStart};
 }
 
 bool FoldedLess(const std::string& a, const std::string& b) {
@@ -208,17 +228,27 @@ int Run(const Options& options) {
     const int rows = largeView->viewport()->height() / largeView->rowHeight(0);
     std::printf("screen: %d rows x %d columns\n", rows, largeView->Model()->columnCount());
 
-    double smallBest = 1e30;
-    double largeBest = 1e30;
+    PaintTime smallBest;
+    PaintTime largeBest;
     for (int round = 0; round < options.rounds; ++round) {
         ShowProgress(round, options.rounds);
-        smallBest = std::min(smallBest, PaintScreens(*smallView, options.screens, random));
-        largeBest = std::min(largeBest, PaintScreens(*largeView, options.screens, random));
+        // Alternating which goes first spreads a neighbour's burst over both.
+        if (round % 2 == 0) {
+            smallBest.KeepBest(PaintScreens(*smallView, options.screens, random));
+            largeBest.KeepBest(PaintScreens(*largeView, options.screens, random));
+        } else {
+            largeBest.KeepBest(PaintScreens(*largeView, options.screens, random));
+            smallBest.KeepBest(PaintScreens(*smallView, options.screens, random));
+        }
     }
     ShowProgress(options.rounds, options.rounds);
-    std::printf("paint %d screens: %d entries %.3f s, %d entries %.3f s, ratio %.2f (goal <= 1.2)\n",
-                options.screens, options.entries, largeBest, kSmallList, smallBest,
-                largeBest / smallBest);
+    std::printf("paint %d screens, processor time: %d entries %.3f s, %d entries %.3f s, "
+                "ratio %.2f (goal <= 1.2)\n",
+                options.screens, options.entries, largeBest.cpu, kSmallList, smallBest.cpu,
+                largeBest.cpu / smallBest.cpu);
+    std::printf("paint %d screens, wall time: %d entries %.3f s, %d entries %.3f s, ratio %.2f\n",
+                options.screens, options.entries, largeBest.wall, kSmallList, smallBest.wall,
+                largeBest.wall / smallBest.wall);
     std::printf("memory the view adds: %d entries %zu bytes, %d entries %zu bytes, "
                 "%.1f bytes per entry (goal <= 16)\n",
                 options.entries, largeHeap, kSmallList, smallHeap, perEntry);
