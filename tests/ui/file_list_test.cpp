@@ -386,7 +386,7 @@ void FileListTest::headerClicksSortThroughEngine() {
 
 void FileListTest::deleteKeyAndRightClick() {
     ListFixture fixture(AlgoMd5);
-    fixture.Add("a");
+    for (const char* name : {"a", "b", "zb"}) fixture.Add(name);
     CFileListCtrl list(fixture.engine, fixture.settings);
     list.InitialUpdate();
     list.RefreshItemCount();
@@ -398,6 +398,10 @@ void FileListTest::deleteKeyAndRightClick() {
     QCOMPARE(commands.at(0).at(0).toInt(), 2034);
     QTest::keyClick(&list, Qt::Key_Down);
     QCOMPARE(commands.count(), 1);
+    // Letters do not search the rows' texts.
+    list.setCurrentIndex(list.Model()->index(0, 1));
+    QTest::keyClicks(&list, QStringLiteral("zb"));
+    QCOMPARE(list.currentIndex().row(), 0);
 
     const QPoint at(10, 5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));

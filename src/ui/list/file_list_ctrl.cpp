@@ -165,6 +165,8 @@ void CFileListCtrl::doItemsLayout() {
     }
 }
 
+void CFileListCtrl::keyboardSearch(const QString&) {}
+
 void CFileListCtrl::RepaintAll() {
     viewport()->update();
 }

@@ -50,6 +50,9 @@ public:
     void SortByColumn(int column);
     // Lays the rows out; after mere growth it paints only the new rows.
     void doItemsLayout() override;
+    // Typing does not jump to a matching row: Qt's search would read every row's text, which
+    // stalls the window on a large list.
+    void keyboardSearch(const QString& search) override;
 
 Q_SIGNALS:
     // The Delete key asks for command 2034 (remove selected).
