@@ -305,6 +305,14 @@ void ErrorPaneTest::rowsShowTheRecordsOfACompare() {
         QCOMPARE(got.icon, row.icon);
     }
 
+    // Typing does not search the rows (which would read every record).
+    QTableView* list = pane.List();
+    const int first =
+        list->model()->index(0, 2).data().toString() == QStringLiteral("new.txt") ? 1 : 0;
+    list->setCurrentIndex(list->model()->index(first, 2));
+    QTest::keyClicks(list, QStringLiteral("new"));
+    QCOMPARE(list->currentIndex().row(), first);
+
     // Lower case applies at the next paint.
     tree.settings.DisplaySmallLetter = 1;
     pane.RepaintAll();

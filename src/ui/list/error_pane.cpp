@@ -31,10 +31,13 @@ constexpr int32_t kListOffersSizes = 1;
 constexpr int32_t kListOffersTimes = 2;
 
 // The pane's table: Enter and Return do nothing here, so a floating pane never passes them on
-// to a window that would take them for its default button.
+// to a window that would take them for its default button. Typing does not jump to a matching
+// row either: Qt's search would read every record's text, which stalls the window on a long
+// list.
 class ErrorListView final : public QTableView {
 public:
     using QTableView::QTableView;
+    void keyboardSearch(const QString&) override {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
