@@ -33,6 +33,7 @@
 #include "ui/controller/main_ctrl_wnd.h"
 #include "ui/dialogs/compare_dlg.h"
 #include "ui/dialogs/convert_dlg.h"
+#include "ui/list/list_mode_frame.h"
 #include "ui/support/drop_events.h"
 #include "ui/support/fake_ui_services.h"
 
@@ -182,7 +183,8 @@ public:
 // has before a user can act.
 struct Session {
     explicit Session(const QStringList& arguments = {}, bool settle = true) {
-        std::vector<std::string> texts{"velquist"};
+        // A first run opens list mode; these sessions are about the basic window.
+        std::vector<std::string> texts{"velquist", "/BM"};
         for (const QString& argument : arguments) texts.push_back(argument.toStdString());
         std::vector<const char*> argv;
         for (const std::string& text : texts) argv.push_back(text.c_str());
@@ -859,6 +861,12 @@ void BasicModeTest::commandLineHashListOffered() {
     Session session({list}, false);
     // The question comes once the window's first events run, after these answers are queued.
     session.Fake().boxAnswers.push_back(yes ? BoxAnswer::Yes : BoxAnswer::No);
+    // Taken as a hash list, the list window offers the compare dialog with it.
+    QString offered;
+    session.Fake().dialogHandlers.push_back([&](QDialog& dialog) {
+        offered = static_cast<CCompareDlg&>(dialog).HashFileBox()->currentText();
+        return int(QDialog::Rejected);
+    });
     CBasicModeDlg* first = session.Window();
     QVERIFY(first != nullptr);
     QCOMPARE(first->InputBox()->currentText(), list);
@@ -868,14 +876,15 @@ void BasicModeTest::commandLineHashListOffered() {
              list + QStringLiteral("\nをハッシュリストとして読み込みますか？"));
     QCOMPARE(session.Fake().boxes[0].caption, QStringLiteral("Velquist"));
     if (yes) {
-        QTRY_VERIFY_WITH_TIMEOUT(session.Window() != nullptr && session.Window() != first,
-                                 kLongWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qobject_cast<CListModeFrame*>(session.controller->ModeWindow()) != nullptr, kLongWait);
     }
     Settle();
     // Asked once: the window that takes the list over does not ask again.
     QCOMPARE(session.Fake().boxes.size(), size_t(1));
-    QCOMPARE(session.Window() != first, yes);
-    QCOMPARE(session.Window()->InputBox()->currentText(), list);
+    QCOMPARE(session.Window() == first, !yes);
+    QCOMPARE(offered, yes ? list : QString());
+    if (!yes) QCOMPARE(session.Window()->InputBox()->currentText(), list);
 }
 
 void BasicModeTest::compareHandsOverToListMode() {
@@ -909,10 +918,11 @@ void BasicModeTest::compareHandsOverToListMode() {
     QCOMPARE(FromStd(session.Settings().OutComboBox.entries), QStringList{list});
     QCOMPARE(FromStd(session.Settings().InComboBox.entries), QStringList{targets});
 
-    QTRY_VERIFY_WITH_TIMEOUT(session.Window() != nullptr && session.Window() != window, kLongWait);
+    // The list window takes the comparison over (what it makes of it is its own test's).
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<CListModeFrame*>(controller.ModeWindow()) != nullptr,
+                             kLongWait);
     QVERIFY(!controller.QuitRequested());
-    QCOMPARE(session.Window()->InputBox()->currentText(), targets);
-    QCOMPARE(BoxItems(session.Window()->OutputBox()), QStringList{list});
+    QVERIFY(!controller.compareRequest);
 }
 
 void BasicModeTest::settingsSavedOnceAtExit_data() {

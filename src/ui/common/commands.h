@@ -45,6 +45,32 @@ enum Command : int {
     kCmdPause = 2002,
     kCmdAlgorithmFirst = 3001,  // to 3011, in algorithm order
     kCmdFormatFirst = 3100,     // to 3106, list format bits 1 to 64
+
+    // The list window's own.
+    kCmdAutoStart = 158,
+    kCmdRelativePaths = 184,
+    kCmdFont = 203,
+    kCmdGridLines = 213,
+    kCmdPaste = 217,
+    kCmdRemoveAll = 2003,
+    kCmdRerunAll = 2005,
+    kCmdOutputSelected = 2006,
+    kCmdCopyFiles = 2020,
+    kCmdCutFiles = 2021,
+    kCmdTrash = 2022,
+    kCmdRunSelected = 2031,
+    kCmdRerunSelected = 2032,
+    kCmdCancelSelected = 2033,
+    kCmdRemoveSelected = 2034,
+    kCmdCopyDigestFirst = 2100,   // to 2110: one digest of the first selected row
+    kCmdCopyWinCrcFirst = 3600,   // to 3610: the selected rows as a WinCRC list
+    kCmdCopyLftFirst = 3700,      // to 3710: as a .lft list
+    kCmdCopyLstFirst = 3800,      // to 3810: as a .lst list
+    kCmdCopyAlstAll = 3900,       // every algorithm as an .alst list
+    kCmdAccelCopy = 32771,
+    kCmdAccelSelectAll = 32772,
+    kCmdAccelCut = 32773,
+    kCmdAccelPaste = 32774,
 };
 
 // Our four layouts, then the checksum files of the usual Linux tools (list format bits 1 to 64).

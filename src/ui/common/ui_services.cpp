@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
@@ -84,6 +85,13 @@ std::unique_ptr<TrayIcon> UiServices::CreateTrayIcon(QWidget* owner) {
 bool UiServices::CanStayOnTop() {
     // Wayland leaves the stacking of windows to the compositor and ignores the request.
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool UiServices::ChooseFont(QWidget* parent, QFont& font) {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+    if (ok) font = chosen;
+    return ok;
 }
 
 UiServices& Ui() {

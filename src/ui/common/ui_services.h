@@ -6,6 +6,7 @@
 #include <memory>
 
 class QDialog;
+class QFont;
 class QWidget;
 
 namespace velquist {
@@ -42,6 +43,8 @@ public:
     virtual std::unique_ptr<TrayIcon> CreateTrayIcon(QWidget* owner);
     // Whether the window system lets a program keep its window above the others.
     virtual bool CanStayOnTop();
+    // The font chooser, starting from font; false when cancelled, else font is the choice.
+    virtual bool ChooseFont(QWidget* parent, QFont& font);
 };
 
 // The services in use: the Qt ones unless a test installed its own.

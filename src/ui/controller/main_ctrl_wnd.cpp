@@ -9,6 +9,7 @@
 #include "ui/basic/basic_mode_dlg.h"
 #include "ui/common/posted_message.h"
 #include "ui/common/ui_services.h"
+#include "ui/list/list_mode_frame.h"
 
 namespace velquist {
 
@@ -81,9 +82,10 @@ void CMainCtrlWnd::CreateBasicModeWindow() {
 }
 
 void CMainCtrlWnd::CreateListModeWindow() {
-    // The list window is not built yet: the program stays in basic mode, and says so by the mode
-    // it stores.
-    CreateBasicModeWindow();
+    settings->ListMode = 1;
+    auto* window = new CListModeFrame(*this);
+    modeWindow = window;
+    window->Create();
 }
 
 }  // namespace velquist

@@ -8,6 +8,7 @@
 
 #include "engine/hash_engine.h"
 #include "settings/app_settings.h"
+#include "ui/common/qt_clipboard.h"
 
 namespace velquist {
 
@@ -51,6 +52,8 @@ private:
     void CreateBasicModeWindow();
     void CreateListModeWindow();
 
+    // The core's clipboard copies and error boxes go to the desktop while the windows run.
+    WindowedCoreServices coreServices;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<HashEngine> engine;
     QPointer<QWidget> modeWindow;

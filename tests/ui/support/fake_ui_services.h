@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -62,12 +63,20 @@ public:
     }
     std::unique_ptr<TrayIcon> CreateTrayIcon(QWidget* owner) override;
     bool CanStayOnTop() override { return canStayOnTop; }
+    bool ChooseFont(QWidget*, QFont& font) override {
+        fontsOffered.push_back(font);
+        if (fontAnswers.empty()) return false;
+        font = fontAnswers.front();
+        fontAnswers.pop_front();
+        return true;
+    }
 
     // Answers, taken in order; a Yes/No box without a queued answer gets Yes, a chooser
     // without one is cancelled, a dialog without a handler is rejected.
     std::deque<BoxAnswer> boxAnswers;
     std::deque<QStringList> chooserAnswers;
     std::deque<std::function<int(QDialog&)>> dialogHandlers;
+    std::deque<QFont> fontAnswers;  // a font chooser without an answer is cancelled
     bool openUrlSucceeds = true;
     bool trayAvailable = true;
     bool canStayOnTop = true;
@@ -82,6 +91,7 @@ public:
     };
     std::vector<Chooser> choosers;
     std::vector<QUrl> openedUrls;
+    std::vector<QFont> fontsOffered;  // the font each chooser started from
     FakeTrayIcon* tray = nullptr;  // the last one created, owned by its window
 };
 

@@ -1,0 +1,161 @@
+// Compare mode of the list window, and the inputs it is handed at start-up.
+#include <QCoreApplication>
+
+#include "engine/hash_engine.h"
+#include "platform/path_helpers.h"
+#include "ui/common/ui_services.h"
+#include "ui/common/ui_text.h"
+#include "ui/controller/main_ctrl_wnd.h"
+#include "ui/dialogs/compare_dlg.h"
+#include "ui/list/error_pane.h"
+#include "ui/list/file_list_ctrl.h"
+#include "ui/list/list_mode_frame.h"
+
+namespace velquist {
+
+void CListModeFrame::StartCompare(const QString& hashListPath, const QString& targets) {
+    if (!engine.LoadReferenceList(ToUtf8(hashListPath))) {
+        Ui().MessageBox(this, QStringLiteral("ハッシュリストが読み込めませんでした"),
+                        QStringLiteral("エラー"), BoxIcon::Warning);
+        // A failed load has dropped the list compared against until now as well.
+        if (CompareMode()) LeaveCompareMode();
+        return;
+    }
+    comparedListPath = hashListPath;
+
+    if (!targets.isEmpty()) {
+        // A new set of files, checked against the list.
+        EnterCompareView();
+        // The list is emptied next: every thread working on it stops, and what they said
+        // about its entries is dropped unread.
+        engine.StopAll();
+        ++discardingMessages;
+        QCoreApplication::sendPostedEvents(this, PostedMessageEvent::EventType());
+        --discardingMessages;
+        if (jobActive || enumerating) {
+            jobActive = false;
+            enumerating = false;
+            SetRunState(RunState::Idle);
+        }
+        progressTimer.stop();
+        inFlight.clear();
+        engine.ClearAll();
+        fileList->RefreshItemCount();
+        RefreshStatusTexts();
+        RefreshProgress();
+        settings.SetAlgorithmsFromMask(engine.HashListAlgorithms());
+        RelayoutForAlgorithms(true);
+        ParseInputPaths(settings.inputPaths, ToUtf8(targets));
+        StartEnumeration(true);
+        return;
+    }
+
+    if (engine.HashListAlgorithmsSelected(nullptr)) {
+        // The files already listed, with the digests they have.
+        EnterCompareView();
+        engine.RecheckAll();
+        if (engine.WorkList().OverallProgress() == kProgressComplete) {
+            engine.FindMissing();
+            fileList->RefreshItemCount();
+            if (errorPane != nullptr) errorPane->RefreshErrorRows();
+            RefreshStatusTexts();
+            RefreshProgress();
+            return;
+        }
+        fileList->RefreshItemCount();
+        if (errorPane != nullptr) errorPane->RefreshErrorRows();
+        RefreshStatusTexts();
+        RefreshProgress();
+        if (jobActive) return;
+    } else {
+        // The list needs algorithms the files were not hashed with: they start over.
+        if (jobActive) {
+            engine.StopAll();  // its end message clears jobActive
+            progressTimer.stop();
+            SetRunState(RunState::Idle);
+        }
+        settings.SetAlgorithmsFromMask(engine.HashListAlgorithms());
+        RelayoutForAlgorithms(false);
+        EnterCompareView();
+        engine.FindMissing();
+        fileList->RefreshItemCount();
+        if (errorPane != nullptr) errorPane->RefreshErrorRows();
+        RefreshStatusTexts();
+        RefreshProgress();
+    }
+    if (settings.CalcHashAutoStart != 0) StartJob();
+}
+
+void CListModeFrame::EnterCompareView() {
+    fileList->SetCompareView(true);
+    fileList->RefreshItemCount();
+    setWindowTitle(WindowTitle() + QStringLiteral(" - ") + comparedListPath);
+    if (errorPane == nullptr) {
+        errorPane = new CErrorPane(engine, settings, this);
+        errorPane->setObjectName(QStringLiteral("errorPane"));
+        errorPane->setAllowedAreas(Qt::AllDockWidgetAreas);
+        addDockWidget(Qt::BottomDockWidgetArea, errorPane);
+        errorPane->ApplyListStyle();
+    }
+    errorPane->RebuildErrorColumns();
+    errorPane->show();
+}
+
+void CListModeFrame::LeaveCompareMode() {
+    if (errorPane != nullptr) errorPane->hide();
+    engine.LeaveCompare();
+    if (errorPane != nullptr) {
+        errorPane->RefreshErrorRows();
+        errorPane->SaveErrorColumnWidths();
+    }
+    fileList->SetCompareView(false);
+    fileList->RefreshItemCount();
+    setWindowTitle(WindowTitle());
+    RefreshStatusTexts();
+}
+
+void CListModeFrame::Compare() {
+    // Also when the pane was closed by its own button: compare mode is still on.
+    if (CompareMode()) {
+        LeaveCompareMode();
+        return;
+    }
+    CCompareDlg dialog(settings, this);
+    if (Ui().ExecDialog(dialog) != QDialog::Accepted) return;
+    StartCompare(dialog.hashFile, dialog.targets);
+}
+
+void CListModeFrame::OfferCompareDialog(const QString& path) {
+    CCompareDlg dialog(settings, this);
+    dialog.SetHashFile(path);
+    if (CompareMode()) LeaveCompareMode();
+    if (Ui().ExecDialog(dialog) != QDialog::Accepted) return;
+    StartCompare(dialog.hashFile, dialog.targets);
+}
+
+void CListModeFrame::ProcessPendingInputs() {
+    if (controller.compareRequest) {
+        // The basic window's compare: the list it named, and every target it was given.
+        controller.compareRequest = false;
+        const QString hashList = FromUtf8(controller.compareHashListPath);
+        QStringList targets;
+        for (const std::string& path : settings.inputPaths) targets << FromUtf8(path);
+        controller.compareHashListPath.clear();
+        settings.inputPaths.clear();
+        settings.outputPath.clear();
+        StartCompare(hashList, JoinInputPaths(targets));
+        return;
+    }
+    if (settings.inputPaths.size() == 1) {
+        const QString path = FromUtf8(settings.inputPaths.front());
+        if (OfferAsHashList(this, settings, path)) {
+            settings.inputPaths.clear();
+            settings.askAsHashList = true;
+            OfferCompareDialog(path);
+            return;
+        }
+    }
+    if (!settings.inputPaths.empty()) StartEnumeration();
+}
+
+}  // namespace velquist

@@ -1,0 +1,653 @@
+#include "ui/list/list_mode_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+
+#include "engine/app_messages.h"
+#include "engine/hash_engine.h"
+#include "ui/common/app_icon.h"
+#include "ui/common/ui_services.h"
+#include "ui/common/ui_text.h"
+#include "ui/common/window_placement.h"
+#include "ui/controller/main_ctrl_wnd.h"
+#include "ui/list/error_pane.h"
+#include "ui/list/file_list_ctrl.h"
+#include "ui/list/progress_status_bar.h"
+
+namespace velquist {
+
+namespace {
+
+constexpr int kProgressPeriodMs = 100;
+constexpr int kProgressRange = 65536;
+// A size the window opens with before it has ever been closed.
+constexpr int kFirstWidth = 900;
+constexpr int kFirstHeight = 560;
+
+const char* const kAlgorithmItems[kAlgorithmCount] = {
+    "CRC16(&1)",      "CRC32(&2)",      "MD5(&3)",        "SHA-1(&4)",
+    "SHA-256(&5)",    "SHA-384(&6)",    "SHA-512(&7)",    "RIPEMD-128(&8)",
+    "RIPEMD-160(&9)", "RIPEMD-256(&A)", "RIPEMD-320(&B)",
+};
+
+// The below- and above-normal items of the three priority groups.
+constexpr int kIntermediatePriorityItems[] = {3502, 3504, 3507, 3509, 3512, 3514};
+
+QAction* FindCommand(const QWidget* root, int id) {
+    if (root == nullptr) return nullptr;
+    for (QAction* action : root->findChildren<QAction*>()) {
+        bool isCommand = false;
+        if (action->data().toInt(&isCommand) == id && isCommand) return action;
+    }
+    return nullptr;
+}
+
+void AddAlgorithmItems(QMenu* menu, int firstId) {
+    for (int i = 0; i < kAlgorithmCount; ++i) {
+        AddCommand(menu, firstId + i, QString::fromUtf8(kAlgorithmItems[i]));
+    }
+}
+
+}  // namespace
+
+CListModeFrame::CListModeFrame(CMainCtrlWnd& owner)
+    : QMainWindow(nullptr),
+      controller(owner),
+      settings(owner.Settings()),
+      engine(owner.Engine()),
+      target(this) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    progressTimer.setInterval(kProgressPeriodMs);
+    connect(&progressTimer, &QTimer::timeout, this, &CListModeFrame::OnProgressTick);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (closing || isMinimized()) return;
+                engine.ApplyPriority(state == Qt::ApplicationActive ? 0 : 1);
+            });
+}
+
+CListModeFrame::~CListModeFrame() {
+    // Destroyed without closing (the program ends under it): no thread may go on reporting to
+    // a window that is gone.
+    if (!closing) {
+        engine.StopAll();
+        engine.SetMessageTarget(nullptr);
+    }
+}
+
+void CListModeFrame::Create() {
+    // /RUN belongs to the basic window the program may open with, never to a later one.
+    settings.run = false;
+    engine.PrepareWorkList();
+    engine.SetMessageTarget(&target);
+
+    fileList = new CFileListCtrl(engine, settings, this);
+    setCentralWidget(fileList);
+    connect(fileList, &CFileListCtrl::CommandRequested, this, &CListModeFrame::OnCommand);
+    connect(fileList, &CFileListCtrl::ContextMenuRequested, this, [this](const QPoint& where) {
+        PrepareContextMenu();
+        contextMenu->popup(where);
+    });
+
+    statusBar = new CProgressStatusBar(this);
+    setStatusBar(statusBar);
+    statusBar->SetPaneText(0, QStringLiteral("0 파일   "));
+    statusBar->SetPaneText(1, QStringLiteral("0 바이트"));
+    statusBar->Progress()->SetRange(0, kProgressRange);
+    statusBar->Progress()->SetShowText(true);
+    RefreshProgress();
+
+    setWindowTitle(WindowTitle());
+    setWindowIcon(AppIcon());
+    BuildMenus();
+    BuildContextMenu();
+    BuildAccelerators();
+    if (!settings.intermediatePriorityClasses) {
+        for (int id : kIntermediatePriorityItems) {
+            if (QAction* action = Action(id)) action->setVisible(false);
+        }
+    }
+    // Inputs from the command line or from the basic window, and a compare it handed over.
+    if (!settings.inputPaths.empty() || controller.compareRequest) {
+        PostMessageTo(this, WM_APP_PROCESS_INPUTS);
+    }
+    resize(kFirstWidth, kFirstHeight);
+    ApplyWindowPlacement(this, settings, true);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    SetRunState(RunState::Idle);
+    engine.ApplyPriority(0);
+    fileList->InitialUpdate();
+    if (settings.Maximized != 0) {
+        showMaximized();
+    } else {
+        show();
+    }
+    if (settings.AlwaysOnTop != 0) ApplyStayOnTop(this, true);
+    fileList->setFocus();
+}
+
+void CListModeFrame::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("파일(&F)"));
+    AddCommand(file, kCmdChooseInputFiles, QStringLiteral("파일읽기(&I)..."));
+    AddCommand(file, kCmdChooseOutputFile, QStringLiteral("해쉬리스트 출력(&O)..."));
+    file->addSeparator();
+    AddCommand(file, kCmdCompare, QStringLiteral("비교(&P)..."));
+    AddCommand(file, kCmdConvert, QStringLiteral("해쉬리스트 변환(&H)..."));
+    file->addSeparator();
+    AddCommand(file, kCmdRun, QStringLiteral("실행(&R)"));
+    AddCommand(file, kCmdPause, QStringLiteral("일시정지(&S)"));
+    AddCommand(file, kCmdCancelAll, QStringLiteral("취소(&C)"));
+    file->addSeparator();
+    AddCommand(file, kCmdSwitchMode, QStringLiteral("기본모드로 변경(&B)"));
+    file->addSeparator();
+    AddCommand(file, kCmdExit, QStringLiteral("종료(&X)"));
+
+    QMenu* hash = bar->addMenu(QStringLiteral("해쉬(&H)"));
+    AddCommand(hash, kCmdHashXor, QStringLiteral("배타선택(&R)"), true);
+    hash->addSeparator();
+    AddAlgorithmCommands(hash);
+
+    QMenu* view = bar->addMenu(QStringLiteral("표시(&V)"));
+    AddCommand(view, kCmdRelativePaths, QStringLiteral("폴더를 상대경로로표시(&F)"), true);
+    AddCommand(view, kCmdSmallLetter, QStringLiteral("해쉬를 소문자로표시(&S)"), true);
+    AddCommand(view, kCmdGridLines, QStringLiteral("구분선 표시(&G)"), true);
+    view->addSeparator();
+    AddCommand(view, kCmdFont, QStringLiteral("폰트설정(&O)..."));
+
+    QMenu* options = bar->addMenu(QStringLiteral("옵션(&T)"));
+    AddCommand(options, kCmdAlwaysOnTop, QStringLiteral("항상 맨위에(&T)"), true);
+    AddCommand(options, kCmdQuery1, QStringLiteral("해쉬리스트 읽기확인창 표시(&Q)"), true);
+    AddCommand(options, kCmdSubfolder, QStringLiteral("하위폴더 포함(&F)"), true);
+    AddCommand(options, kCmdNoBuffering, QStringLiteral("디스크에 직접접속(&N)"), true);
+    AddCommand(options, kCmdAutoStart, QStringLiteral("파일등록시 자동시작(&A)"), true);
+    options->addSeparator();
+    AddPriorityMenu(options);
+
+    QMenu* help = bar->addMenu(QStringLiteral("도움말(&E)"));
+    AddCommand(help, kCmdReadme, QStringLiteral("Readme.txt 읽기(&R)"));
+    QAction* web = AddCommand(help, kCmdWebSite, QStringLiteral("Velquist의 웹사이트 표시(&W)"));
+    web->setVisible(!WebSiteAddress().isEmpty());
+    AddCommand(help, kCmdSpeed, QStringLiteral("해쉬 계산속도 측정(&S)..."));
+    help->addSeparator();
+    AddCommand(help, kCmdAbout, QStringLiteral("버젼정보(&A)..."));
+
+    connect(bar, &QMenuBar::triggered, this,
+            [this](QAction* action) { OnCommand(action->data().toInt()); });
+    for (QMenu* menu : bar->findChildren<QMenu*>()) {
+        connect(menu, &QMenu::aboutToShow, this, &CListModeFrame::UpdateMenus);
+    }
+}
+
+void CListModeFrame::BuildContextMenu() {
+    contextMenu = new QMenu(this);
+    QMenu* menu = contextMenu;
+    AddCommand(menu, kCmdRun, QStringLiteral("모두 실행시작(&A)"));
+    AddCommand(menu, kCmdRerunAll, QStringLiteral("모두 재실행(&R)"));
+    AddCommand(menu, kCmdPause, QStringLiteral("일시정지(&S)"));
+    menu->addSeparator();
+    AddCommand(menu, kCmdRunSelected, QStringLiteral("선택아이템 실행(&G)"));
+    AddCommand(menu, kCmdRerunSelected, QStringLiteral("선택아이템 재실행(&H)"));
+    AddCommand(menu, kCmdCancelSelected, QStringLiteral("선택아이템 취소(&X)"));
+    AddCommand(menu, kCmdCancelAll, QStringLiteral("모두 취소(&C)"));
+    menu->addSeparator();
+    AddCommand(menu, kCmdRemoveSelected, QStringLiteral("선택아이템 지우기(&I)\tDel"));
+    AddCommand(menu, kCmdRemoveAll, QStringLiteral("모두 지우기(&D)"));
+    menu->addSeparator();
+    AddCommand(menu, kCmdOutputSelected, QStringLiteral("이파일의 해쉬 출력(&T)..."));
+    QMenu* copyList = menu->addMenu(QStringLiteral("이파일의 해쉬 복사(&B)"));
+    AddAlgorithmItems(copyList->addMenu(QStringLiteral("WinCRC(&1)")), kCmdCopyWinCrcFirst);
+    AddAlgorithmItems(copyList->addMenu(QStringLiteral("Folder Comparing Tool by CRC(&2)")),
+                      kCmdCopyLftFirst);
+    AddAlgorithmItems(copyList->addMenu(QStringLiteral("형식1(&3)")), kCmdCopyLstFirst);
+    AddCommand(copyList->addMenu(QStringLiteral("형식2(&4)")), kCmdCopyAlstAll,
+               QStringLiteral("모든 해쉬(&1)"));
+    AddAlgorithmItems(menu->addMenu(QStringLiteral("해쉬를 복사(&H)")), kCmdCopyDigestFirst);
+    menu->addSeparator();
+    QMenu* files = menu->addMenu(QStringLiteral("파일기능(&F)"));
+    AddCommand(files, kCmdCopyFiles, QStringLiteral("복사(&C)\tCtrl+C"));
+    AddCommand(files, kCmdCutFiles, QStringLiteral("잘라내기(&T)\tCtrl+X"));
+    AddCommand(files, kCmdPaste, QStringLiteral("붙여넣기(&P)\tCtrl+V"));
+    AddCommand(files, kCmdTrash, QStringLiteral("휴지통으로 이동(&D)"));
+    connect(menu, &QMenu::triggered, this,
+            [this](QAction* action) { OnCommand(action->data().toInt()); });
+}
+
+void CListModeFrame::BuildAccelerators() {
+    const std::pair<int, QKeySequence> keys[] = {
+        {kCmdAccelCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {kCmdAccelSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {kCmdAccelCut, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {kCmdAccelPaste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+    };
+    for (const auto& [id, sequence] : keys) {
+        auto* action = new QAction(this);
+        action->setData(id);
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, id = id] { OnCommand(id); });
+        addAction(action);
+    }
+}
+
+QMenuBar* CListModeFrame::Menus() const {
+    return menuBar();
+}
+
+QAction* CListModeFrame::Action(int id) const {
+    return FindCommand(menuBar(), id);
+}
+
+QAction* CListModeFrame::ContextAction(int id) const {
+    return FindCommand(contextMenu, id);
+}
+
+bool CListModeFrame::CompareMode() const {
+    return fileList != nullptr && fileList->CompareView();
+}
+
+CommandState CListModeFrame::CommandStateOf(int id) const {
+    const bool selected = fileList != nullptr && fileList->GetFirstSelected() >= 0;
+    if (id >= kCmdAlgorithmFirst && id < kCmdAlgorithmFirst + kAlgorithmCount) {
+        return {true, (settings.AlgorithmMaskFromSettings() & (1 << (id - kCmdAlgorithmFirst))) != 0};
+    }
+    if (id >= kPriorityCommandFirst && id <= kPriorityCommandLast) {
+        return settings.PriorityCommandState(id);
+    }
+    if (id >= kCmdCopyDigestFirst && id < kCmdCopyDigestFirst + kAlgorithmCount) {
+        return {selected, false};
+    }
+    switch (id) {
+        case kCmdRun:
+        case kCmdRerunAll:
+            return {!jobActive, false};
+        case kCmdPause:
+        case kCmdCancelAll:
+            return {jobActive, false};
+        case kCmdRunSelected:
+        case kCmdRerunSelected:
+        case kCmdCancelSelected:
+        case kCmdRemoveSelected:
+            return {selected, false};
+        // Handing files to and from the desktop comes with the drops.
+        case kCmdCopyFiles:
+        case kCmdCutFiles:
+        case kCmdPaste:
+        case kCmdTrash:
+            return {false, false};
+        case kCmdHashXor:
+            return {true, settings.HashXor != 0};
+        case kCmdAlwaysOnTop:
+            return {Ui().CanStayOnTop(), settings.AlwaysOnTop != 0};
+        case kCmdRelativePaths:
+            return {true, settings.DisplayFullPath == 0};
+        case kCmdSmallLetter:
+            return {true, settings.DisplaySmallLetter != 0};
+        case kCmdQuery1:
+            return {true, settings.DisplayQuery1 != 0};
+        case kCmdGridLines:
+            return {true, settings.LV_GridLines != 0};
+        case kCmdSubfolder:
+            return {true, settings.Subfolder != 0};
+        case kCmdNoBuffering:
+            return {true, settings.FileAccessNoBuffering != 0};
+        case kCmdAutoStart:
+            return {true, settings.CalcHashAutoStart != 0};
+        default:
+            return {true, false};
+    }
+}
+
+void CListModeFrame::UpdateMenus() {
+    const auto state = [this](int id) { return CommandStateOf(id); };
+    UpdateCommands(menuBar(), state);
+    UpdateCommands(contextMenu, state);
+    const QString pauseText = jobActive && runState != RunState::Running
+                                  ? QStringLiteral("継続(&S)")
+                                  : QStringLiteral("일시정지(&S)");
+    for (QAction* action : {Action(kCmdPause), ContextAction(kCmdPause)}) {
+        if (action != nullptr) action->setText(pauseText);
+    }
+    const bool paneShown = errorPane != nullptr && !errorPane->isHidden();
+    Action(kCmdCompare)->setText(paneShown ? QStringLiteral("比較モードを解除(&P)")
+                                           : QStringLiteral("비교(&P)..."));
+}
+
+void CListModeFrame::PrepareContextMenu() {
+    const AlgorithmMask mask = settings.AlgorithmMaskFromSettings();
+    for (int k = 0; k < kAlgorithmCount; ++k) {
+        const bool shown = (mask & (1 << k)) != 0;
+        for (int first : {kCmdCopyDigestFirst, kCmdCopyWinCrcFirst, kCmdCopyLftFirst,
+                          kCmdCopyLstFirst}) {
+            if (QAction* action = ContextAction(first + k)) action->setVisible(shown);
+        }
+    }
+    UpdateMenus();
+}
+
+void CListModeFrame::OnCommand(int id) {
+    if (closing) return;
+    if (id >= kCmdAlgorithmFirst && id < kCmdAlgorithmFirst + kAlgorithmCount) {
+        ChooseAlgorithm(id - kCmdAlgorithmFirst);
+        return;
+    }
+    if (id >= kPriorityCommandFirst && id <= kPriorityCommandLast) {
+        settings.SetPriorityFromCommand(id);
+        engine.ApplyPriority(0);
+        return;
+    }
+    if (id >= kCmdCopyDigestFirst && id < kCmdCopyDigestFirst + kAlgorithmCount) {
+        CopyDigest(id - kCmdCopyDigestFirst);
+        return;
+    }
+    const std::pair<int, ListFormat> copyMenus[] = {
+        {kCmdCopyWinCrcFirst, kListWinCrc},
+        {kCmdCopyLftFirst, kListFctByCrc},
+        {kCmdCopyLstFirst, kListFormat1},
+    };
+    for (const auto& [first, format] : copyMenus) {
+        if (id >= first && id < first + kAlgorithmCount) {
+            CopyHashList(format, AlgorithmId(1 << (id - first)));
+            return;
+        }
+    }
+    switch (id) {
+        case kCmdChooseInputFiles:
+            ReadFiles();
+            break;
+        case kCmdChooseOutputFile:
+            Output(false);
+            break;
+        case kCmdOutputSelected:
+            Output(true);
+            break;
+        case kCmdCompare:
+            Compare();
+            break;
+        case kCmdConvert:
+            RunConversion(this, settings, engine);
+            break;
+        case kCmdRun:
+            RunAll();
+            break;
+        case kCmdRerunAll:
+            RerunAll();
+            break;
+        case kCmdPause:
+            PauseOrResume();
+            break;
+        case kCmdCancelAll:
+            CancelAll();
+            break;
+        case kCmdRunSelected:
+            RunSelected(false);
+            break;
+        case kCmdRerunSelected:
+            RunSelected(true);
+            break;
+        case kCmdCancelSelected:
+            CancelSelected();
+            break;
+        case kCmdRemoveSelected:
+            RemoveSelected();
+            break;
+        case kCmdRemoveAll:
+            RemoveAll();
+            break;
+        case kCmdCopyAlstAll:
+            CopyHashList(kListFormat2, AlgorithmId(0));
+            break;
+        case kCmdAccelSelectAll:
+            fileList->SelectAll();
+            break;
+        case kCmdSwitchMode:
+            Close(true);
+            break;
+        case kCmdExit:
+            Close(false);
+            break;
+        case kCmdHashXor:
+            settings.HashXor = settings.HashXor != 0 ? 0 : 1;
+            break;
+        case kCmdAlwaysOnTop:
+            ToggleAlwaysOnTop();
+            break;
+        case kCmdRelativePaths:
+            ToggleRelativePaths();
+            break;
+        case kCmdSmallLetter:
+            ToggleSmallLetter();
+            break;
+        case kCmdQuery1:
+            settings.DisplayQuery1 = settings.DisplayQuery1 != 0 ? 0 : 1;
+            break;
+        case kCmdGridLines:
+            ToggleGridLines();
+            break;
+        case kCmdFont:
+            ChooseFont();
+            break;
+        case kCmdSubfolder:
+            settings.Subfolder = settings.Subfolder != 0 ? 0 : 1;
+            break;
+        case kCmdNoBuffering:
+            settings.FileAccessNoBuffering = settings.FileAccessNoBuffering != 0 ? 0 : 1;
+            break;
+        case kCmdAutoStart:
+            settings.CalcHashAutoStart = settings.CalcHashAutoStart != 0 ? 0 : 1;
+            break;
+        case kCmdReadme:
+            OpenReadme(this);
+            break;
+        case kCmdWebSite:
+            OpenWebSite(this);
+            break;
+        case kCmdAbout:
+            ShowAboutBox(this);
+            break;
+        case kCmdSpeed:
+            RunSpeedDialog(this, engine);
+            break;
+        default:
+            // The file transfers (copy, cut, paste, recycle bin) come with the drops.
+            break;
+    }
+}
+
+void CListModeFrame::SetRunState(RunState state) {
+    fileList->SetRunState(state);
+    fileList->RefreshItemCount();
+    RefreshProgress();
+    RefreshStatusTexts();
+    runState = state;
+}
+
+void CListModeFrame::SetProgressTimer(bool on) {
+    if (!on || inFlight.empty()) {
+        progressTimer.stop();
+    } else if (!progressTimer.isActive()) {
+        progressTimer.start();
+    }
+}
+
+void CListModeFrame::RefreshStatusTexts() {
+    statusBar->SetPaneText(0, QLatin1Char(' ') + Grouped(uint64_t(engine.CurrentCount())) +
+                                  QStringLiteral(" 파일   "));
+    statusBar->SetPaneText(1, QLatin1Char(' ') + Grouped(engine.CurrentTotal()) +
+                                  QStringLiteral(" 바이트"));
+    if (CompareMode()) {
+        const VerificationCounts counts = engine.GetVerificationCounts();
+        statusBar->SetPaneText(3, QStringLiteral(" ○:%1  △:%2  ×:%3  －:%4")
+                                      .arg(counts.match)
+                                      .arg(counts.uncertain)
+                                      .arg(counts.differ)
+                                      .arg(counts.missingOrNotListed));
+    } else {
+        statusBar->SetPaneText(3, QString());
+    }
+}
+
+void CListModeFrame::RefreshProgress() {
+    const IndexedEntryList& list = engine.WorkList();
+    const uint32_t value = runState != RunState::Idle ? list.RunProgress() : list.OverallProgress();
+    CTextProgressCtrl* bar = statusBar->Progress();
+    bar->SetPos(int(value));
+    bar->SetText(QStringLiteral("%1%").arg((value * 100u) >> 16));
+}
+
+bool CListModeFrame::event(QEvent* event) {
+    if (event->type() == PostedMessageEvent::EventType()) {
+        OnMessage(*static_cast<PostedMessageEvent*>(event));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CListModeFrame::OnMessage(const PostedMessageEvent& message) {
+    if (closing) return;
+    if (discardingMessages > 0) {
+        if (message.message == WM_APP_ENUM_DONE && pendingEnumDone > 0) --pendingEnumDone;
+        if (message.message == WM_APP_HASH_DONE && pendingHashDone > 0) --pendingHashDone;
+        if (message.message == WM_APP_SORT_DONE) engine.JoinSort();
+        if (message.message == WM_APP_PROCESS_INPUTS) PostMessageTo(this, message.message);
+        return;
+    }
+    switch (message.message) {
+        case WM_APP_ENUM_DONE:
+            OnEnumDone();
+            break;
+        case WM_APP_HASH_DONE:
+            OnHashDone();
+            break;
+        case WM_APP_SORT_DONE:
+            engine.JoinSort();
+            fileList->RepaintAll();
+            break;
+        case WM_APP_ENTRY_STARTED:
+            OnEntryStarted(reinterpret_cast<const FileEntry*>(message.wParam));
+            break;
+        case WM_APP_ENTRY_DONE:
+            OnEntryDone(reinterpret_cast<const FileEntry*>(message.wParam));
+            break;
+        case WM_APP_PROCESS_INPUTS:
+            ProcessPendingInputs();
+            break;
+        default:
+            break;
+    }
+}
+
+void CListModeFrame::OnEnumDone() {
+    // An enumeration stopped and replaced by a newer one still reports its end; joining then
+    // would wait for the newer one.
+    if (pendingEnumDone > 0 && --pendingEnumDone > 0) return;
+    engine.JoinEnumeration();
+    settings.inputPaths.clear();
+    RefreshStatusTexts();
+    RefreshProgress();
+    enumerating = false;
+    fileList->RefreshItemCount();
+    if (settings.CalcHashAutoStart != 0 && runState == RunState::Idle && !jobActive) StartJob();
+}
+
+void CListModeFrame::OnHashDone() {
+    // The end of a run that was stopped and followed by a new one: the new run is still going.
+    if (pendingHashDone > 0 && --pendingHashDone > 0) return;
+    engine.JoinHashing();
+    if (CompareMode()) {
+        engine.FindMissing();
+        if (errorPane != nullptr) errorPane->RefreshErrorRows();
+    }
+    inFlight.clear();
+    progressTimer.stop();
+    jobActive = false;
+    SetRunState(RunState::Idle);
+}
+
+void CListModeFrame::OnEntryStarted(const FileEntry* entry) {
+    if (entry == nullptr) return;
+    if (std::find(inFlight.begin(), inFlight.end(), entry) == inFlight.end()) {
+        inFlight.push_back(entry);
+    }
+    fileList->RedrawEntryRow(entry);
+    SetProgressTimer(runState == RunState::Running);
+}
+
+void CListModeFrame::OnEntryDone(const FileEntry* entry) {
+    const auto found = std::find(inFlight.begin(), inFlight.end(), entry);
+    if (CompareMode() && errorPane != nullptr) errorPane->RefreshErrorRows();
+    if (found != inFlight.end()) {
+        inFlight.erase(found);
+        fileList->RedrawEntryRow(entry);
+    } else {
+        // Removed since it started: only its pointer is left, so the rows on screen repaint.
+        fileList->viewport()->update();
+    }
+    SetProgressTimer(runState == RunState::Running);
+    RefreshStatusTexts();
+    RefreshProgress();
+}
+
+void CListModeFrame::OnProgressTick() {
+    for (const FileEntry* entry : inFlight) fileList->InvalidateProgressCell(entry);
+    RefreshProgress();
+}
+
+void CListModeFrame::closeEvent(QCloseEvent* event) {
+    event->ignore();  // Close decides, and destroys the window itself
+    Close(false);
+}
+
+void CListModeFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || closing) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (isMinimized()) {
+        engine.ApplyPriority(2);
+    } else if (change->oldState().testFlag(Qt::WindowMinimized)) {
+        engine.ApplyPriority(isActiveWindow() ? 0 : 1);
+    }
+}
+
+void CListModeFrame::focusInEvent(QFocusEvent* event) {
+    QMainWindow::focusInEvent(event);
+    if (fileList != nullptr) fileList->setFocus();
+}
+
+void CListModeFrame::Close(bool toBasicMode) {
+    if (runState != RunState::Idle) {
+        Refuse();
+        return;
+    }
+    // An enumeration or a sort may still be filling or ordering the list that goes now.
+    engine.StopAll();
+    fileList->SaveColumnWidths();
+    CaptureWindowPlacement(this, settings, true);
+    if (CompareMode()) {
+        engine.LeaveCompare();
+        if (errorPane != nullptr) errorPane->SaveErrorColumnWidths();
+    }
+    closing = true;
+    progressTimer.stop();
+    inFlight.clear();
+    engine.SetMessageTarget(nullptr);
+    engine.ReleaseWorkList();
+    if (toBasicMode) {
+        controller.PostSwitchMode(false);
+    } else {
+        controller.PostQuit();
+    }
+    hide();
+    deleteLater();
+}
+
+bool CListModeFrame::Refuse() {
+    Ui().Beep();
+    return false;
+}
+
+}  // namespace velquist
