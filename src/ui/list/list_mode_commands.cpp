@@ -48,6 +48,7 @@ void CListModeFrame::StartEnumeration(bool forCheck) {
     enumerating = true;
     if (engine.StartEnumeration(false, forCheck) == 0) {
         ++pendingEnumDone;
+        enumerationTimer.start();
     } else {
         enumerating = false;
         settings.inputPaths.clear();

@@ -35,6 +35,7 @@ void CListModeFrame::StartCompare(const QString& hashListPath, const QString& ta
         if (jobActive || enumerating) {
             jobActive = false;
             enumerating = false;
+            enumerationTimer.stop();
             SetRunState(RunState::Idle);
         }
         progressTimer.stop();

@@ -63,6 +63,11 @@ CListModeFrame::CListModeFrame(CMainCtrlWnd& owner)
     setAttribute(Qt::WA_DeleteOnClose, false);
     progressTimer.setInterval(kProgressPeriodMs);
     connect(&progressTimer, &QTimer::timeout, this, &CListModeFrame::OnProgressTick);
+    enumerationTimer.setInterval(kProgressPeriodMs);
+    connect(&enumerationTimer, &QTimer::timeout, this, [this] {
+        fileList->RefreshItemCount();
+        RefreshStatusTexts();
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (closing || isMinimized()) return;
@@ -546,6 +551,7 @@ void CListModeFrame::OnEnumDone() {
     // would wait for the newer one.
     if (pendingEnumDone > 0 && --pendingEnumDone > 0) return;
     engine.JoinEnumeration();
+    enumerationTimer.stop();
     settings.inputPaths.clear();
     RefreshStatusTexts();
     RefreshProgress();
@@ -633,6 +639,7 @@ void CListModeFrame::Close(bool toBasicMode) {
     }
     closing = true;
     progressTimer.stop();
+    enumerationTimer.stop();
     inFlight.clear();
     engine.SetMessageTarget(nullptr);
     engine.ReleaseWorkList();

@@ -62,6 +62,7 @@ public:
     bool Enumerating() const { return enumerating; }
     bool CompareMode() const;
     bool ProgressTimerActive() const { return progressTimer.isActive(); }
+    bool EnumerationTimerActive() const { return enumerationTimer.isActive(); }
     const std::vector<const FileEntry*>& InFlight() const { return inFlight; }
     CFileListCtrl* FileList() const { return fileList; }
     CProgressStatusBar* StatusBar() const { return statusBar; }
@@ -142,6 +143,8 @@ private:
     // The files being hashed now, from their start to their end message.
     std::vector<const FileEntry*> inFlight;
     QTimer progressTimer;
+    // While files are registered: the new rows and the counts follow at this pace.
+    QTimer enumerationTimer;
     QString comparedListPath;
 };
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +28,11 @@
 #include "ui/dialogs/compare_dlg.h"
 #include "ui/dialogs/convert_dlg.h"
 #include "ui/dialogs/hash_speed_dlg.h"
+#include "ui/dialogs/input_dlg.h"
+#include "ui/dialogs/output_dlg.h"
+#include "ui/list/error_pane.h"
+#include "ui/list/file_list_ctrl.h"
+#include "ui/list/list_mode_frame.h"
 #include "ui/support/fake_ui_services.h"
 
 using namespace velquist;
@@ -57,6 +63,102 @@ void SaveMenu(QMenuBar* bar, int index, const QString& name) {
     menu->hide();
 }
 
+// Lets posted messages and mode switches run.
+void Settle(int milliseconds = 50) {
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(milliseconds);
+}
+
+CListModeFrame* WaitForIdleList(CMainCtrlWnd& controller) {
+    auto* frame = qobject_cast<CListModeFrame*>(controller.ModeWindow());
+    for (int i = 0; i < 3000 && frame != nullptr && (frame->Enumerating() || frame->JobActive());
+         ++i) {
+        QTest::qWait(10);
+    }
+    return frame;
+}
+
+void ListWindowPictures(CMainCtrlWnd& controller, const QString& photos, const QString& big) {
+    AppSettings& s = controller.Settings();
+    auto* services = static_cast<FakeUiServices*>(&Ui());
+    s.CalcHashAutoStart = 1;
+    s.CalcCRC32 = 1;
+    s.inputPaths = {photos.toStdString()};
+    static_cast<CBasicModeDlg*>(controller.ModeWindow())->OnCommand(kCmdSwitchMode);
+    Settle();
+    CListModeFrame* frame = WaitForIdleList(controller);
+    if (frame == nullptr) {
+        std::fprintf(stderr, "the list window did not open\n");
+        return;
+    }
+    frame->resize(1100, 560);
+    Settle();
+    Save(frame, QStringLiteral("list_idle"));
+    for (int i = 0; i < frame->Menus()->actions().size(); ++i) {
+        SaveMenu(frame->Menus(), i, QStringLiteral("list_menu_%1").arg(i + 1));
+    }
+    frame->FileList()->selectRow(1);
+    frame->PrepareContextMenu();
+    frame->ContextMenu()->popup(frame->mapToGlobal(QPoint(200, 150)));
+    (void)QTest::qWaitForWindowExposed(frame->ContextMenu());
+    Save(frame->ContextMenu(), QStringLiteral("list_context_menu"));
+    frame->ContextMenu()->hide();
+
+    // The list the comparison reads, written by the window itself; then the tree changes.
+    const QString list = photos + QStringLiteral("../アルバム.alst");
+    services->dialogHandlers.push_back([&](QDialog& dialog) {
+        auto& output = static_cast<COutputDlg&>(dialog);
+        output.PathBox()->setEditText(photos + QStringLiteral("../アルバム.txt"));
+        for (int i = 0; i < kFormatCount; ++i) output.FormatBox(i)->setChecked(i == 3);
+        Show(&output);
+        Save(&output, QStringLiteral("output_dialog"));
+        output.accept();
+        return output.result();
+    });
+    frame->OnCommand(kCmdChooseOutputFile);
+    QFile::remove(photos + QStringLiteral("바다.png"));
+    QFile::remove(photos + QStringLiteral("家族写真.jpg"));
+    QFile changed(photos + QStringLiteral("notes.txt"));
+    if (changed.open(QIODevice::WriteOnly)) changed.write("changed");
+    changed.close();
+    QFile added(photos + QStringLiteral("새 파일.txt"));
+    if (added.open(QIODevice::WriteOnly)) added.write("new");
+    added.close();
+
+    frame->StartCompare(list, photos);
+    WaitForIdleList(controller);
+    Settle(200);
+    Save(frame, QStringLiteral("list_compare_docked"));
+    frame->ErrorPane()->setFloating(true);
+    frame->ErrorPane()->resize(760, 220);
+    frame->ErrorPane()->move(frame->geometry().bottomLeft() + QPoint(40, -160));
+    Settle(200);
+    Save(frame, QStringLiteral("list_compare_floating"));
+    Save(frame->ErrorPane(), QStringLiteral("list_compare_floating_pane"));
+    frame->ErrorPane()->setFloating(false);
+    frame->LeaveCompareMode();
+
+    // A run on a large file, once going and once paused.
+    services->dialogHandlers.push_back([&](QDialog& dialog) {
+        auto& input = static_cast<CInputDlg&>(dialog);
+        input.PathBox()->setEditText(big);
+        Show(&input);
+        Save(&input, QStringLiteral("input_dialog"));
+        input.accept();
+        return input.result();
+    });
+    frame->OnCommand(kCmdChooseInputFiles);
+    for (int i = 0; i < 500 && frame->InFlight().empty(); ++i) QTest::qWait(10);
+    QTest::qWait(1500);
+    frame->FileList()->scrollToBottom();
+    Save(frame, QStringLiteral("list_running"));
+    frame->OnCommand(kCmdPause);
+    Save(frame, QStringLiteral("list_paused"));
+    frame->OnCommand(kCmdCancelAll);
+    WaitForIdleList(controller);
+    frame->OnCommand(kCmdExit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,7 +180,24 @@ int main(int argc, char** argv) {
     if (big.open(QIODevice::WriteOnly)) big.resize(qint64(8) << 30);
     big.close();
 
+    // A small tree for the list window, compared against a list written before it changed.
+    const QString photos = tree + QStringLiteral("/アルバム 앨범/");
+    const QStringList photoNames = {
+        QStringLiteral("夏休み_01.jpg"), QStringLiteral("夏休み_02.jpg"), QStringLiteral("바다.png"),
+        QStringLiteral("家族写真.jpg"),  QStringLiteral("notes.txt"),     QStringLiteral("動画/旅行.mp4"),
+        QStringLiteral("동영상/생일.mov"),
+    };
+    for (int i = 0; i < photoNames.size(); ++i) {
+        const QString path = photos + photoNames[i];
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(QByteArray((i + 1) * 37813, char('a' + i)));
+    }
+
     auto settings = std::make_unique<AppSettings>();
+    // The program opens in basic mode here; the list window comes after it.
+    settings->ListMode = 0;
+    settings->modeOverride = true;
     auto engine = std::make_unique<HashEngine>();
     engine->SetOwner(*settings);
     CMainCtrlWnd controller(std::move(settings), std::move(engine));
@@ -152,7 +271,7 @@ int main(int argc, char** argv) {
         Show(&box);
         Save(&box, QString::fromLatin1(name));
     }
-    basic->OnCommand(kCmdExit);
+    ListWindowPictures(controller, photos, big.fileName());
     QCoreApplication::processEvents();
     return 0;
 }
