@@ -922,7 +922,7 @@ void BasicModeTest::compareHandsOverToListMode() {
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<CListModeFrame*>(controller.ModeWindow()) != nullptr,
                              kLongWait);
     QVERIFY(!controller.QuitRequested());
-    QVERIFY(!controller.compareRequest);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.compareRequest, kLongWait);
 }
 
 void BasicModeTest::settingsSavedOnceAtExit_data() {
@@ -1019,7 +1019,8 @@ void BasicModeTest::commandLineModeAndRun() {
     QVERIFY(ReadFile(scratch.filePath(QStringLiteral("data.md5")))
                 .contains("900150983CD24FB0D6963F7D28E17F72"));
 
-    // /RUN was for that window only: the one a compare hands the targets to waits.
+    // /RUN was for that window only: the list window a compare hands the targets to does not
+    // take it for itself.
     CBasicModeDlg* first = session.Window();
     session.Fake().dialogHandlers.push_back([&](QDialog& dialog) {
         auto& compare = static_cast<CCompareDlg&>(dialog);
@@ -1029,10 +1030,11 @@ void BasicModeTest::commandLineModeAndRun() {
         return compare.result();
     });
     first->OnCommand(kCmdCompare);
-    QTRY_VERIFY_WITH_TIMEOUT(session.Window() != nullptr && session.Window() != first, kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qobject_cast<CListModeFrame*>(session.controller->ModeWindow()) != nullptr, kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.controller->compareRequest, kLongWait);
     Settle();
-    QCOMPARE(session.Window()->State(), CBasicModeDlg::Idle);
-    QCOMPARE(session.Window()->InputBox()->currentText(), file);
+    QVERIFY(!session.Settings().run);
     QCOMPARE(session.Fake().beeps, 0);
     QCOMPARE(session.Fake().boxes.size(), size_t(1));
 }

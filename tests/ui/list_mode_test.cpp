@@ -28,6 +28,7 @@
 #include "ui/common/commands.h"
 #include "ui/controller/main_ctrl_wnd.h"
 #include "ui/dialogs/compare_dlg.h"
+#include "ui/dialogs/input_dlg.h"
 #include "ui/dialogs/output_dlg.h"
 #include "ui/list/error_pane.h"
 #include "ui/list/file_list_ctrl.h"
@@ -292,11 +293,24 @@ void ListModeTest::runAllHashesAndCountsTheList() {
     WriteFile(input + QStringLiteral("a.txt"), "abc");
     WriteFile(input + QStringLiteral("b.bin"), Pattern(70000));
     WriteFile(input + QStringLiteral("sub/c.dat"), Pattern(1234567));
-    Session session({input});
+    Session session;
     CListModeFrame* frame = session.Frame();
     QVERIFY(frame != nullptr);
+    QCOMPARE(frame->StatusBar()->PaneText(0), QStringLiteral("0 파일   "));
+    // The files come through the input dialog.
+    session.Fake().dialogHandlers.push_back([&](QDialog& dialog) {
+        auto& chooser = static_cast<CInputDlg&>(dialog);
+        chooser.PathBox()->setEditText(input);
+        chooser.accept();
+        return chooser.result();
+    });
+    frame->OnCommand(kCmdChooseInputFiles);
+    QVERIFY(frame->Enumerating());
     QVERIFY(session.WaitIdle());
+    QVERIFY(!frame->EnumerationTimerActive());
+    QVERIFY(session.Settings().inputPaths.empty());
     QCOMPARE(session.List().Count(), 3);
+    QCOMPARE(frame->FileList()->model()->rowCount(), 3);
     QCOMPARE(Statuses(session.List()), (QList<int>{EntryIdle, EntryIdle, EntryIdle}));
     QCOMPARE(frame->StatusBar()->PaneText(0), QStringLiteral(" 3 파일   "));
     QCOMPARE(frame->StatusBar()->PaneText(1), QStringLiteral(" 1,304,570 바이트"));
