@@ -32,6 +32,7 @@
 #include "ui/dialogs/output_dlg.h"
 #include "ui/list/error_pane.h"
 #include "ui/list/file_list_ctrl.h"
+#include "ui/list/file_list_model.h"
 #include "ui/list/list_mode_frame.h"
 #include "ui/list/progress_status_bar.h"
 #include "ui/support/fake_ui_services.h"
@@ -164,7 +165,8 @@ struct Session {
 QStringList Names(const IndexedEntryList& list) {
     QStringList names;
     for (int32_t i = 0; i < list.Count(); ++i) {
-        names << QString::fromUtf8(list.EntryAt(i)->RelativeName());
+        const std::string_view name = list.EntryAt(i)->Name();
+        names << QString::fromUtf8(name.data(), qsizetype(name.size()));
     }
     return names;
 }
@@ -261,7 +263,7 @@ void ListModeTest::initTestCase() {
 void ListModeTest::init() {
     // MD5 alone, subfolders included, nothing started by itself unless a test says so.
     WriteFile(settingsFile,
-              "[Option]\r\nCalcMD5=1\r\nSubfolder=1\r\nCalcHashAutoStart=0\r\nListMode=1\r\n");
+              "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nSubfolder=1\r\nCalcHashAutoStart=0\r\nListMode=1\r\n");
 }
 
 void ListModeTest::cleanupTestCase() {
@@ -296,7 +298,7 @@ void ListModeTest::runAllHashesAndCountsTheList() {
     Session session;
     CListModeFrame* frame = session.Frame();
     QVERIFY(frame != nullptr);
-    QCOMPARE(frame->StatusBar()->PaneText(0), QStringLiteral("0 파일   "));
+    QCOMPARE(frame->StatusBar()->PaneText(0), QStringLiteral(" 0 파일   "));
     // The files come through the input dialog.
     session.Fake().dialogHandlers.push_back([&](QDialog& dialog) {
         auto& chooser = static_cast<CInputDlg&>(dialog);
@@ -310,7 +312,7 @@ void ListModeTest::runAllHashesAndCountsTheList() {
     QVERIFY(!frame->EnumerationTimerActive());
     QVERIFY(session.Settings().inputPaths.empty());
     QCOMPARE(session.List().Count(), 3);
-    QCOMPARE(frame->FileList()->model()->rowCount(), 3);
+    QCOMPARE(frame->FileList()->Model()->rowCount(), 3);
     QCOMPARE(Statuses(session.List()), (QList<int>{EntryIdle, EntryIdle, EntryIdle}));
     QCOMPARE(frame->StatusBar()->PaneText(0), QStringLiteral(" 3 파일   "));
     QCOMPARE(frame->StatusBar()->PaneText(1), QStringLiteral(" 1,304,570 바이트"));
@@ -358,7 +360,7 @@ void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob() {
     QVERIFY(frame->Action(kCmdPause)->isEnabled());
     QVERIFY(!frame->Action(kCmdRun)->isEnabled());
     // The row of the paused file shows the pause image.
-    const QAbstractItemModel* model = frame->FileList()->model();
+    const QAbstractItemModel* model = frame->FileList()->Model();
     const QIcon shown = model->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
     QVERIFY(!shown.isNull());
 
@@ -476,7 +478,7 @@ void ListModeTest::removeSelectedDuringJobKeepsTheFileBeingHashed() {
     frame->OnCommand(kCmdRemoveSelected);
 
     QCOMPARE(Names(session.List()), QStringList{QStringLiteral("large.bin")});
-    QCOMPARE(frame->FileList()->model()->rowCount(), 1);
+    QCOMPARE(frame->FileList()->Model()->rowCount(), 1);
     QVERIFY(frame->FileList()->GetSelectedIndices(true).empty());
     QCOMPARE(frame->StatusBar()->PaneText(0), QStringLiteral(" 1 파일   "));
     QCOMPARE(frame->InFlight().size(), size_t(1));
@@ -514,13 +516,13 @@ void ListModeTest::algorithmChoiceRebuildsColumnsAndResetsEntries() {
     frame->OnCommand(kCmdRun);
     QVERIFY(session.WaitIdle());
     QCOMPARE(Statuses(session.List()), QList<int>{EntryDone});
-    QCOMPARE(frame->FileList()->model()->columnCount(), 7);
+    QCOMPARE(frame->FileList()->Model()->columnCount(), 7);
     if (exclusive) frame->OnCommand(kCmdHashXor);
 
     frame->OnCommand(kCmdAlgorithmFirst + chosen);
 
     QCOMPARE(session.Settings().AlgorithmMaskFromSettings(), AlgorithmMask(mask));
-    QCOMPARE(frame->FileList()->model()->columnCount(), 6 + __builtin_popcount(unsigned(mask)));
+    QCOMPARE(frame->FileList()->Model()->columnCount(), 6 + __builtin_popcount(unsigned(mask)));
     QCOMPARE(Statuses(session.List()), QList<int>{EntryIdle});
     frame->UpdateMenus();
     for (int k = 0; k < kAlgorithmCount; ++k) {
@@ -552,7 +554,7 @@ void ListModeTest::compareModeMatchesTheCheckWithoutWindow() {
             .trimmed()
             .split(QLatin1Char('\n'));
     QCOMPARE(said.last(), QStringLiteral(" ○:1  △:0  ×:1  －:2"));
-    WriteFile(settingsFile, "[Option]\r\n" + iniAlgorithm.toUtf8() +
+    WriteFile(settingsFile, "[Option]\r\nCalcCRC16=0\r\n" + iniAlgorithm.toUtf8() +
                                 "=1\r\nSubfolder=1\r\nCalcHashAutoStart=1\r\n");
 
     Session session(branch == QLatin1String("targets") ? QStringList{} : QStringList{tree});
@@ -682,6 +684,12 @@ void ListModeTest::outputEqualsTheBatchLists() {
     QVERIFY(session.WaitIdle());
     frame->OnCommand(kCmdRun);
     QVERIFY(session.WaitIdle());
+    // Rows are written in the list's order: the path order is the batch job's.
+    frame->FileList()->SortByColumn(2);
+    QTRY_COMPARE_WITH_TIMEOUT(Names(session.List()),
+                              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.bin"),
+                                           QStringLiteral("c.dat")}),
+                              kLongWait);
     session.Fake().dialogHandlers.push_back(OutputAnswer(out + QStringLiteral("/gui.txt"), {0, 3}));
     frame->OnCommand(kCmdChooseOutputFile);
 
@@ -703,12 +711,15 @@ void ListModeTest::outputEqualsTheBatchLists() {
     QCOMPARE(session.Fake().boxes.size(), size_t(2));
     const QByteArray one = ReadFile(out + QStringLiteral("/one.md5"));
     QVERIFY(!one.isEmpty());
-    QByteArray expected;
-    for (const QByteArray& line : ReadFile(out + QStringLiteral("/cli.md5")).split('\n')) {
-        if (line.contains("b.bin")) expected = line;
-    }
-    QVERIFY(!expected.isEmpty());
-    QVERIFY2(one.contains(expected), one.constData());
+    // The same row, padded to this list's own longest name.
+    const auto rowOf = [](const QByteArray& text, const char* name) {
+        for (const QByteArray& line : text.split('\n')) {
+            if (line.contains(name)) return line.simplified();
+        }
+        return QByteArray();
+    };
+    QVERIFY(!rowOf(one, "b.bin").isEmpty());
+    QCOMPARE(rowOf(one, "b.bin"), rowOf(ReadFile(out + QStringLiteral("/cli.md5")), "b.bin"));
     QVERIFY(!one.contains("a.txt"));
 
     // Without a selection 2006 does nothing, and 1003 on an empty list beeps.
@@ -798,7 +809,7 @@ void ListModeTest::basicModeCompareHandedOver() {
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/list-XXXXXX"));
     MakeComparedTree(scratch);
     if (QTest::currentTestFailed()) return;
-    WriteFile(settingsFile, "[Option]\r\nListMode=0\r\nCalcCRC32=1\r\nSubfolder=1\r\n");
+    WriteFile(settingsFile, "[Option]\r\nListMode=0\r\nCalcCRC16=0\r\nCalcCRC32=1\r\nSubfolder=1\r\n");
     Session session;
     auto* basic = qobject_cast<CBasicModeDlg*>(session.controller->ModeWindow());
     QVERIFY(basic != nullptr);
