@@ -35,6 +35,7 @@
 #include "ui/list/file_list_model.h"
 #include "ui/list/list_mode_frame.h"
 #include "ui/list/progress_status_bar.h"
+#include "ui/list/status_icons.h"
 #include "ui/support/fake_ui_services.h"
 
 using namespace velquist;
@@ -362,7 +363,7 @@ void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob() {
     // The row of the paused file shows the pause image.
     const QAbstractItemModel* model = frame->FileList()->Model();
     const QIcon shown = model->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
-    QVERIFY(!shown.isNull());
+    QCOMPARE(shown.cacheKey(), StatusIcon(kPauseImage).cacheKey());
 
     frame->OnCommand(kCmdPause);
     QCOMPARE(frame->GetRunState(), RunState::Running);
