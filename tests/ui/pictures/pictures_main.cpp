@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -133,7 +134,17 @@ void ListWindowPictures(CMainCtrlWnd& controller, const QString& photos, const Q
     frame->ErrorPane()->resize(760, 220);
     frame->ErrorPane()->move(frame->geometry().bottomLeft() + QPoint(40, -160));
     Settle(200);
-    Save(frame, QStringLiteral("list_compare_floating"));
+    {
+        // The screen itself, where the floating pane sits over the window.
+        const QRect area = frame->frameGeometry().united(frame->ErrorPane()->frameGeometry());
+        const QString path = outputFolder + QStringLiteral("/list_compare_floating.png");
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr ||
+            !screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
     Save(frame->ErrorPane(), QStringLiteral("list_compare_floating_pane"));
     frame->ErrorPane()->setFloating(false);
     frame->LeaveCompareMode();
