@@ -10,8 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QMap>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -119,7 +119,8 @@ QString RunProgram(const QString& folder, const QStringList& arguments, int* exi
 
 // One run of the program with windows, opened in list mode unless the settings say otherwise.
 struct Session {
-    explicit Session(const QStringList& arguments = {}) {
+    // Without settle the window has not yet taken its inputs over, so answers can be queued.
+    explicit Session(const QStringList& arguments = {}, bool settle = true) {
         std::vector<std::string> texts{"velquist"};
         for (const QString& argument : arguments) texts.push_back(argument.toStdString());
         std::vector<const char*> argv;
@@ -129,7 +130,7 @@ struct Session {
         controller =
             std::make_unique<CMainCtrlWnd>(std::move(started.settings), std::move(started.engine));
         controller->Start();
-        Settle();
+        if (settle) Settle();
     }
     ~Session() {
         if (CListModeFrame* frame = Frame(); frame != nullptr && frame->JobActive()) {
@@ -237,6 +238,9 @@ private Q_SLOTS:
     void columnWidthsAndFontRoundTrip();
     void basicModeCompareHandedOver();
     void modeSwitchBothWays();
+    void commandLineHashListOffered_data();
+    void commandLineHashListOffered();
+    void displayTogglesAndContextMenu();
 
 private:
     // A tree of three files in two folders, and the same tree's MD5 list written by the program
@@ -264,7 +268,8 @@ void ListModeTest::initTestCase() {
 void ListModeTest::init() {
     // MD5 alone, subfolders included, nothing started by itself unless a test says so.
     WriteFile(settingsFile,
-              "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nSubfolder=1\r\nCalcHashAutoStart=0\r\nListMode=1\r\n");
+              "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nSubfolder=1\r\nCalcHashAutoStart="
+              "0\r\nListMode=1\r\n");
 }
 
 void ListModeTest::cleanupTestCase() {
@@ -279,14 +284,15 @@ void ListModeTest::MakeComparedTree(const QTemporaryDir& scratch) {
     WriteFile(tree + QStringLiteral("sub/gone.dat"), Pattern(1000));
     hashList = scratch.filePath(QStringLiteral("tree.alst"));
     int exitCode = -1;
-    const QString said = RunProgram(scratch.path(),
-                                    {QStringLiteral("--bgrun"), QStringLiteral("/MD5"),
-                                     QStringLiteral("/TALST"), QStringLiteral("/SUBFOLDER"),
-                                     QStringLiteral("/OUT:") + scratch.filePath(QStringLiteral("tree.txt")), tree},
-                                    &exitCode);
+    const QString said =
+        RunProgram(scratch.path(),
+                   {QStringLiteral("--bgrun"), QStringLiteral("/MD5"), QStringLiteral("/TALST"),
+                    QStringLiteral("/SUBFOLDER"),
+                    QStringLiteral("/OUT:") + scratch.filePath(QStringLiteral("tree.txt")), tree},
+                   &exitCode);
     QVERIFY2(exitCode == 0 && QFile::exists(hashList), qPrintable(said));
-    WriteFile(tree + QStringLiteral("b.bin"), Pattern(70001));  // differs
-    WriteFile(tree + QStringLiteral("sub/new.dat"), "new");      // not listed
+    WriteFile(tree + QStringLiteral("b.bin"), Pattern(70001));      // differs
+    WriteFile(tree + QStringLiteral("sub/new.dat"), "new");         // not listed
     QVERIFY(QFile::remove(tree + QStringLiteral("sub/gone.dat")));  // missing
 }
 
@@ -476,7 +482,7 @@ void ListModeTest::removeSelectedDuringJobKeepsTheFileBeingHashed() {
 
     frame->OnCommand(kCmdAccelSelectAll);
     QCOMPARE(frame->FileList()->GetSelectedIndices(true), (std::vector<int32_t>{0, 1, 2}));
-    frame->OnCommand(kCmdRemoveSelected);
+    QTest::keyClick(frame->FileList(), Qt::Key_Delete);  // command 2034
 
     QCOMPARE(Names(session.List()), QStringList{QStringLiteral("large.bin")});
     QCOMPARE(frame->FileList()->Model()->rowCount(), 1);
@@ -562,7 +568,8 @@ void ListModeTest::compareModeMatchesTheCheckWithoutWindow() {
     CListModeFrame* frame = session.Frame();
     QVERIFY(frame != nullptr);
     QVERIFY(session.WaitIdle());
-    const bool restarts = branch == QLatin1String("listed") && iniAlgorithm != QLatin1String("CalcMD5");
+    const bool restarts =
+        branch == QLatin1String("listed") && iniAlgorithm != QLatin1String("CalcMD5");
     session.Fake().dialogHandlers.push_back(
         CompareAnswer(hashList, branch == QLatin1String("targets") ? tree : QString()));
 
@@ -581,7 +588,8 @@ void ListModeTest::compareModeMatchesTheCheckWithoutWindow() {
     QCOMPARE(session.Settings().AlgorithmMaskFromSettings(), AlgorithmMask(AlgoMd5));
     QCOMPARE(frame->StatusBar()->PaneText(3), said.last());
     const IndexedEntryList& list = session.List();
-    QCOMPARE(list.EntryAt(RowOf(list, QStringLiteral("a.txt")))->compareStatus.load(), VerdictMatch);
+    QCOMPARE(list.EntryAt(RowOf(list, QStringLiteral("a.txt")))->compareStatus.load(),
+             VerdictMatch);
     QCOMPARE(list.EntryAt(RowOf(list, QStringLiteral("b.bin")))->compareStatus.load(),
              VerdictDiffers);
     QCOMPARE(list.EntryAt(RowOf(list, QStringLiteral("sub/new.dat")))->compareStatus.load(),
@@ -671,12 +679,12 @@ void ListModeTest::outputEqualsTheBatchLists() {
     const QString out = scratch.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
     int exitCode = -1;
-    const QString said = RunProgram(
-        scratch.path(),
-        {QStringLiteral("--bgrun"), QStringLiteral("/MD5"), QStringLiteral("/TCRC"),
-         QStringLiteral("/TALST"), QStringLiteral("/SUBFOLDER"),
-         QStringLiteral("/OUT:") + out + QStringLiteral("/cli.txt"), input},
-        &exitCode);
+    const QString said =
+        RunProgram(scratch.path(),
+                   {QStringLiteral("--bgrun"), QStringLiteral("/MD5"), QStringLiteral("/TCRC"),
+                    QStringLiteral("/TALST"), QStringLiteral("/SUBFOLDER"),
+                    QStringLiteral("/OUT:") + out + QStringLiteral("/cli.txt"), input},
+                   &exitCode);
     QVERIFY2(exitCode == 0, qPrintable(said));
 
     Session session({input});
@@ -687,16 +695,15 @@ void ListModeTest::outputEqualsTheBatchLists() {
     QVERIFY(session.WaitIdle());
     // Rows are written in the list's order: the path order is the batch job's.
     frame->FileList()->SortByColumn(2);
-    QTRY_COMPARE_WITH_TIMEOUT(Names(session.List()),
-                              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.bin"),
-                                           QStringLiteral("c.dat")}),
-                              kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Names(session.List()),
+        (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.bin"), QStringLiteral("c.dat")}),
+        kLongWait);
     session.Fake().dialogHandlers.push_back(OutputAnswer(out + QStringLiteral("/gui.txt"), {0, 3}));
     frame->OnCommand(kCmdChooseOutputFile);
 
     QCOMPARE(session.Fake().boxes.size(), size_t(1));
-    QCOMPARE(session.Fake().boxes[0].text,
-             out + QStringLiteral("/gui.txt\nに出力しました"));
+    QCOMPARE(session.Fake().boxes[0].text, out + QStringLiteral("/gui.txt\nに出力しました"));
     QCOMPARE(session.Fake().boxes[0].caption, QStringLiteral("正常完了"));
     QVERIFY(session.Settings().outputPath.empty());
     for (const QString& suffix : {QStringLiteral(".md5"), QStringLiteral(".alst")}) {
@@ -810,7 +817,8 @@ void ListModeTest::basicModeCompareHandedOver() {
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/list-XXXXXX"));
     MakeComparedTree(scratch);
     if (QTest::currentTestFailed()) return;
-    WriteFile(settingsFile, "[Option]\r\nListMode=0\r\nCalcCRC16=0\r\nCalcCRC32=1\r\nSubfolder=1\r\n");
+    WriteFile(settingsFile,
+              "[Option]\r\nListMode=0\r\nCalcCRC16=0\r\nCalcCRC32=1\r\nSubfolder=1\r\n");
     Session session;
     auto* basic = qobject_cast<CBasicModeDlg*>(session.controller->ModeWindow());
     QVERIFY(basic != nullptr);
@@ -845,6 +853,76 @@ void ListModeTest::modeSwitchBothWays() {
     QTRY_VERIFY_WITH_TIMEOUT(session.Frame() != nullptr, kLongWait);
     QCOMPARE(session.Settings().ListMode, 1);
     QVERIFY(session.Frame()->menuBar()->isVisible());
+}
+
+void ListModeTest::commandLineHashListOffered_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("taken as a hash list") << true;
+    QTest::newRow("taken as a file") << false;
+}
+
+void ListModeTest::commandLineHashListOffered() {
+    QFETCH(bool, yes);
+    QTemporaryDir scratch(TestRoot() + QStringLiteral("/list-XXXXXX"));
+    const QString list = scratch.filePath(QStringLiteral("list.lst"));
+    WriteFile(list, "");
+    Session session({list}, false);
+    session.Fake().boxAnswers.push_back(yes ? BoxAnswer::Yes : BoxAnswer::No);
+    QString offered;
+    session.Fake().dialogHandlers.push_back([&](QDialog& dialog) {
+        offered = static_cast<CCompareDlg&>(dialog).HashFileBox()->currentText();
+        return int(QDialog::Rejected);
+    });
+    Settle();
+    QVERIFY(session.Frame() != nullptr);
+    QVERIFY(session.WaitIdle());
+    QCOMPARE(session.Fake().boxes.size(), size_t(1));
+    QCOMPARE(session.Fake().boxes[0].text,
+             list + QStringLiteral("\nをハッシュリストとして読み込みますか？"));
+    QCOMPARE(offered, yes ? list : QString());
+    QCOMPARE(Names(session.List()), yes ? QStringList{} : QStringList{QStringLiteral("list.lst")});
+    QVERIFY(session.Settings().inputPaths.empty());
+}
+
+void ListModeTest::displayTogglesAndContextMenu() {
+    Session session;
+    CListModeFrame* frame = session.Frame();
+    QVERIFY(frame != nullptr);
+    AppSettings& settings = session.Settings();
+    const int fullPath = settings.DisplayFullPath;
+    frame->OnCommand(kCmdGridLines);
+    QCOMPARE(settings.LV_GridLines, 1);
+    QVERIFY(frame->FileList()->showGrid());
+    frame->OnCommand(kCmdRelativePaths);
+    QCOMPARE(settings.DisplayFullPath, fullPath != 0 ? 0 : 1);
+    frame->OnCommand(kCmdAlwaysOnTop);
+    QVERIFY(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    frame->OnCommand(kCmdAutoStart);
+    QCOMPARE(settings.CalcHashAutoStart, 1);
+    frame->UpdateMenus();
+    for (int id : {int(kCmdGridLines), int(kCmdAlwaysOnTop), int(kCmdAutoStart)}) {
+        QVERIFY2(frame->Action(id)->isChecked(), qPrintable(QString::number(id)));
+    }
+    QCOMPARE(frame->Action(kCmdRelativePaths)->isChecked(), settings.DisplayFullPath == 0);
+    // The file transfers come later; without a selection the row commands are off.
+    for (int id :
+         std::initializer_list<int>{kCmdCopyFiles, kCmdCutFiles, kCmdPaste, kCmdTrash,
+                                    kCmdRunSelected, kCmdRemoveSelected, kCmdCopyDigestFirst + 2}) {
+        QVERIFY2(!frame->ContextAction(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    QVERIFY(frame->ContextAction(kCmdRemoveAll)->isEnabled());
+
+    // Only the chosen algorithms' items are offered.
+    frame->OnCommand(kCmdAlgorithmFirst + 8);  // RIPEMD-160 besides MD5
+    frame->PrepareContextMenu();
+    for (int k = 0; k < kAlgorithmCount; ++k) {
+        const bool chosen = k == 2 || k == 8;
+        for (int first :
+             {kCmdCopyDigestFirst, kCmdCopyWinCrcFirst, kCmdCopyLftFirst, kCmdCopyLstFirst}) {
+            QCOMPARE(frame->ContextAction(first + k)->isVisible(), chosen);
+        }
+    }
+    QCOMPARE(session.Fake().beeps, 0);
 }
 
 QTEST_MAIN(ListModeTest)

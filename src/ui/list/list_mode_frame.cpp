@@ -258,7 +258,8 @@ bool CListModeFrame::CompareMode() const {
 CommandState CListModeFrame::CommandStateOf(int id) const {
     const bool selected = fileList != nullptr && fileList->GetFirstSelected() >= 0;
     if (id >= kCmdAlgorithmFirst && id < kCmdAlgorithmFirst + kAlgorithmCount) {
-        return {true, (settings.AlgorithmMaskFromSettings() & (1 << (id - kCmdAlgorithmFirst))) != 0};
+        return {true,
+                (settings.AlgorithmMaskFromSettings() & (1 << (id - kCmdAlgorithmFirst))) != 0};
     }
     if (id >= kPriorityCommandFirst && id <= kPriorityCommandLast) {
         return settings.PriorityCommandState(id);
@@ -318,16 +319,17 @@ void CListModeFrame::UpdateMenus() {
         if (action != nullptr) action->setText(pauseText);
     }
     const bool paneShown = errorPane != nullptr && !errorPane->isHidden();
-    Action(kCmdCompare)->setText(paneShown ? QStringLiteral("比較モードを解除(&P)")
-                                           : QStringLiteral("비교(&P)..."));
+    Action(kCmdCompare)
+        ->setText(paneShown ? QStringLiteral("比較モードを解除(&P)")
+                            : QStringLiteral("비교(&P)..."));
 }
 
 void CListModeFrame::PrepareContextMenu() {
     const AlgorithmMask mask = settings.AlgorithmMaskFromSettings();
     for (int k = 0; k < kAlgorithmCount; ++k) {
         const bool shown = (mask & (1 << k)) != 0;
-        for (int first : {kCmdCopyDigestFirst, kCmdCopyWinCrcFirst, kCmdCopyLftFirst,
-                          kCmdCopyLstFirst}) {
+        for (int first :
+             {kCmdCopyDigestFirst, kCmdCopyWinCrcFirst, kCmdCopyLftFirst, kCmdCopyLstFirst}) {
             if (QAction* action = ContextAction(first + k)) action->setVisible(shown);
         }
     }
@@ -482,8 +484,8 @@ void CListModeFrame::SetProgressTimer(bool on) {
 void CListModeFrame::RefreshStatusTexts() {
     statusBar->SetPaneText(0, QLatin1Char(' ') + Grouped(uint64_t(engine.CurrentCount())) +
                                   QStringLiteral(" 파일   "));
-    statusBar->SetPaneText(1, QLatin1Char(' ') + Grouped(engine.CurrentTotal()) +
-                                  QStringLiteral(" 바이트"));
+    statusBar->SetPaneText(
+        1, QLatin1Char(' ') + Grouped(engine.CurrentTotal()) + QStringLiteral(" 바이트"));
     if (CompareMode()) {
         const VerificationCounts counts = engine.GetVerificationCounts();
         statusBar->SetPaneText(3, QStringLiteral(" ○:%1  △:%2  ×:%3  －:%4")

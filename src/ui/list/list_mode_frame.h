@@ -69,8 +69,8 @@ public:
     CErrorPane* ErrorPane() const { return errorPane; }  // null until compare mode first ran
     QMenuBar* Menus() const;
     QMenu* ContextMenu() const { return contextMenu; }
-    QAction* Action(int id) const;             // an item of the menu bar
-    QAction* ContextAction(int id) const;      // an item of the context menu
+    QAction* Action(int id) const;         // an item of the menu bar
+    QAction* ContextAction(int id) const;  // an item of the context menu
     // The context menu as the list shows it: only the selected algorithms' items, states set.
     void PrepareContextMenu();
 
