@@ -373,6 +373,13 @@ void ErrorPaneTest::refreshRepaintsOnlyWhatChanged() {
     pane.RefreshErrorRows();
     expect(5, 6, true, "two records added");
 
+    // A record whose announcement a refresh took before the record was counted (the hashing
+    // thread adds records while the pane refreshes) still gets its row at the next refresh.
+    tree.JudgeUnhashedFile("unannounced.txt");
+    tree.engine.GetVerifier().added.exchange(0);
+    pane.RefreshErrorRows();
+    expect(7, 7, true, "record counted but not announced");
+
     // Leaving compare mode drops every record; the pane empties.
     QVERIFY(removed.isEmpty());
     tree.engine.LeaveCompare();
