@@ -15,31 +15,45 @@
 //   ASCII case folding (goal: at most 2x); and, to tell the layout's cost from the sort's,
 //   std::sort of the entry pointers by the names in the entries.
 //
+// - stall: a tree of --tree-files empty files enumerated and hashed in a list run driven as the
+//   list window drives it, with the list shown; the longest time the event loop could not run,
+//   measured by a 5 ms timer's lateness (goal: under 100 ms).
+//
 // Also reported: the longest single AddEntry while the large list is filled, the time the list
 // lock is held at once while an enumeration adds (the path index grows then).
 //
 // Runs headless (Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise).
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <strings.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "engine/app_messages.h"
 #include "engine/file_entry.h"
 #include "engine/hash_engine.h"
 #include "platform/file_info.h"
 #include "settings/app_settings.h"
+#include "ui/common/posted_message.h"
 #include "ui/list/file_list_ctrl.h"
 #include "ui/list/file_list_model.h"
 
@@ -54,15 +68,20 @@ struct Options {
     int32_t entries = 1000000;
     int screens = 1000;
     int rounds = 3;
+    int32_t treeFiles = 200000;
+    std::string tree = "/tmp/velquist-bench-list-tree";
 };
 
 int Usage(const char* program, int status) {
     std::fprintf(status == 0 ? stdout : stderr,
-                 "usage: %s [--entries N] [--screens N] [--rounds N]\n"
-                 "  --entries N  entries of the large list (default 1000000)\n"
-                 "  --screens N  screens painted per sample (default 1000)\n"
-                 "  --rounds N   samples of each measurement; the best counts (default 3)\n",
-                 program);
+                 "usage: %s [--entries N] [--screens N] [--rounds N] [--tree-files N] [--tree DIR]\n"
+                 "  --entries N     entries of the large list (default 1000000)\n"
+                 "  --screens N     screens painted per sample (default 1000)\n"
+                 "  --rounds N      samples of each measurement; the best counts (default 3)\n"
+                 "  --tree-files N  files of the tree enumerated and hashed (default 200000;\n"
+                 "                  0 leaves that measurement out)\n"
+                 "  --tree DIR      where that tree is kept (default %s)\n",
+                 program, Options().tree.c_str());
     return status;
 }
 
@@ -71,8 +90,13 @@ int ParseOptions(int argc, char** argv, Options& options) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return Usage(argv[0], 0);
         if (i + 1 >= argc) return Usage(argv[0], 2);
-        const int value = std::atoi(argv[++i]);
-        if (arg == "--entries") {
+        const char* text = argv[++i];
+        const int value = std::atoi(text);
+        if (arg == "--tree") {
+            options.tree = text;
+        } else if (arg == "--tree-files") {
+            options.treeFiles = value;
+        } else if (arg == "--entries") {
             options.entries = value;
         } else if (arg == "--screens") {
             options.screens = value;
@@ -82,7 +106,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
             return Usage(argv[0], 2);
         }
     }
-    if (options.entries <= kSmallList || options.screens <= 0 || options.rounds <= 0) {
+    if (options.entries <= kSmallList || options.screens <= 0 || options.rounds <= 0 ||
+        options.treeFiles < 0) {
         return Usage(argv[0], 2);
     }
     return -1;
@@ -198,10 +223,176 @@ bool FoldedLess(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
+// The tree of the stall measurement: empty files, 100 to a folder in folders of 10 x 10 x ...
+// below the root. Built once and kept; a marker beside it says it is complete.
+bool BuildTree(const std::string& root, int32_t files) {
+    const std::string marker = root + ".complete-" + std::to_string(files);
+    if (access(marker.c_str(), F_OK) == 0) return true;
+    std::fprintf(stderr, "building %d files under %s (kept for the next run)\n", files,
+                 root.c_str());
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    for (int32_t i = 0; i < files; ++i) {
+        const int32_t folder = i / 100;
+        const std::string dir = root + "/" + std::to_string(folder / 100) + "/" +
+                                std::to_string(folder % 100);
+        if (i % 100 == 0) std::filesystem::create_directories(dir, error);
+        const std::string path = dir + "/file" + std::to_string(i) + ".bin";
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::fprintf(stderr, "cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+            return false;
+        }
+        close(fd);
+    }
+    const int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+    return true;
+}
+
+// Drives a list run the way the list window does: enumeration and hashing at once, the list's
+// count followed every 100 ms, the rows of files that start and end redrawn, the progress cells
+// of the files in flight repainted every 100 ms. A 5 ms timer measures its own lateness: the
+// longest time the event loop could not run.
+class StallProbe final : public QObject {
+public:
+    StallProbe(HashEngine& engine, CFileListCtrl& view) : engine(engine), view(view) {
+        refresh.setInterval(100);
+        QObject::connect(&refresh, &QTimer::timeout, this, [this] {
+            this->view.RefreshItemCount();
+            for (const FileEntry* entry : inFlight) this->view.InvalidateProgressCell(entry);
+            Continue();
+        });
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, this, [this] {
+            const double now = Seconds(Clock::now() - start);
+            const double cpu = ThreadSeconds();
+            if (now - last - 0.005 > longest) {
+                longest = now - last - 0.005;
+                longestAt = now;
+                longestCpu = cpu - lastCpu;
+            }
+            last = now;
+            lastCpu = cpu;
+        });
+    }
+
+    int Run() {
+        start = Clock::now();
+        lastCpu = ThreadSeconds();
+        refresh.start();
+        probe.start();
+        if (engine.StartEnumeration() != 0 || engine.StartHashing() != 0) return 1;
+        hashing = true;
+        loop.exec();
+        return 0;
+    }
+
+    double longest = 0;
+    double longestAt = 0;  // seconds into the run
+    // The window thread's processor time during that stall: the rest of it the thread waited,
+    // for a lock or for a processor.
+    double longestCpu = 0;
+    double seconds = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != PostedMessageEvent::EventType()) return QObject::event(event);
+        const auto* message = static_cast<const PostedMessageEvent*>(event);
+        auto* entry = reinterpret_cast<FileEntry*>(message->wParam);
+        switch (message->message) {
+            case WM_APP_ENTRY_STARTED:
+                inFlight.insert(entry);
+                view.RedrawEntryRow(entry);
+                break;
+            case WM_APP_ENTRY_DONE:
+                inFlight.erase(entry);
+                view.RedrawEntryRow(entry);
+                break;
+            case WM_APP_ENUM_DONE:
+                engine.JoinEnumeration();
+                enumerating = false;
+                Continue();
+                break;
+            case WM_APP_HASH_DONE:
+                engine.JoinHashing();
+                hashing = false;
+                if (!enumerating) Continue();
+                break;
+            default: break;
+        }
+        return true;
+    }
+
+private:
+    // A run ends when no entry is queued, which can happen while the enumeration is still adding:
+    // another run starts then at the next refresh, and once more after the enumeration ended.
+    void Continue() {
+        if (hashing) return;
+        if (enumerating || !ranAfterEnumeration) {
+            if (engine.StartHashing() == 0) hashing = true;
+            ranAfterEnumeration = hashing && !enumerating;
+            return;
+        }
+        seconds = Seconds(Clock::now() - start);
+        view.RefreshItemCount();
+        loop.quit();
+    }
+
+    HashEngine& engine;
+    CFileListCtrl& view;
+    QEventLoop loop;
+    QTimer refresh;
+    QTimer probe;
+    Clock::time_point start;
+    double last = 0;
+    double lastCpu = 0;
+    bool enumerating = true;
+    bool hashing = false;
+    bool ranAfterEnumeration = false;
+    std::set<const FileEntry*> inFlight;
+};
+
+int MeasureStall(const Options& options) {
+    if (!BuildTree(options.tree, options.treeFiles)) return 1;
+    AppSettings settings;
+    settings.SetAlgorithmsFromMask(AlgoMd5);
+    settings.CalcHashAutoStart = 1;
+    settings.Subfolder = 1;
+    settings.inputPaths = {options.tree};
+    HashEngine engine;
+    engine.SetOwner(settings);
+    CFileListCtrl view(engine, settings);
+    StallProbe probe(engine, view);
+    QtMessageTarget target(&probe);
+    engine.SetMessageTarget(&target);
+    engine.PrepareWorkList();
+    view.InitialUpdate();
+    view.resize(1400, 1000);
+    view.show();
+    QApplication::processEvents();
+    if (probe.Run() != 0) {
+        std::fprintf(stderr, "cannot start the run\n");
+        return 1;
+    }
+    int32_t done = 0;
+    for (int32_t i = 0; i < engine.WorkList().Count(); ++i) {
+        if (engine.WorkList().EntryAt(i)->status == EntryDone) ++done;
+    }
+    std::printf("list run of %d files (%d done) in %.1f s: longest stall of the event loop "
+                "%.1f ms, %.1f s into the run (goal < 100), %.1f ms of it the window's thread's "
+                "processor time\n",
+                engine.WorkList().Count(), done, probe.seconds, probe.longest * 1000,
+                probe.longestAt, probe.longestCpu * 1000);
+    return 0;
+}
+
 int Run(const Options& options) {
     std::mt19937 random(20240517);
     std::printf("CPU: %s\n", CpuModel().c_str());
     PrintBuildNotes();
+    if (options.treeFiles > 0 && MeasureStall(options) != 0) return 1;
 
     // Qt's one-time costs (fonts, style, glyph caches) fall on a first window that is not
     // measured.
