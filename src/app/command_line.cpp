@@ -31,6 +31,7 @@ enum class SwitchKind {
     BgRun,
     Verbose,
     KeepGoing,
+    Threads,  // takes a count
     Help,
     Version,
 };
@@ -45,6 +46,10 @@ struct SwitchDescriptor {
 
 bool TakesPath(SwitchKind kind) {
     return kind == SwitchKind::Output || kind == SwitchKind::Check || kind == SwitchKind::Convert;
+}
+
+bool TakesValue(SwitchKind kind) {
+    return TakesPath(kind) || kind == SwitchKind::Threads;
 }
 
 const SwitchDescriptor kSwitches[] = {
@@ -82,6 +87,8 @@ const SwitchDescriptor kSwitches[] = {
     {"VERBOSE", SwitchKind::Verbose, 0, "with CHECK, list the matching files too", true},
     {"KEEP-GOING", SwitchKind::KeepGoing, 0,
      "without a window, hash every readable file, name the others, exit 1", true},
+    {"THREADS", SwitchKind::Threads, 0,
+     "hash on N threads (0, the default: one per processor; 1: one file at a time)", true},
     {"HELP", SwitchKind::Help, 0, "show this help and exit", true},
     {"H", SwitchKind::Help, 0, nullptr, true},
     {"VERSION", SwitchKind::Version, 0, "show the version and exit", true},
@@ -112,7 +119,7 @@ Match FindSwitch(std::string_view text, bool dashForm) {
     for (const SwitchDescriptor& descriptor : kSwitches) {
         if (descriptor.dashOnly && !dashForm) continue;
         std::string_view name = descriptor.name;
-        if (!TakesPath(descriptor.kind)) {
+        if (!TakesValue(descriptor.kind)) {
             if (SameName(text, name)) return {&descriptor, false, {}};
             continue;
         }
@@ -169,6 +176,8 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
         case SwitchKind::KeepGoing:
             settings.keepGoing = true;
             break;
+        case SwitchKind::Threads:
+            break;  // checked and applied by the caller
         case SwitchKind::Help:
         case SwitchKind::Version:
             break;  // handled by the caller
@@ -178,6 +187,17 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
 CommandLineResult Failure(std::string message) {
     return {CommandLineAction::Error,
             "velquist: " + message + "\nTry 'velquist --help' for more information.\n", 2, {}};
+}
+
+// A count of decimal digits within range, else -1.
+int32_t ParseThreadCount(std::string_view text) {
+    if (text.empty() || text.size() > 9) return -1;
+    int32_t count = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        count = count * 10 + (c - '0');
+    }
+    return count <= AppSettings::kMaxHashThreads ? count : -1;
 }
 
 bool Exists(const std::string& path) {
@@ -261,11 +281,22 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, AppSetting
                 break;
         }
         std::string_view value = match.value;
-        if (TakesPath(match.descriptor->kind) && !match.hasValue) {
+        const bool isThreads = match.descriptor->kind == SwitchKind::Threads;
+        if (TakesValue(match.descriptor->kind) && !match.hasValue) {
             if (i + 1 >= argc || argv[i + 1] == nullptr) {
-                return Failure("option '" + std::string(argument) + "' needs a path");
+                return Failure("option '" + std::string(argument) + "' needs " +
+                               (isThreads ? "a number" : "a path"));
             }
             value = argv[++i];
+        }
+        if (isThreads) {
+            const int32_t count = ParseThreadCount(value);
+            if (count < 0) {
+                return Failure("invalid thread count '" + std::string(value) + "' (0 to " +
+                               std::to_string(AppSettings::kMaxHashThreads) + ")");
+            }
+            parsed.threads = count;
+            continue;
         }
         // An empty output path means the default one; an empty list to check means nothing.
         if ((match.descriptor->kind == SwitchKind::Check ||
@@ -334,7 +365,9 @@ std::string UsageText() {
         std::string lower = descriptor.name;
         for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
         std::string names;
-        if (descriptor.dashOnly) {
+        if (descriptor.kind == SwitchKind::Threads) {
+            names = "--" + lower + "=N";
+        } else if (descriptor.dashOnly) {
             names = "--" + lower;
             if (descriptor.kind == SwitchKind::Help) names += "  -h";
         } else if (TakesPath(descriptor.kind)) {

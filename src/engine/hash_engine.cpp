@@ -62,6 +62,7 @@ HashJob HashEngine::MakeJob() {
     job.target = target;
     job.workList = &workList;
     job.batchList = &batchList;
+    job.hashThreads = settings->HashThreadsFromSettings();
     job.written = [this](const std::string& path) {
         std::lock_guard guard(writtenLock);
         writtenLists.push_back(path);

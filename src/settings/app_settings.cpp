@@ -93,6 +93,7 @@ const KeyDescriptor kKeys[] = {
     Number(kOption, "LV_FontPoint", &AppSettings::LV_FontPoint, 90),
     Number(kOption, "KeepGoing", &AppSettings::KeepGoing, 0),
     {kOption, "ListCodePage", nullptr, &AppSettings::ListCodePage, 0, "CP932", LoadGroup::Always},
+    Number(kOption, "HashThreads", &AppSettings::HashThreads, 0),
 };
 
 // In AlgorithmId bit order.
@@ -341,6 +342,11 @@ AlgorithmMask AppSettings::AlgorithmMaskFromSettings() const {
 
 void AppSettings::SetAlgorithmsFromMask(AlgorithmMask mask) {
     for (int k = 0; k < kAlgorithmCount; ++k) this->*kCalcFields[k] = (mask >> k) & 1;
+}
+
+int32_t AppSettings::HashThreadsFromSettings() const {
+    const int32_t value = threads >= 0 ? threads : HashThreads;
+    return value >= 0 && value <= kMaxHashThreads ? value : 0;
 }
 
 ListFormat AppSettings::ListFormatFromSettings() const {

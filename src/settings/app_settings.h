@@ -91,6 +91,9 @@ class AppSettings {
     // The code page (an iconv name) that a hash list which is not valid UTF-8 is read in: lists
     // written on Windows with Japanese or Korean names.
     std::string ListCodePage = "CP932";
+    // Threads that hash: 0 one per processor, 1 one file and one algorithm at a time.
+    int32_t HashThreads = 0;
+    static constexpr int32_t kMaxHashThreads = 1024;
 
     // [InComboBox], [OutComboBox]
     PathHistory InComboBox;
@@ -110,6 +113,7 @@ class AppSettings {
     bool bgRun = false;
     bool verbose = false;                 // the verification also lists the matching files
     bool keepGoing = false;               // --keep-going; KeepGoing from the file adds to it
+    int32_t threads = -1;                 // --threads=N; -1 takes HashThreads
     // Set by the command line so that loading skips the corresponding keys.
     bool algorithmsOverride = false;
     bool formatsOverride = false;
@@ -140,6 +144,9 @@ class AppSettings {
     AlgorithmMask AlgorithmMaskFromSettings() const;
     void SetAlgorithmsFromMask(AlgorithmMask mask);
     ListFormat ListFormatFromSettings() const;
+    // The threads a job may hash on: --threads when given, else HashThreads; 0 one per
+    // processor. Values out of range count as 0.
+    int32_t HashThreadsFromSettings() const;
     void SetListFormats(ListFormat formats);
 
     void SetPriorityFromCommand(int32_t command);

@@ -246,6 +246,28 @@ TEST(CommandLine, FlagsAndTheCheckPath) {
     EXPECT_EQ(Parse({"--convert="}, noList).action, CommandLineAction::Error);
 }
 
+TEST(CommandLine, ThreadCountOverridesTheSettingsKeyWithoutReplacingIt) {
+    struct Case {
+        std::vector<const char*> arguments;
+        int32_t stored;  // HashThreads from the file
+        int32_t used;
+    };
+    const Case cases[] = {
+        {{"/md5"}, 3, 3},
+        {{"--threads=1"}, 3, 1},
+        {{"--THREADS", "0"}, 3, 0},
+        {{"--threads:4"}, 0, 4},
+        {{"/md5"}, -5, 0},  // a hand-edited file out of range means the default
+    };
+    for (const Case& c : cases) {
+        AppSettings s;
+        s.HashThreads = c.stored;
+        ASSERT_EQ(Parse(c.arguments, s).action, CommandLineAction::Run) << c.arguments[0];
+        EXPECT_EQ(s.HashThreadsFromSettings(), c.used) << c.arguments[0];
+        EXPECT_EQ(s.HashThreads, c.stored) << "only the file sets the key";
+    }
+}
+
 TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
     struct Case {
         std::vector<const char*> arguments;
@@ -267,6 +289,11 @@ TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
         {{"-x"}, CommandLineAction::Error, 2, "velquist: unknown option '-x'"},
         {{"/", "--out"}, CommandLineAction::Error, 2, "velquist: option '--out' needs"},
         {{"/md5", "/CHECK:"}, CommandLineAction::Error, 2, "velquist: option '/CHECK:' needs"},
+        {{"--threads"}, CommandLineAction::Error, 2, "velquist: option '--threads' needs a number"},
+        {{"--threads=-1"}, CommandLineAction::Error, 2, "velquist: invalid thread count '-1'"},
+        {{"--threads=2x"}, CommandLineAction::Error, 2, "velquist: invalid thread count '2x'"},
+        {{"--threads=1025"}, CommandLineAction::Error, 2, "velquist: invalid thread count"},
+        {{"/THREADS:2"}, CommandLineAction::Error, 2, "velquist: '/THREADS:2' is neither"},
     };
     for (const Case& c : cases) {
         AppSettings s;
@@ -286,7 +313,7 @@ TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
           "/SHA512",   "/RIPEMD128", "/RIPEMD160",  "/RIPEMD256", "/RIPEMD320",   "/TCRC",
           "/TLFT",     "/TLST",      "/TALST",      "/SUBFOLDER", "/NOSUBFOLDER", "/BM",
           "/LM",       "/OUT:PATH",  "/CHECK:LIST", "/RUN",       "/BGRUN",       "--help",
-          "--version", "--verbose"}) {
+          "--version", "--verbose", "--threads=N"}) {
         EXPECT_NE(help.find("\n  " + std::string(name) + " "), std::string::npos) << name;
     }
     // ... and the spelling a Linux user types, on the same line.

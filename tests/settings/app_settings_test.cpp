@@ -97,6 +97,7 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
     s.DisplayFullPath = 0, s.CalcHashAutoStart = 0, s.ListMode = 0, s.DisplaySmallLetter = 1;
     s.DisplayQuery1 = 0, s.ProcessPriorityActive = 4, s.ProcessPriorityNonActive = 0;
     s.ProcessPriorityMinimize = 3, s.LV_GridLines = 1, s.KeepGoing = 1;
+    s.HashThreads = 3;
     s.SetListFont("Noto Sans CJK JP", 105);
     s.InComboBox.MaxCount = 12;
     s.InComboBox.entries = {R"("/a b/x" "/c/y")", "/plain path", R"(x "y")"};
@@ -118,7 +119,8 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
         "FileAccessNoBuffering=1\nHashXor=1\nOutTxtXor=1\nDisplayFullPath=0\n"
         "CalcHashAutoStart=0\nListMode=0\nDisplaySmallLetter=1\nDisplayQuery1=0\n"
         "ProcessPriorityActive=4\nProcessPriorityNonActive=0\nProcessPriorityMinimize=3\n"
-        "LV_GridLines=1\nLV_FontName=Noto Sans CJK JP\nLV_FontPoint=105\nKeepGoing=1\nListCodePage=CP949\n\n"
+        "LV_GridLines=1\nLV_FontName=Noto Sans CJK JP\nLV_FontPoint=105\nKeepGoing=1\nListCodePage=CP949\n"
+        "HashThreads=3\n\n"
         "[InComboBox]\nMaxCount=12\nString01=\"/a b/x\" \"/c/y\"\nString02=/plain path\n"
         "String03=x \"y\"\n\n"
         "[OutComboBox]\nMaxCount=3\nString01=/out/list.txt\n\n" +
@@ -133,6 +135,7 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
     EXPECT_EQ(read.ListCodePage, "CP949");
     EXPECT_EQ(read.LV_FontName, "Noto Sans CJK JP");
     EXPECT_EQ(read.KeepGoing, 1);
+    EXPECT_EQ(read.HashThreads, 3);
     EXPECT_EQ(read.ColumnWidth2, s.ColumnWidth2);
     ASSERT_EQ(read.SaveSettings(scratch / "b.ini"), 0);
     EXPECT_EQ(ReadText(scratch / "b.ini"), expected);
