@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/headless_runner.h"
+#include "app/message_text.h"
 #include "app/stop_signal.h"
 #include "engine/hash_engine.h"
 #include "platform/error.h"
@@ -70,6 +71,7 @@ int RunJob(StartedApplication& started) {
 
     AppSettings& settings = *started.settings;
     settings.LoadSettings();
+    SetEnglishMessages(ChoosesEnglish(settings.Language, LocaleIsEnglish()));
     if (!settings.ignoredFileNote.empty()) {
         std::fprintf(stderr, "velquist: warning: %s\n", settings.ignoredFileNote.c_str());
     }

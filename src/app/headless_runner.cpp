@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "settings/app_settings.h"
+#include "app/message_text.h"
 #include "app/progress_text.h"
 #include "app/stop_signal.h"
 #include "engine/app_messages.h"
@@ -288,7 +289,7 @@ int HeadlessRunner::RunBatch() {
                 PrintableName(file.path.c_str()) + "': " + SystemErrorText(file.error));
     }
     if (failed) {
-        std::fprintf(err, "%s\n", errorText.c_str());
+        std::fprintf(err, "%s\n", Said(errorText).c_str());
         return kExitFailure;
     }
     if (!skipped.empty()) {
@@ -297,7 +298,7 @@ int HeadlessRunner::RunBatch() {
     }
     // Standard output holds the list itself, and nothing else.
     if (toStdout) return incomplete ? kExitFailure : kExitSuccess;
-    if (!incomplete) std::fprintf(out, "処理が正常に完了しました\n");
+    if (!incomplete) std::fprintf(out, "%s\n", Said("処理が正常に完了しました").c_str());
     for (const std::string& path : written) std::fprintf(out, "%s\n", path.c_str());
     std::fflush(out);
     return incomplete ? kExitFailure : kExitSuccess;
@@ -322,19 +323,19 @@ int HeadlessRunner::RunConvert() {
         ConvertHashList(error, settings, destination, source, formats, &readError,
                         [&written](const std::string& path) { written.push_back(path); });
     if (converted) {
-        std::fprintf(out, "正しく変換できました\n");
+        std::fprintf(out, "%s\n", Said("正しく変換できました").c_str());
         for (const std::string& path : written) std::fprintf(out, "%s\n", path.c_str());
         std::fflush(out);
         return kExitSuccess;
     }
-    Message("変換できませんでした");
+    Message(Said("変換できませんでした"));
     if (readError.errorNumber != 0) {
         std::string detail = "velquist: '" + source + "': " + readError.text;
         if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
         Message(detail);
         return kExitUsage;
     }
-    std::string detail = error.errorText;
+    std::string detail = Said(error.errorText);
     for (char& c : detail) c = c == '\n' ? ' ' : c;
     if (error.lastError != 0 && error.lastError != EINVAL) {
         detail += ": " + SystemErrorText(static_cast<int>(error.lastError));
@@ -366,7 +367,7 @@ int HeadlessRunner::RunCheck() {
     ListReadError readError;
     if (!engine.LoadReferenceList(listPath, &readError)) {
         engine.ReleaseWorkList();
-        Message("ハッシュリストが読み込めませんでした");
+        Message(Said("ハッシュリストが読み込めませんでした"));
         std::string detail = "velquist: '" + listPath + "': " + readError.text;
         if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
         Message(detail);
@@ -541,7 +542,7 @@ int HeadlessRunner::ReportVerification() {
     for (int32_t i = 0; i < records; ++i) {
         VerifyRecord record;
         if (!verifier.RecordAt(i, &record) || record.entry == nullptr) continue;
-        std::string message = record.message != nullptr ? record.message : "";
+        std::string message = record.message != nullptr ? Said(record.message) : std::string();
         // Why the hash could not be obtained: the folder's error, or the file's own.
         if (record.reason != nullptr) {
             message += std::string(": ") + record.reason;

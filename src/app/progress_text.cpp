@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/message_text.h"
 #include "engine/hash_engine.h"
 #include "hashlist/list_writers.h"
 
@@ -16,8 +17,8 @@ std::string GroupedNumber(uint64_t value) {
 }
 
 std::string FoundText(int64_t files, uint64_t bytes) {
-    return GroupedNumber(files < 0 ? 0 : static_cast<uint64_t>(files)) + " 파일   " +
-           GroupedNumber(bytes) + " 바이트";
+    return GroupedNumber(files < 0 ? 0 : static_cast<uint64_t>(files)) + ' ' + Said("파일") +
+           "   " + GroupedNumber(bytes) + ' ' + Said("바이트");
 }
 
 std::string DurationText(uint64_t seconds) {
@@ -37,10 +38,10 @@ std::string HashingText(const HashingProgress& progress) {
     std::string text;
     if (progress.filesDone >= 0 && progress.filesFound >= 0) {
         text = GroupedNumber(static_cast<uint64_t>(progress.filesDone)) + " / " +
-               GroupedNumber(static_cast<uint64_t>(progress.filesFound)) + " 파일  ";
+               GroupedNumber(static_cast<uint64_t>(progress.filesFound)) + ' ' + Said("파일") + "  ";
     }
-    text += GroupedNumber(progress.bytesDone) + " / " + GroupedNumber(progress.bytesFound) +
-            " 바이트  ";
+    text += GroupedNumber(progress.bytesDone) + " / " + GroupedNumber(progress.bytesFound) + ' ' +
+            Said("바이트") + "  ";
     // The fraction may pass 65536 when files grew; the percentage says so rather than hiding it.
     text += std::to_string((static_cast<uint64_t>(progress.fraction) * 100) >> 16) + "%  ";
 

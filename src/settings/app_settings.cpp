@@ -94,6 +94,7 @@ const KeyDescriptor kKeys[] = {
     Number(kOption, "KeepGoing", &AppSettings::KeepGoing, 0),
     {kOption, "ListCodePage", nullptr, &AppSettings::ListCodePage, 0, "CP932", LoadGroup::Always},
     Number(kOption, "HashThreads", &AppSettings::HashThreads, 0),
+    {kOption, "Language", nullptr, &AppSettings::Language, 0, "", LoadGroup::Always},
 };
 
 // In AlgorithmId bit order.

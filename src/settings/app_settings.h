@@ -94,6 +94,9 @@ class AppSettings {
     // Threads that hash: 0 one per processor, 1 one file and one algorithm at a time.
     int32_t HashThreads = 0;
     static constexpr int32_t kMaxHashThreads = 1024;
+    // The language of the windows and messages: "en" for English; empty follows the desktop's
+    // locale; anything else keeps the original texts.
+    std::string Language;
 
     // [InComboBox], [OutComboBox]
     PathHistory InComboBox;

@@ -1,5 +1,6 @@
 // Verification against a hash list without a window, end to end through the real program.
 #include <algorithm>
+#include <cstdlib>
 
 #include "cli/cli_fixture.h"
 
@@ -138,6 +139,55 @@ TEST_F(CheckTest, UnreadableListsExitWithTwo) {
         EXPECT_TRUE(run.err.starts_with("ハッシュリストが読み込めませんでした\n")) << run.err;
         EXPECT_EQ(run.out, "") << list;
     }
+}
+
+// The messages follow the settings key "Language", or the locale when it is empty; the lists
+// written stay byte for byte the same in every language.
+TEST_F(CheckTest, MessagesFollowTheLanguageButListsDoNot) {
+    SetModifiedTime(scratch.Write("data/b.txt", "B.TXT"), kStamp);
+    const std::string originalList = ReadText(scratch / "data.md5");
+    struct Case {
+        const char* lang;
+        const char* setting;  // nullptr: no settings file
+        bool english;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", nullptr, true},   {"en_GB.UTF-8", "", true},
+        {"C.UTF-8", "en", true},          {"ja_JP.UTF-8", "EN", true},
+        {"en_US.UTF-8", "ko", false},     {"C.UTF-8", nullptr, false},
+        {"ko_KR.UTF-8", "", false},
+    };
+    // Only LANG speaks for the locale here.
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    std::string firstWritten;
+    const std::string savedLang = std::getenv("LANG") != nullptr ? std::getenv("LANG") : "";
+    for (const Case& c : cases) {
+        std::filesystem::remove(configIni);
+        if (c.setting != nullptr) {
+            scratch.Write("config/velquist/velquist.ini",
+                          std::string("[Option]\nLanguage=") + c.setting + "\n");
+        }
+        setenv("LANG", c.lang, 1);
+        const std::string label = std::string(c.lang) + " / " + (c.setting ? c.setting : "-");
+
+        const RunResult check = Run({"--check=data.md5"});
+        EXPECT_EQ(check.status, 1) << label;
+        const char* differs = c.english ? "× b.txt\tThe hash differs\n" : "× b.txt\tハッシュが違います\n";
+        EXPECT_NE(check.out.find(differs), std::string::npos) << label << "\n" << check.out;
+
+        const RunResult batch = Run({"--bgrun", "--md5", "/TCRC", "/SUBFOLDER", "data"});
+        EXPECT_EQ(batch.status, 0) << label << batch.err;
+        EXPECT_EQ(Lines(batch.out).at(0),
+                  c.english ? "Completed successfully" : "処理が正常に完了しました")
+            << label;
+        const std::string written = ReadText(scratch / "data.md5");
+        if (firstWritten.empty()) firstWritten = written;
+        EXPECT_EQ(written, firstWritten) << label;
+        // The next case checks against the list from before b.txt changed.
+        scratch.Write("data.md5", originalList);
+    }
+    setenv("LANG", savedLang.c_str(), 1);
 }
 
 }  // namespace

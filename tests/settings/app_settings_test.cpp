@@ -32,6 +32,7 @@ void ExpectDefaults(const AppSettings& s) {
     EXPECT_EQ(s.AlgorithmMaskFromSettings(), AlgoCrc16);
     EXPECT_EQ(s.ListFormatFromSettings(), kListWinCrc);
     EXPECT_EQ(s.ListCodePage, "CP932");
+    EXPECT_EQ(s.Language, "");
     EXPECT_EQ(s.ListMode, 1);
     EXPECT_EQ(s.Top, -10000);
     EXPECT_EQ(s.Left, -10000);
@@ -93,6 +94,7 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
     s.SetAlgorithmsFromMask(kAllAlgorithms & ~AlgoCrc16);
     s.SetListFormats(kEveryListFormat & ~kListWinCrc & ~kListBsd);
     s.ListCodePage = "CP949";
+    s.Language = "en";
     s.Subfolder = 1, s.FileAccessNoBuffering = 1, s.HashXor = 1, s.OutTxtXor = 1;
     s.DisplayFullPath = 0, s.CalcHashAutoStart = 0, s.ListMode = 0, s.DisplaySmallLetter = 1;
     s.DisplayQuery1 = 0, s.ProcessPriorityActive = 4, s.ProcessPriorityNonActive = 0;
@@ -120,7 +122,7 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
         "CalcHashAutoStart=0\nListMode=0\nDisplaySmallLetter=1\nDisplayQuery1=0\n"
         "ProcessPriorityActive=4\nProcessPriorityNonActive=0\nProcessPriorityMinimize=3\n"
         "LV_GridLines=1\nLV_FontName=Noto Sans CJK JP\nLV_FontPoint=105\nKeepGoing=1\nListCodePage=CP949\n"
-        "HashThreads=3\n\n"
+        "HashThreads=3\nLanguage=en\n\n"
         "[InComboBox]\nMaxCount=12\nString01=\"/a b/x\" \"/c/y\"\nString02=/plain path\n"
         "String03=x \"y\"\n\n"
         "[OutComboBox]\nMaxCount=3\nString01=/out/list.txt\n\n" +
@@ -133,6 +135,7 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
     EXPECT_EQ(read.AlgorithmMaskFromSettings(), kAllAlgorithms & ~AlgoCrc16);
     EXPECT_EQ(read.ListFormatFromSettings(), kEveryListFormat & ~kListWinCrc & ~kListBsd);
     EXPECT_EQ(read.ListCodePage, "CP949");
+    EXPECT_EQ(read.Language, "en");
     EXPECT_EQ(read.LV_FontName, "Noto Sans CJK JP");
     EXPECT_EQ(read.KeepGoing, 1);
     EXPECT_EQ(read.HashThreads, 3);

@@ -1,0 +1,123 @@
+#include "app/message_text.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace velquist {
+
+namespace {
+
+struct MessageForms {
+    std::string_view original;
+    std::string_view english;
+};
+
+// Every message the core, the program without a window and the windows' core-fed texts show.
+// The original is the text byte for byte as the code writes it.
+constexpr MessageForms kMessages[] = {
+    // Hashing and writing lists.
+    {"ファイルOpenエラー", "Cannot open the file"},
+    {"ファイルReadエラー", "Cannot read the file"},
+    {"ファイルRead中に変更されました", "The file changed while it was read"},
+    {"上記のファイルをOpenできませんでした", "Could not open the file above"},
+    {"上記のファイルをRead中にエラーが発生しました", "Error while reading the file above"},
+    {"上記のファイルはRead中に変更されました", "The file above changed while it was read"},
+    {"上記のファイルをWrite中にエラーが発生しました", "Error while writing the file above"},
+    {"ハッシュを取得すべきファイル数が0個でした", "There were no files to hash"},
+    {"出力できるハッシュがありません", "There are no hashes to write"},
+    {"ファイル一覧に追加できません", "Cannot add to the file list"},
+    {"ハッシュリストをクリップボードにコピーできませんでした",
+     "Could not copy the hash list to the clipboard"},
+    {"OpenClipboard() に失敗", "Cannot open the clipboard"},
+    {"EmptyClipboard() に失敗", "Cannot empty the clipboard"},
+    {"GlobalAlloc() に失敗", "Cannot allocate memory for the clipboard"},
+    {"SetClipboardData() に失敗", "Cannot put the text on the clipboard"},
+    // Verification.
+    {"ハッシュが取得できませんでした", "The hash could not be computed"},
+    {"HashListに存在しません", "Not in the hash list"},
+    {"ファイルが実在しません", "The file does not exist"},
+    {"ファイルサイズが違います", "The size differs"},
+    {"ハッシュが違います", "The hash differs"},
+    {"取得されていないハッシュがあるので完全一致するか不明です",
+     "Some hashes were not computed, so a full match is uncertain"},
+    {"タイムスタンプが違います", "The time stamp differs"},
+    {"HashListに同じ名前で内容の異なる行が複数あるので一致するか不明です",
+     "The hash list has differing lines for this name, so a match is uncertain"},
+    // Results of the program without a window.
+    {"処理が正常に完了しました", "Completed successfully"},
+    {"正しく変換できました", "Converted successfully"},
+    {"変換できませんでした", "Could not convert"},
+    {"ハッシュリストが読み込めませんでした", "Could not read the hash list"},
+    // Units of the progress line.
+    {"파일", "files"},
+    {"바이트", "bytes"},
+};
+
+// Lines that begin with a label and go on with a value.
+constexpr MessageForms kLabels[] = {
+    {"エラー番号 : ", "Error number: "},
+};
+
+std::atomic<bool> english{false};
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string SaidLine(std::string_view line) {
+    for (const MessageForms& message : kMessages) {
+        if (line == message.original) return std::string(message.english);
+    }
+    for (const MessageForms& label : kLabels) {
+        if (StartsWith(line, label.original)) {
+            return std::string(label.english) + std::string(line.substr(label.original.size()));
+        }
+    }
+    return std::string(line);
+}
+
+bool IsEnglishName(std::string_view name) {
+    return name.size() >= 2 && (name[0] == 'e' || name[0] == 'E') &&
+           (name[1] == 'n' || name[1] == 'N') &&
+           (name.size() == 2 || name[2] == '_' || name[2] == '-' || name[2] == '.' ||
+            name[2] == '@');
+}
+
+}  // namespace
+
+bool ChoosesEnglish(std::string_view languageSetting, bool localeIsEnglish) {
+    if (languageSetting.empty()) return localeIsEnglish;
+    return IsEnglishName(languageSetting);
+}
+
+bool LocaleIsEnglish() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return IsEnglishName(value);
+    }
+    return false;
+}
+
+void SetEnglishMessages(bool chosen) {
+    english.store(chosen, std::memory_order_relaxed);
+}
+
+bool EnglishMessages() {
+    return english.load(std::memory_order_relaxed);
+}
+
+std::string Said(std::string_view text) {
+    if (!EnglishMessages()) return std::string(text);
+    std::string result;
+    result.reserve(text.size());
+    for (size_t start = 0;;) {
+        const size_t end = text.find('\n', start);
+        result += SaidLine(text.substr(start, end - start));
+        if (end == std::string_view::npos) break;
+        result += '\n';
+        start = end + 1;
+    }
+    return result;
+}
+
+}  // namespace velquist
