@@ -454,10 +454,12 @@ void IndexedEntryList::SwapForSort(void* a, void* b, void* context) {
 namespace {
 
 // One entry of a sort by a copy: the entry and, for keys that the hashing thread may change,
-// the value it had when the copy was made.
+// the value it had when the copy was made. A sort by name carries the start of the folded name
+// instead: most comparisons then end in the item, without reading the entry from a large heap.
 struct SortItem {
     FileEntry* entry;
     uint64_t value;
+    FoldedKey name;
 };
 
 }  // namespace
@@ -496,12 +498,14 @@ void IndexedEntryList::Sort() {
         items.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
             FileEntry* entry = entries.As<FileEntry>(i);
-            items.push_back({entry, SortValue(*entry)});
+            items.push_back({entry, SortValue(*entry),
+                             sortKey == SortByName ? FoldedKeyOf(entry->Name()) : FoldedKey{}});
         }
     }
     switch (sortKey) {
         case SortByName:
             std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+                if (a.name != b.name) return a.name < b.name;
                 return CompareNoCase(a.entry->Name(), b.entry->Name()) < 0;
             });
             break;

@@ -24,6 +24,16 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+FoldedKey FoldedKeyOf(std::string_view text) {
+    FoldedKey key;
+    for (size_t i = 0; i < 16; ++i) {
+        const uint64_t byte = i < text.size() ? Fold(text[i]) : 0;
+        uint64_t& word = i < 8 ? key.high : key.low;
+        word = (word << 8) | byte;
+    }
+    return key;
+}
+
 int ComparePaths(std::string_view a, std::string_view b) {
     // '/' never occurs inside a UTF-8 sequence, so a plain byte search finds separators only.
     for (;;) {

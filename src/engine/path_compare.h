@@ -1,5 +1,7 @@
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <string_view>
 
 namespace velquist {
@@ -11,6 +13,16 @@ namespace velquist {
 
 // Three-way comparison of two texts: negative, 0 or positive.
 int CompareNoCase(std::string_view a, std::string_view b);
+
+// The first 16 bytes of a text, folded as CompareNoCase folds them, as two big-endian words
+// padded with zero bytes. Where two texts' keys differ they order the texts as CompareNoCase
+// does (texts hold no zero bytes), so a sort compares the texts themselves only on equal keys.
+struct FoldedKey {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    auto operator<=>(const FoldedKey&) const = default;
+};
+FoldedKey FoldedKeyOf(std::string_view text);
 
 // Three-way comparison of two '/' paths, one component at a time, each component with
 // CompareNoCase. At every folder level the files directly in the folder come before everything

@@ -63,5 +63,27 @@ TEST(PathCompareTest, CompareNoCaseFoldsAsciiOnly) {
     EXPECT_NE(CompareNoCase("\xC3\x84", "\xC3\xA4"), 0);
 }
 
+// A sort trusts the folded key wherever keys differ, so a key may never order two texts against
+// CompareNoCase; names of up to 16 bytes must never need the texts themselves.
+TEST(PathCompareTest, FoldedKeyOrdersAsCompareNoCase) {
+    const std::vector<std::string> texts = {
+        "",           "a",        "A",         "ab",         "a\x01",     "a_b",
+        "aB",         "file0000999.dat", "File0001000.dat", "FILE0001000.DAT",
+        "0123456789abcdef",       "0123456789ABCDEF0",      "0123456789abcdeg",
+        "\xC3\xA4.txt", "\xC3\x84.txt", "z.txt", "zzzzzzzz",  "zzzzzzzz\xFF"};
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            const int expected = Sign(CompareNoCase(a, b));
+            const FoldedKey ka = FoldedKeyOf(a);
+            const FoldedKey kb = FoldedKeyOf(b);
+            if (ka != kb) {
+                EXPECT_EQ(ka < kb ? -1 : 1, expected) << a << " vs " << b;
+            } else if (a.size() <= 16 && b.size() <= 16) {
+                EXPECT_EQ(expected, 0) << a << " vs " << b;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velquist
