@@ -904,13 +904,14 @@ void ListModeTest::displayTogglesAndContextMenu() {
         QVERIFY2(frame->Action(id)->isChecked(), qPrintable(QString::number(id)));
     }
     QCOMPARE(frame->Action(kCmdRelativePaths)->isChecked(), settings.DisplayFullPath == 0);
-    // The file transfers come later; without a selection the row commands are off.
-    for (int id :
-         std::initializer_list<int>{kCmdCopyFiles, kCmdCutFiles, kCmdPaste, kCmdTrash,
-                                    kCmdRunSelected, kCmdRemoveSelected, kCmdCopyDigestFirst + 2}) {
+    // Without a selection the row commands are off; the file transfers stay on and do nothing.
+    for (int id : {int(kCmdRunSelected), int(kCmdRemoveSelected), kCmdCopyDigestFirst + 2}) {
         QVERIFY2(!frame->ContextAction(id)->isEnabled(), qPrintable(QString::number(id)));
     }
-    QVERIFY(frame->ContextAction(kCmdRemoveAll)->isEnabled());
+    for (int id : {int(kCmdRemoveAll), int(kCmdCopyFiles), int(kCmdCutFiles), int(kCmdPaste),
+                   int(kCmdTrash)}) {
+        QVERIFY2(frame->ContextAction(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
 
     // Only the chosen algorithms' items are offered.
     frame->OnCommand(kCmdAlgorithmFirst + 8);  // RIPEMD-160 besides MD5

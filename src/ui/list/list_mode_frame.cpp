@@ -126,6 +126,7 @@ void CListModeFrame::Create() {
     SetRunState(RunState::Idle);
     engine.ApplyPriority(0);
     fileList->InitialUpdate();
+    setAcceptDrops(true);
     if (settings.Maximized != 0) {
         showMaximized();
     } else {
@@ -279,12 +280,6 @@ CommandState CListModeFrame::CommandStateOf(int id) const {
         case kCmdCancelSelected:
         case kCmdRemoveSelected:
             return {selected, false};
-        // Handing files to and from the desktop comes with the drops.
-        case kCmdCopyFiles:
-        case kCmdCutFiles:
-        case kCmdPaste:
-        case kCmdTrash:
-            return {false, false};
         case kCmdHashXor:
             return {true, settings.HashXor != 0};
         case kCmdAlwaysOnTop:
@@ -459,8 +454,22 @@ void CListModeFrame::OnCommand(int id) {
         case kCmdSpeed:
             RunSpeedDialog(this, engine);
             break;
+        case kCmdCopyFiles:
+        case kCmdAccelCopy:
+            PutFilesOnClipboard(true);
+            break;
+        case kCmdCutFiles:
+        case kCmdAccelCut:
+            PutFilesOnClipboard(false);
+            break;
+        case kCmdPaste:
+        case kCmdAccelPaste:
+            PasteFiles();
+            break;
+        case kCmdTrash:
+            MoveToRecycleBin();
+            break;
         default:
-            // The file transfers (copy, cut, paste, recycle bin) come with the drops.
             break;
     }
 }

@@ -22,6 +22,7 @@ class CMainCtrlWnd;
 class CProgressStatusBar;
 class HashEngine;
 struct FileEntry;
+struct OfferedFiles;
 
 // The list-mode main window: every registered file in one list, hashed, re-run, verified against
 // a hash list, written out and copied. It keeps no data of its own beyond its run state: the
@@ -79,6 +80,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenus();
@@ -119,6 +122,15 @@ private:
     // After entries were removed: forgets those in flight that may be gone.
     void ForgetRemovedInFlight();
     bool Refuse();
+
+    // Files in and out (list_mode_transfers.cpp).
+    // One path that names a hash list is offered for a compare; else every path is registered.
+    void ProcessDroppedFiles(const OfferedFiles& files);
+    // The selected rows' paths in row order, read under one hold of the list lock.
+    QStringList SelectedPaths() const;
+    bool PutFilesOnClipboard(bool copy);
+    void PasteFiles();
+    void MoveToRecycleBin();
 
     CMainCtrlWnd& controller;
     AppSettings& settings;
