@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <algorithm>
+#include <mutex>
 
 #include "algo/algorithm_id.h"
 #include "engine/file_entry.h"
@@ -166,6 +167,11 @@ void CFileListCtrl::doItemsLayout() {
 }
 
 void CFileListCtrl::keyboardSearch(const QString&) {}
+
+void CFileListCtrl::paintEvent(QPaintEvent* event) {
+    std::lock_guard guard(engine.WorkList().lock);
+    QTableView::paintEvent(event);
+}
 
 void CFileListCtrl::RepaintAll() {
     viewport()->update();

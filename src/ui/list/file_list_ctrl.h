@@ -62,6 +62,10 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Paints under one hold of the work list's lock. The cells read it one by one, and the
+    // threads that add and hash entries take it thousands of times a second: waiting once per
+    // cell, a screen could wait hundreds of times for a thread that had just been descheduled.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // The header's height and the rows' height for the current font.
