@@ -36,6 +36,7 @@
 #include "ui/list/list_mode_frame.h"
 #include "ui/support/drop_events.h"
 #include "ui/support/fake_ui_services.h"
+#include "ui/support/test_files.h"
 
 using namespace velquist;
 
@@ -64,24 +65,6 @@ constexpr int kAlst = 3;
 constexpr int kGnu = 4;
 constexpr int kBsd = 5;
 constexpr int kSfv = 6;
-
-QString TestRoot() {
-    const QString root = qEnvironmentVariable("VELQUIST_TEST_TMP", QDir::tempPath());
-    QDir().mkpath(root);
-    return root;
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Bytes that differ along the file, so a misplaced chunk changes every digest.
 QByteArray Pattern(int size) {

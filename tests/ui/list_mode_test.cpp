@@ -36,7 +36,9 @@
 #include "ui/list/list_mode_frame.h"
 #include "ui/list/progress_status_bar.h"
 #include "ui/list/status_icons.h"
+#include "ui/support/app_session.h"
 #include "ui/support/fake_ui_services.h"
+#include "ui/support/test_files.h"
 
 using namespace velquist;
 
@@ -44,24 +46,6 @@ namespace {
 
 constexpr int kLongWait = 120000;                   // a busy two-core machine running sanitizers
 constexpr qint64 kLargeFileSize = qint64(2) << 30;  // seconds of hashing on any machine
-
-QString TestRoot() {
-    const QString root = qEnvironmentVariable("VELQUIST_TEST_TMP", QDir::tempPath());
-    QDir().mkpath(root);
-    return root;
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray Pattern(int size) {
     QByteArray bytes(size, '\0');
@@ -95,14 +79,6 @@ QMap<QString, QString> ReadIni(const QString& path) {
         values.insert(section + QLatin1Char('/') + line.left(equals), value);
     }
     return values;
-}
-
-void Settle() {
-    for (int round = 0; round < 5; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
 }
 
 // The program without a window, from a copy of its own so that its settings stay apart.

@@ -25,28 +25,11 @@
 #include "ui/list/list_mode_frame.h"
 #include "ui/support/app_session.h"
 #include "ui/support/drop_events.h"
+#include "ui/support/test_files.h"
 
 using namespace velquist;
 
 namespace {
-
-QString TestRoot() {
-    const QString root = qEnvironmentVariable("VELQUIST_TEST_TMP", QDir::tempPath());
-    QDir().mkpath(root);
-    return root;
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList Paths(const IndexedEntryList& list) {
     QStringList paths;
