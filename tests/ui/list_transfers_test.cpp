@@ -191,23 +191,37 @@ void ListTransfersTest::dropsRegisterLocalFilesOnly() {
 
 void ListTransfersTest::droppedHashListOffered_data() {
     QTest::addColumn<bool>("yes");
-    QTest::newRow("taken as a hash list") << true;
-    QTest::newRow("taken as a file") << false;
+    QTest::addColumn<bool>("comparing");  // a compare runs when the list is dropped
+    QTest::newRow("taken as a hash list") << true << false;
+    QTest::newRow("taken as a file") << false << false;
+    QTest::newRow("taken as a hash list while comparing") << true << true;
 }
 
 void ListTransfersTest::droppedHashListOffered() {
     QFETCH(bool, yes);
+    QFETCH(bool, comparing);
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/transfers-XXXXXX"));
     const QStringList list = MakeFiles(scratch, {QStringLiteral("sums.md5")});
     AppSession session;
     CListModeFrame* frame = session.ListFrame();
     QVERIFY(frame != nullptr);
+    if (comparing) {
+        const QString folder = scratch.filePath(QStringLiteral("checked")) + QLatin1Char('/');
+        WriteFile(folder + QStringLiteral("a.txt"), "abc");
+        WriteFile(folder + QStringLiteral("a.md5"), "900150983cd24fb0d6963f7d28e17f72  a.txt\n");
+        frame->StartCompare(folder + QStringLiteral("a.md5"), folder);
+        QVERIFY(session.WaitIdle());
+        QVERIFY(frame->CompareMode());
+    }
+    // The dialog opens with compare mode already left, whatever the answer to it.
+    bool compareModeAtDialog = true;
     // The list window only ever sets the ask flag; a drop asks again after an earlier answer.
     session.Settings().askAsHashList = false;
     session.fake.boxAnswers.push_back(yes ? BoxAnswer::Yes : BoxAnswer::No);
     QString offered;
     session.fake.dialogHandlers.push_back([&](QDialog& dialog) {
         offered = static_cast<CCompareDlg&>(dialog).HashFileBox()->currentText();
+        compareModeAtDialog = frame->CompareMode();
         return int(QDialog::Rejected);
     });
     std::unique_ptr<QMimeData> data(UriList(list));
@@ -217,7 +231,9 @@ void ListTransfersTest::droppedHashListOffered() {
     QCOMPARE(session.fake.boxes[0].buttons, BoxButtons::YesNo);
     QVERIFY(session.fake.boxes[0].text.startsWith(list[0] + QLatin1Char('\n')));
     QCOMPARE(offered, yes ? list[0] : QString());
-    QCOMPARE(Paths(session.List()), yes ? QStringList{} : list);
+    if (yes) QVERIFY(!compareModeAtDialog);
+    QVERIFY(!frame->CompareMode());
+    if (!comparing) QCOMPARE(Paths(session.List()), yes ? QStringList{} : list);
 }
 
 void ListTransfersTest::dropAndPasteRefusedWhileEnumerating() {
