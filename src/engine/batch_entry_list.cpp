@@ -138,6 +138,11 @@ FileEntry* BatchEntryList::FirstInserted() {
     return entries.As<FileEntry>(insertCursor);
 }
 
+FileEntry* BatchEntryList::InsertedAt(int32_t position) const {
+    std::lock_guard guard(lock);
+    return entries.As<FileEntry>(position);
+}
+
 FileEntry* BatchEntryList::NextInserted() {
     std::lock_guard guard(lock);
     if (insertCursor < entries.Count()) ++insertCursor;

@@ -39,6 +39,8 @@ public:
     // The hashing walk over the entries in insertion order (each step under the lock).
     FileEntry* FirstInserted();
     FileEntry* NextInserted();
+    // The entry inserted at position (0 the first found), or null; for walks of their own.
+    FileEntry* InsertedAt(int32_t position) const;
 
     // After the sort: takes the entries marked EntryFailed (files that could not be read) out
     // of the output walk, and sizes the columns for the entries that remain.

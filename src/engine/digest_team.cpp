@@ -199,7 +199,11 @@ void DigestTeam::Publish() {
 }
 
 void DigestTeam::Update(const uint8_t* data, size_t length) {
-    if (!spread) {
+    // No batch of the file is out yet, so no helper touches the algorithms: the caller may feed
+    // them all itself, and hand over later batches once the file has the processors to itself.
+    const bool crowded = gate != nullptr && !fileHandedOut && gathered == 0 &&
+                         gate->load(std::memory_order_relaxed) > 1;
+    if (!spread || crowded) {
         for (int32_t i = 0; i < layout.count; ++i) {
             objects[i]->Update(data, static_cast<uint32_t>(length));
         }

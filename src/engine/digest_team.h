@@ -65,6 +65,13 @@ public:
     DigestTeam(const DigestTeam&) = delete;
     DigestTeam& operator=(const DigestTeam&) = delete;
 
+    // When given, the count of files being hashed at this moment by the teams of one run: a
+    // file is spread only while it is the only one, since the other files keep the processors
+    // busy already, and helpers of several teams would only take turns on them. The check is
+    // made at each batch until the file's first batch goes out, so the last large file of a
+    // run spreads once the others are done.
+    void SetSpreadGate(const std::atomic<int>* filesInFlight) { gate = filesInFlight; }
+
     void Update(const uint8_t* data, size_t length);
     // Drops what was fed of the current file.
     void Reset();
@@ -116,6 +123,7 @@ private:
     uint32_t published = 0;
     bool fileHandedOut = false;  // a batch of the current file went to the helpers
     bool helpersFailed = false;
+    const std::atomic<int>* gate = nullptr;
 
     std::vector<std::unique_ptr<Helper>> helpers;
     // The count of published batches, and once more at the end; helpers sleep on it.

@@ -1,6 +1,10 @@
 #include "engine/hash_worker.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -12,7 +16,9 @@
 #include "engine/digest_team.h"
 #include "engine/enumeration.h"
 #include "engine/file_entry.h"
+#include "engine/file_lane.h"
 #include "engine/indexed_entry_list.h"
+#include "platform/disk_schedule.h"
 #include "platform/error.h"
 #include "platform/message_target.h"
 #include "platform/thread.h"
@@ -30,6 +36,8 @@ constexpr char kBatchChangedErrorText[] = "上記のファイルはRead中に変
 constexpr char kNoFilesText[] = "ハッシュを取得すべきファイル数が0個でした";
 
 constexpr size_t kSortStackSize = 0x40000;
+// A lane runs the algorithms' block functions and the reader; as the worker's own thread.
+constexpr size_t kLaneStackSize = 0x80000;
 
 std::string PathAndText(const std::string& path, const char* text) {
     std::string result = path;
@@ -52,11 +60,12 @@ bool HashWorker::NoBuffering() const {
     return job.settings != nullptr && job.settings->FileAccessNoBuffering != 0;
 }
 
+int HashWorker::Threads() const {
+    return job.hashThreads > 0 ? job.hashThreads : DigestTeam::ProcessorCount();
+}
+
 void HashWorker::Run() {
-    reader.SetCancel(&reads);
     RunBody();
-    // The read-ahead thread and its buffers belong to one run.
-    reader.Release();
 }
 
 void HashWorker::RunBody() {
@@ -76,89 +85,73 @@ void HashWorker::RunBody() {
     Post(WM_APP_HASH_DONE, 0, 0);
 }
 
-int HashWorker::OpenEntry(FileEntry* entry, EntryList& list) {
-    int error;
-    {
-        std::lock_guard guard(list.lock);
-        error = reader.Open(entry->path.c_str(), NoBuffering());
+void HashWorker::RunLanes(int count, const std::function<void(int)>& lane) {
+    std::vector<std::unique_ptr<Thread>> threads;
+    for (int i = 1; i < count; ++i) {
+        auto thread = std::make_unique<Thread>();
+        if (thread->Start([&lane, i] { lane(i); }, kLaneStackSize, ThreadPriority::Normal) != 0) {
+            break;  // the lanes that did start (and this one) do the work
+        }
+        threads.push_back(std::move(thread));
     }
-    if (error != 0) return error;
-
-    uint64_t size = 0;
-    LocalTime time;
-    // The open's own fstat is as fresh as another would be, and it is what the check for a
-    // change while reading compares with.
-    error = reader.GetOpenedSizeAndTime(&size, &time);
-    if (error != 0) {
-        reader.Close();
-        return error;
-    }
-    {
-        std::lock_guard guard(list.lock);
-        entry->time = time;
-    }
-    Resize(entry, list, size);
-    return 0;
+    lane(0);
+    for (auto& thread : threads) thread->Join();
 }
 
-void HashWorker::Resize(FileEntry* entry, EntryList& list, uint64_t size) {
-    const uint64_t listed = entry->size;
-    if (size == listed) return;
-    entry->size = size;
-    list.RaiseLargestSize(size);
-    list.AddToTotal(static_cast<int64_t>(size - listed));
-}
-
-HashWorker::FileRead HashWorker::ReadToEnd(
-    FileEntry* entry, EntryList& list,
-    const std::function<bool(const uint8_t*, size_t)>& consume) {
-    FileRead result;
-    // A pseudo-file's size tells nothing of what a read returns, so no plan is made on it.
-    if (!reader.IsPseudoFile()) reader.Expect(entry->size);
-    // An empty file is still read once: it may have grown since it was measured.
-    for (;;) {
-        const uint8_t* data = nullptr;
-        size_t length = 0;
-        const int error = reader.ReadChunk(&data, &length);
-        // Checked first: a read the stop interrupted fails, and that is no failure of the file.
-        if (IsStopRequested()) {
-            result.stopped = true;
-            break;
-        }
-        if (error != 0) {
-            result.error = error;
-            break;
-        }
-        WaitWhilePaused();
-        if (IsStopRequested()) {
-            result.stopped = true;
-            break;
-        }
-        if (length == 0) break;
-        if (!consume(data, length)) {
-            result.dropped = true;
-            break;
-        }
-        result.bytes += length;
-    }
-    if (!result.stopped && !result.dropped && result.error == 0) {
-        result.error = reader.CheckUnchanged(result.bytes);
-        if (result.error == 0 && reader.IsPseudoFile()) Resize(entry, list, result.bytes);
-    }
-    reader.Close();
-    return result;
-}
+// What the lanes of a list run share.
+struct HashWorker::ListShared {
+    int threads = 1;
+    bool parallel = false;
+    std::atomic<int> filesInFlight{0};
+    DiskSchedule disks;
+    // A lane that finds nothing queued waits while others are busy: a file they finish may be
+    // followed by entries queued meanwhile.
+    std::mutex lock;
+    std::condition_variable changed;
+    int busy = 0;
+    bool ended = false;
+};
 
 void HashWorker::ListRun(IndexedEntryList& list) {
-    DigestTeam algorithms(list.layout, job.hashThreads);
-    FileEntry* entry = list.FirstQueued();
-    while (entry != nullptr) {
+    ListShared shared;
+    shared.threads = Threads();
+    shared.parallel = shared.threads > 1;
+    RunLanes(shared.threads, [&](int) { ListLane(shared, list); });
+    list.EndRun();
+    Post(WM_APP_HASH_DONE, 0, 0);
+}
+
+void HashWorker::ListLane(ListShared& shared, IndexedEntryList& list) {
+    // One lane alone spreads its files' algorithms over every thread; beside others, a file's
+    // algorithms are spread only while it is the only one in flight.
+    FileLane lane(*this, list.layout, shared.threads, shared.parallel ? &shared.filesInFlight : nullptr,
+                  shared.parallel ? &shared.disks : nullptr);
+    DigestTeam& algorithms = lane.Algorithms();
+    for (;;) {
+        FileEntry* entry = nullptr;
+        {
+            std::unique_lock guard(shared.lock);
+            for (;;) {
+                if (shared.ended || IsStopRequested()) return;
+                entry = list.NextQueued();
+                if (entry != nullptr) break;
+                if (shared.busy == 0) {
+                    shared.ended = true;
+                    shared.changed.notify_all();
+                    return;
+                }
+                shared.changed.wait(guard);
+            }
+            ++shared.busy;
+        }
+        ++shared.filesInFlight;
         entry->bytesDone = 0;
         entry->lastError = 0;
         bool stored = false;
+        bool stopped = false;
         Post(WM_APP_ENTRY_STARTED, reinterpret_cast<uintptr_t>(entry), 0);
 
-        const int openError = OpenEntry(entry, list);
+        const int openError = lane.OpenEntry(entry, list);
         if (openError != 0) {
             entry->lastError = static_cast<uint32_t>(openError);
             {
@@ -167,24 +160,24 @@ void HashWorker::ListRun(IndexedEntryList& list) {
             }
             list.FinishEntry(entry, false);
         } else {
-            const FileRead read =
-                ReadToEnd(entry, list, [&](const uint8_t* data, size_t length) {
+            const FileLane::FileRead read =
+                lane.ReadToEnd(entry, list, [&](const uint8_t* data, size_t length) {
                     // Unqueued while being read: the status is the user's now (idle, or queued
                     // again), so it is left as it is.
                     if (entry->status != EntryHashing) return false;
                     algorithms.Update(data, length);
-                    entry->bytesDone += length;
-                    list.AddCurrentBytes(length);
+                    list.AddEntryBytes(entry, length);
                     return true;
                 });
             if (read.stopped) {
-                entry->bytesDone = 0;
-                entry->status = EntryIdle;
+                stopped = true;
+                {
+                    std::lock_guard guard(list.lock);
+                    if (entry->status == EntryHashing) entry->status = EntryIdle;
+                }
+                list.LeaveEntry(entry);
                 algorithms.Reset();
-                Post(WM_APP_ENTRY_DONE, reinterpret_cast<uintptr_t>(entry), 0);
-                break;
-            }
-            if (read.error != 0) {
+            } else if (read.error != 0) {
                 entry->lastError = static_cast<uint32_t>(read.error);
                 {
                     std::lock_guard guard(list.lock);
@@ -200,15 +193,106 @@ void HashWorker::ListRun(IndexedEntryList& list) {
                 stored = true;
                 list.FinishEntry(entry, true);
             } else {
-                entry->bytesDone = 0;
+                list.LeaveEntry(entry);
                 algorithms.Reset();
             }
         }
+        --shared.filesInFlight;
         Post(WM_APP_ENTRY_DONE, reinterpret_cast<uintptr_t>(entry), stored ? 1 : 0);
-        entry = list.NextQueued();
+        {
+            std::lock_guard guard(shared.lock);
+            --shared.busy;
+            if (stopped) shared.ended = true;
+        }
+        shared.changed.notify_all();
+        if (stopped) return;
     }
-    list.EndRun();
-    Post(WM_APP_HASH_DONE, 0, 0);
+}
+
+// What the lanes of a batch run share.
+struct HashWorker::BatchShared {
+    int threads = 1;
+    bool parallel = false;
+    int32_t count = 0;
+    std::atomic<int32_t> next{0};
+    std::atomic<int> filesInFlight{0};
+    DiskSchedule disks;
+    // The first failure in the order the files were found, which alone is reported, and the
+    // files a job that keeps going left out, with that order. Under lock.
+    std::mutex lock;
+    std::atomic<int32_t> failed{INT32_MAX};
+    uint32_t failure = 0;
+    std::string failureText;
+    std::vector<std::pair<int32_t, SkippedFile>> skipped;
+    std::atomic<bool> stopped{false};
+
+    void Fail(int32_t index, int error, const std::string& text) {
+        std::lock_guard guard(lock);
+        if (index >= failed.load()) return;
+        failed = index;
+        failure = static_cast<uint32_t>(error);
+        failureText = text;
+    }
+};
+
+void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
+    FileLane lane(*this, list.layout, shared.threads, shared.parallel ? &shared.filesInFlight : nullptr,
+                  shared.parallel ? &shared.disks : nullptr);
+    DigestTeam& algorithms = lane.Algorithms();
+    // Only for a job that keeps going: the file is left out of the lists, and the run goes on.
+    const auto skip = [&](int32_t index, FileEntry* entry, int error, bool reading) {
+        entry->status = EntryFailed;
+        std::lock_guard guard(shared.lock);
+        shared.skipped.push_back({index, {entry->path, error, reading}});
+    };
+    for (;;) {
+        const int32_t index = shared.next.fetch_add(1);
+        // Files after a failure would not be reported: the first failure ends the job.
+        if (index >= shared.count || index > shared.failed.load() || IsStopRequested()) return;
+        FileEntry* entry = list.InsertedAt(index);
+        if (entry == nullptr) return;
+        ++filesAttempted;
+        const int openError = lane.OpenEntry(entry, list);
+        if (openError != 0) {
+            if (job.keepGoing) {
+                skip(index, entry, openError, false);
+            } else {
+                shared.Fail(index, openError, PathAndText(entry->path, kBatchOpenErrorText));
+            }
+            continue;
+        }
+        ++shared.filesInFlight;
+        const FileLane::FileRead read =
+            lane.ReadToEnd(entry, list, [&](const uint8_t* data, size_t length) {
+                if (index > shared.failed.load(std::memory_order_relaxed)) return false;
+                algorithms.Update(data, length);
+                bytesHashed += length;
+                return true;
+            });
+        --shared.filesInFlight;
+        if (read.stopped) {
+            shared.stopped = true;
+            algorithms.Reset();
+            return;
+        }
+        if (read.dropped) {
+            algorithms.Reset();
+            continue;
+        }
+        if (read.error != 0) {
+            algorithms.Reset();
+            if (job.keepGoing) {
+                skip(index, entry, read.error, true);
+                continue;
+            }
+            shared.Fail(index, read.error,
+                        PathAndText(entry->path, read.error == kErrorChangedWhileRead
+                                                     ? kBatchChangedErrorText
+                                                     : kBatchReadErrorText));
+            continue;
+        }
+        algorithms.TakeDigests(entry->digests);
+    }
 }
 
 void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList& list,
@@ -239,7 +323,6 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
         return;
     }
 
-    DigestTeam algorithms(list.layout, job.hashThreads);
     bool sortStarted = false;
     if (sortWorker != nullptr) {
         sortStarted = sortWorker->Start(ThreadPriority::BelowNormal, kSortStackSize) == 0;
@@ -251,52 +334,28 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
         }
     };
 
-    // Only for a job that keeps going: the file is left out of the lists, and the run goes on.
-    const auto skip = [&](FileEntry* entry, int error, bool reading) {
-        entry->status = EntryFailed;
-        std::lock_guard guard(list.lock);
-        skippedFiles.push_back({entry->path, error, reading});
-    };
-    for (FileEntry* entry = list.FirstInserted(); entry != nullptr; entry = list.NextInserted()) {
-        ++filesAttempted;
-        const int openError = OpenEntry(entry, list);
-        if (openError != 0 && job.keepGoing) {
-            skip(entry, openError, false);
-            continue;
-        }
-        if (openError != 0) {
-            lastError = static_cast<uint32_t>(openError);
-            errorText = PathAndText(entry->path, kBatchOpenErrorText);
-            stopSort();
-            Post(WM_APP_HASH_DONE, 0, 0);
-            return;
-        }
-        const FileRead read = ReadToEnd(entry, list, [&](const uint8_t* data, size_t length) {
-            algorithms.Update(data, length);
-            bytesHashed += length;
-            return true;
-        });
-        if (read.stopped) {
-            // Cancelled: nothing is written and nothing is reported; the canceller joins us.
-            stopSort();
-            return;
-        }
-        if (read.error != 0) {
-            algorithms.Reset();
-            if (job.keepGoing) {
-                skip(entry, read.error, true);
-                continue;
-            }
-            lastError = static_cast<uint32_t>(read.error);
-            errorText = PathAndText(entry->path, read.error == kErrorChangedWhileRead
-                                                     ? kBatchChangedErrorText
-                                                     : kBatchReadErrorText);
-            stopSort();
-            Post(WM_APP_HASH_DONE, 0, 0);
-            return;
-        }
-        algorithms.TakeDigests(entry->digests);
+    BatchShared shared;
+    shared.count = list.Count();
+    shared.threads = Threads();
+    const int lanes = std::min(shared.threads, shared.count);
+    shared.parallel = lanes > 1;
+    RunLanes(lanes, [&](int) { BatchLane(shared, list); });
+
+    if (shared.stopped || IsStopRequested()) {
+        // Cancelled: nothing is written and nothing is reported; the canceller joins us.
+        stopSort();
+        return;
     }
+    if (shared.failed.load() != INT32_MAX) {
+        lastError = shared.failure;
+        errorText = std::move(shared.failureText);
+        stopSort();
+        Post(WM_APP_HASH_DONE, 0, 0);
+        return;
+    }
+    std::sort(shared.skipped.begin(), shared.skipped.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [index, file] : shared.skipped) skippedFiles.push_back(std::move(file));
 
     if (sortStarted) {
         sortWorker->Join();

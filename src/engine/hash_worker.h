@@ -11,7 +11,6 @@
 #include "engine/worker_thread.h"
 #include "settings/list_format.h"
 #include "hashlist/list_writers.h"
-#include "platform/read_ahead_reader.h"
 
 namespace velquist {
 
@@ -43,8 +42,8 @@ struct HashJob {
     // A batch run goes on past files it cannot read and lists the others (skippedFiles tells
     // which were left out), instead of failing at the first.
     bool keepGoing = false;
-    // The most threads that hash one file's algorithms, the worker's own included: 0 one per
-    // processor, 1 none but the worker.
+    // The most threads that hash, the worker's own included: 0 one per processor, 1 none but
+    // the worker (one file at a time, one algorithm after another).
     int32_t hashThreads = 0;
 };
 
@@ -68,9 +67,24 @@ struct SkippedFile {
 // the size it was computed over.
 //
 // Pause and stop take effect once per 64 KiB chunk, and a stop also ends a read that blocks.
-// Large files are read ahead on one more thread per run, so that reading overlaps hashing; the
+// Large files are read ahead on one more thread per lane, so that reading overlaps hashing; the
 // chunks the loops see are the same.
-// Several algorithms are spread over up to HashJob::hashThreads threads (DigestTeam).
+//
+// Up to HashJob::hashThreads files are hashed at once, each on a lane of its own (FileLane:
+// its reader, buffers and algorithms), so that the opens, reads and hashing of small files
+// overlap; memory grows with the lanes, never with the files. The lanes share the threads
+// with the spreading of one file's algorithms (DigestTeam) this way: a lane spreads its file
+// only while no other file is in flight, so a tree of many files keeps every processor busy
+// with whole files, one algorithm set per thread and no hand-over copies, and a single large
+// file (or the last one of a run) gets every processor for its algorithms. Results never
+// depend on the lane count: a batch run stores each file's digests in its own entry and writes
+// the lists in path order after all lanes are done, and its failures are ranked by the order
+// the files were found in, so the first one decides as on one thread. A list run takes the
+// queued entries in the list's order and reports each one by itself
+// (WM_APP_ENTRY_STARTED/DONE); the list keeps the set of entries in flight.
+//
+// Files read from a rotating disk take turns per disk unless their data is in memory
+// (DiskSchedule); with one lane nothing is asked.
 class HashWorker final : public WorkerThread {
 public:
     HashWorker() = default;
@@ -95,34 +109,25 @@ protected:
     void Run() override;
 
 private:
+    friend class FileLane;
+    struct BatchShared;
+    struct ListShared;
+
     void RunBody();
     void ListRun(IndexedEntryList& list);
     void BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList& list,
                   EnumWorker* enumWorker, WorkerThread* sortWorker);
-    // How reading one file to its end went.
-    struct FileRead {
-        int error = 0;         // errno of a failed read, or kErrorChangedWhileRead
-        uint64_t bytes = 0;    // hashed
-        bool stopped = false;  // the run was asked to stop
-        bool dropped = false;  // the chunk consumer no longer wanted the file
-    };
-
-    // Opens the entry's file (under the list lock, since a sort may be touching paths) and
-    // takes its current size and time stamp. Returns 0 or errno.
-    int OpenEntry(FileEntry* entry, EntryList& list);
-    // Reads the open file to its end, each chunk handed to consume (false: the file is no
-    // longer wanted), then closes it. A file whose size or time stamp moved meanwhile fails
-    // with kErrorChangedWhileRead, since what was hashed matches no size that could be listed;
-    // a pseudo-file's entry takes the size read.
-    FileRead ReadToEnd(FileEntry* entry, EntryList& list,
-                       const std::function<bool(const uint8_t*, size_t)>& consume);
-    // The entry's size becomes size, with the list's totals following.
-    static void Resize(FileEntry* entry, EntryList& list, uint64_t size);
+    // Runs lane(index) on count lanes at once: this thread is lane 0, the others get threads of
+    // their own for the call. Fewer lanes run when threads cannot be started.
+    void RunLanes(int count, const std::function<void(int)>& lane);
+    void BatchLane(BatchShared& shared, BatchEntryList& list);
+    void ListLane(ListShared& shared, IndexedEntryList& list);
+    // The threads the job may hash on (HashJob::hashThreads with 0 resolved).
+    int Threads() const;
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     bool NoBuffering() const;
 
     HashJob job;
-    ReadAheadReader reader;
 };
 
 }  // namespace velquist

@@ -47,6 +47,7 @@ IndexedEntryList::~IndexedEntryList() = default;
 void IndexedEntryList::ResetRunState() {
     currentIndex = -1;
     currentEntry = nullptr;
+    inFlight.clear();
     queuedSize = 0;
     runDoneSize = 0;
     finishedSize = 0;
@@ -175,7 +176,7 @@ void IndexedEntryList::PresizeIndex(uint64_t n) {
 }
 
 FileEntry* IndexedEntryList::TakeQueuedFrom(int32_t position) {
-    currentBytes = 0;
+    if (inFlight.empty()) currentBytes = 0;
     const int32_t n = entries.Count();
     for (int32_t i = std::max(position, 0); i < n; ++i) {
         FileEntry* entry = entries.As<FileEntry>(i);
@@ -183,6 +184,7 @@ FileEntry* IndexedEntryList::TakeQueuedFrom(int32_t position) {
             entry->status = EntryHashing;
             currentIndex = i;
             currentEntry = entry;
+            inFlight.push_back(entry);
             return entry;
         }
     }
@@ -209,20 +211,54 @@ void IndexedEntryList::AddCurrentBytes(uint64_t n) {
     currentBytes += n;
 }
 
+bool IndexedEntryList::AddEntryBytes(FileEntry* entry, uint64_t n) {
+    std::lock_guard guard(lock);
+    if (entry->status != EntryHashing) return false;
+    entry->bytesDone += n;
+    currentBytes += n;
+    return true;
+}
+
 void IndexedEntryList::FinishEntry(FileEntry* entry, bool ok) {
     std::lock_guard guard(lock);
     entry->status = ok ? EntryDone : EntryFailed;
     runDoneSize += entry->size;
     finishedSize += entry->size;
     if (compareMode && listId == 1 && verifier != nullptr) verifier->VerifyEntry(entry, true);
-    currentBytes = 0;
+    std::erase(inFlight, entry);
+    if (inFlight.empty()) {
+        currentBytes = 0;
+    } else {
+        TakeAway(currentBytes, entry->bytesDone);
+    }
+}
+
+void IndexedEntryList::LeaveEntry(FileEntry* entry) {
+    std::lock_guard guard(lock);
+    std::erase(inFlight, entry);
+    TakeAway(currentBytes, entry->bytesDone);
+    entry->bytesDone = 0;
 }
 
 void IndexedEntryList::EndRun() {
     std::lock_guard guard(lock);
     currentIndex = -1;
     currentEntry = nullptr;
+    inFlight.clear();
     queuedSize = 0;
+}
+
+bool IndexedEntryList::IsInFlight(const FileEntry* entry) const {
+    std::lock_guard guard(lock);
+    return std::find(inFlight.begin(), inFlight.end(), entry) != inFlight.end();
+}
+
+std::vector<int32_t> IndexedEntryList::InFlightPositions() const {
+    std::lock_guard guard(lock);
+    std::vector<int32_t> positions;
+    positions.reserve(inFlight.size());
+    for (const FileEntry* entry : inFlight) positions.push_back(entry->index);
+    return positions;
 }
 
 void IndexedEntryList::ResetRunProgress() {
@@ -288,7 +324,10 @@ void IndexedEntryList::UnqueueAll() {
         const EntryStatus status = entry->status;
         if (status != EntryQueued && status != EntryHashing) continue;
         entry->status = EntryIdle;
-        if (status == EntryHashing) entry->compareStatus = VerdictNone;
+        if (status == EntryHashing) {
+            entry->compareStatus = VerdictNone;
+            entry->bytesDone = 0;
+        }
         if (compareMode && verifier != nullptr) verifier->RetractVerdict(entry);
     }
     queuedSize = 0;
@@ -308,7 +347,12 @@ void IndexedEntryList::UnqueueSelected(const int32_t* positions, int32_t n) {
             // The hashing thread sees the change after its current chunk and drops the file.
             entry->status = EntryIdle;
             entry->compareStatus = VerdictNone;
-            currentBytes = 0;
+            if (inFlight.size() <= 1) {
+                currentBytes = 0;
+            } else {
+                TakeAway(currentBytes, entry->bytesDone);
+            }
+            entry->bytesDone = 0;
         } else {
             continue;
         }
@@ -559,12 +603,17 @@ bool IndexedEntryList::RemoveEntries(const int32_t* positions, int32_t n) {
     std::lock_guard guard(lock);
     if (sorting) return false;
     const int32_t total = entries.Count();
-    const int32_t keep = currentEntry != nullptr ? currentEntry->index : -1;
+    std::vector<int32_t> kept;
+    if (currentEntry != nullptr) kept.push_back(currentEntry->index);
+    for (const FileEntry* entry : inFlight) kept.push_back(entry->index);
     std::vector<int32_t> doomed;
     doomed.reserve(static_cast<size_t>(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i) {
         const int32_t position = positions[i];
-        if (position >= 0 && position < total && position != keep) doomed.push_back(position);
+        if (position >= 0 && position < total &&
+            std::find(kept.begin(), kept.end(), position) == kept.end()) {
+            doomed.push_back(position);
+        }
     }
     // Descending and without repeats: each removal then leaves the positions still to come
     // where they were.

@@ -71,16 +71,27 @@ public:
     // Sizes the path index for n entries (the reader, before adding). Does not lock.
     void PresizeIndex(uint64_t n);
 
-    // The hashing walk. FirstQueued and NextQueued mark the entry they return EntryHashing and
-    // remember it as the current entry until the next search; the current entry is never
-    // removed by RemoveEntries and its position is followed through sorts and removals.
+    // The hashing walk. FirstQueued and NextQueued mark the entry they return EntryHashing,
+    // put it in the set of entries in flight, and remember it as the current entry (where the
+    // next search goes on) until the next search; several hashing threads may walk at once.
+    // Entries in flight and the current entry are never removed by RemoveEntries, and the
+    // current entry's position is followed through sorts and removals.
     FileEntry* FirstQueued();
     FileEntry* NextQueued();
     void AddCurrentBytes(uint64_t n);
+    // Counts n more bytes hashed of an entry in flight, unless it was unqueued meanwhile
+    // (false then: the bytes no longer count).
+    bool AddEntryBytes(FileEntry* entry, uint64_t n);
     // The entry leaves hashing: done (ok) or failed. In compare mode the work list has the
     // verifier judge it at once.
     void FinishEntry(FileEntry* entry, bool ok);
+    // The entry leaves hashing without a result (unqueued or stopped); its bytes are forgotten.
+    void LeaveEntry(FileEntry* entry);
     void EndRun();
+    // The entries being hashed now: whether entry is one (compared by address only, so a
+    // removed entry's stale pointer may be asked about), and their positions.
+    bool IsInFlight(const FileEntry* entry) const;
+    std::vector<int32_t> InFlightPositions() const;
 
     // Run control. Positions out of range are skipped.
     void ResetRunProgress();
@@ -160,11 +171,12 @@ protected:
     int32_t selectionCursor = 0;
     int32_t currentIndex = -1;
     FileEntry* currentEntry = nullptr;
+    std::vector<FileEntry*> inFlight;
     std::vector<int32_t> selection;
     uint64_t queuedSize = 0;
     uint64_t runDoneSize = 0;
     uint64_t finishedSize = 0;
-    uint64_t currentBytes = 0;
+    uint64_t currentBytes = 0;  // of the entries in flight
 };
 
 }  // namespace velquist

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <new>
+#include <vector>
 
 #include "platform/deep_path.h"
 #include "platform/error.h"
@@ -160,6 +163,28 @@ int FileReader::GetOpenedSizeAndTime(uint64_t* size, LocalTime* time) const {
     if (descriptor < 0) return EBADF;
     DescribeStat(opened, size, time, nullptr);
     return 0;
+}
+
+bool FileReader::DataInMemory() const {
+    if (descriptor < 0 || direct) return false;
+    const auto size = static_cast<uint64_t>(opened.st_size);
+    if (size == 0 || pseudo) return true;
+    if (size <= kChunkSize) {
+        // One byte read without waiting: RWF_NOWAIT fails with EAGAIN rather than go to the disk.
+        uint8_t byte = 0;
+        struct iovec vector = {&byte, 1};
+        return preadv2(descriptor, &vector, 1, static_cast<off_t>(size - 1), RWF_NOWAIT) == 1;
+    }
+    // A mapping that is never touched reads nothing; mincore only looks at the cache.
+    if (size > SIZE_MAX / 2) return false;
+    void* mapping = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, descriptor, 0);
+    if (mapping == MAP_FAILED) return false;
+    const size_t page = BufferAlignment();
+    std::vector<unsigned char> resident((static_cast<size_t>(size) + page - 1) / page);
+    const bool known = mincore(mapping, static_cast<size_t>(size), resident.data()) == 0;
+    munmap(mapping, static_cast<size_t>(size));
+    return known && std::all_of(resident.begin(), resident.end(),
+                                [](unsigned char flags) { return (flags & 1) != 0; });
 }
 
 int FileReader::CheckUnchanged(uint64_t bytesRead) const {

@@ -57,6 +57,14 @@ class FileReader {
     // the values CheckUnchanged compares with. Either out-parameter may be null.
     int GetOpenedSizeAndTime(uint64_t* size, LocalTime* time) const;
 
+    // The device the open file lives on.
+    dev_t Device() const { return opened.st_dev; }
+    // Whether the open file's data is in the page cache as far as a cheap look can tell, so
+    // that reading it waits for no device: the last page of a small file (the kernel reads a
+    // small file ahead as a whole), every page of a larger one. False for direct reads, which
+    // go to the device whatever is cached, and when the file system cannot tell.
+    bool DataInMemory() const;
+
     // Whether the file lives on a file system whose sizes are made up (procfs, sysfs, debugfs,
     // tracefs, cgroup and the like): its content is as long as reading it says.
     bool IsPseudoFile() const { return pseudo; }

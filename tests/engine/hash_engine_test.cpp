@@ -413,6 +413,8 @@ TEST_F(EngineTest, EntriesEnumeratedDuringARunJoinThatRun) {
 }
 
 TEST_F(EngineTest, StoppedListRunCanBeTakenUpAgain) {
+    // One file at a time, so that the file after the held one is still queued at the stop.
+    settings.HashThreads = 1;
     const std::vector<std::string> inputs = {
         scratch.Write("in/one.txt", "one"),
         scratch.Write("in/held.bin", PatternBytes(3 * 65536 + 5)),
@@ -775,7 +777,8 @@ TEST_F(EngineTest, AFileThatIsNoHashListLeavesCompareModeOff) {
 }
 
 TEST_F(EngineTest, AListLoadedDuringARunJudgesTheEntriesAlreadyHashed) {
-    // Files named one by one are hashed in the order given.
+    // Files named one by one are hashed in the order given, one at a time.
+    settings.HashThreads = 1;
     const std::vector<std::string> inputs = {
         scratch.Write("tree/a.txt", "a"),
         scratch.Write("tree/b.txt", "b"),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -52,13 +53,16 @@ private:
     EntryList& list;
 };
 
-// A batch job over inputs, writing one MD5 list per layout into out/.
+// A batch job over inputs, writing one MD5 list per layout into out/ (or outName); on one
+// thread unless told otherwise.
 class BatchJob {
 public:
-    BatchJob(const ScratchFolder& scratch, std::vector<std::string> inputs) : sorter(list) {
+    BatchJob(const ScratchFolder& scratch, std::vector<std::string> inputs, int threads = 1,
+             const std::string& outName = "out", bool keepGoing = false)
+        : sorter(list) {
         settings.SetAlgorithmsFromMask(AlgoMd5 | AlgoCrc32);
         settings.SetListFormats(kListWinCrc);
-        outputFolder = scratch.MakeFolder("out");
+        outputFolder = scratch.MakeFolder(outName);
         settings.outputPath = outputFolder + "/result.txt";
         EXPECT_TRUE(list.Prepare());
         list.SetMask(settings.AlgorithmMaskFromSettings());
@@ -69,6 +73,8 @@ public:
         job.batchList = &list;
         job.enumWorker = &enumerator;
         job.sortWorker = &sorter;
+        job.hashThreads = threads;
+        job.keepGoing = keepGoing;
         job.written = [this](const std::string& path) { written.push_back(path); };
         worker.SetJob(std::move(job));
         worker.mode = HashModeBatch;
@@ -283,15 +289,17 @@ TEST(HashWorkerBatch, PauseHoldsReadingAndResumeGivesTheUninterruptedDigest) {
     EXPECT_NE(md5List.find(ToolDigest("md5sum", file)), std::string::npos) << md5List;
 }
 
-// A list run over the work list, driven by hand.
+// A list run over the work list, driven by hand; on one thread unless told otherwise, so that
+// the messages come in the list's order.
 class ListJob {
 public:
-    ListJob() {
+    explicit ListJob(int threads = 1) {
         EXPECT_TRUE(list.Prepare());
         list.SetMask(AlgoMd5);
         HashJob job;
         job.target = &target;
         job.workList = &list;
+        job.hashThreads = threads;
         worker.SetJob(std::move(job));
         worker.mode = HashModeList;
     }
@@ -415,6 +423,211 @@ TEST(HashWorkerList, AReadErrorInALargeFileFailsOnlyThatEntry) {
     // The algorithms were reset after the failure: the next file's digest is its own.
     EXPECT_EQ(next->status, EntryDone);
     EXPECT_EQ(Upper(job.Md5Of(next)), ToolDigest("md5sum", good));
+}
+
+// Several files in flight.
+
+// Refuses to open names with "-badopen"; reads of names with "-badread" fail from 3 MiB on.
+// Safe to use from several threads at once.
+int RefusingOpen(const char* path, int flags) {
+    if (std::strstr(path, "-badopen") != nullptr) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::open(path, flags);
+}
+
+ssize_t FailingLateRead(int descriptor, void* buffer, size_t length) {
+    char link[64];
+    char target[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    if (readlink(link, target, sizeof target - 1) > 0 && std::strstr(target, "-badread") &&
+        lseek(descriptor, 0, SEEK_CUR) >= 3 * 1048576) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(descriptor, buffer, length);
+}
+
+// Every written list's name and bytes.
+std::vector<std::pair<std::string, std::string>> ListsOf(const BatchJob& job) {
+    std::vector<std::pair<std::string, std::string>> lists;
+    for (const std::string& path : job.written) {
+        lists.emplace_back(std::filesystem::path(path).filename(), ReadText(path));
+    }
+    return lists;
+}
+
+// Runs a batch job of every algorithm and layout over inputs and returns its lists.
+std::vector<std::pair<std::string, std::string>> AllLists(const ScratchFolder& scratch,
+                                                          std::vector<std::string> inputs,
+                                                          int threads, bool direct) {
+    BatchJob job(scratch, std::move(inputs), threads,
+                 "out" + std::to_string(threads) + (direct ? "d" : ""));
+    job.settings.SetAlgorithmsFromMask(kAllAlgorithms);
+    job.settings.SetListFormats(kEveryListFormat);
+    job.settings.FileAccessNoBuffering = direct ? 1 : 0;
+    job.list.SetMask(kAllAlgorithms);
+    EXPECT_EQ(job.Run(), (std::vector<uint32_t>{WM_APP_HASH_DONE}));
+    EXPECT_EQ(job.worker.lastError, 0u) << job.worker.errorText;
+    return ListsOf(job);
+}
+
+TEST(HashWorkerLanes, ListsAreTheSameOnOneThreadAndOnSeveral) {
+    ScratchFolder scratch;
+    scratch.Write("tree/empty", "");
+    // Larger than what is read in large calls, and larger than a batch of the algorithm team.
+    scratch.Write("tree/big/a.bin", PatternBytes(5 * 1048576 + 17, 3));
+    scratch.Write("tree/big/b.bin", PatternBytes(1048576 + 1, 4));
+    for (int i = 0; i < 60; ++i) {
+        scratch.Write("tree/small/" + std::to_string(i % 7) + "/f" + std::to_string(i),
+                      PatternBytes(static_cast<size_t>(i * 151 % 9000), static_cast<uint32_t>(i)));
+    }
+    const auto reference = AllLists(scratch, {scratch / "tree"}, 1, false);
+    ASSERT_FALSE(reference.empty());
+    struct Case {
+        int threads;
+        bool direct;
+    };
+    for (const Case c : {Case{2, false}, Case{4, false}, Case{4, true}}) {
+        SCOPED_TRACE(std::to_string(c.threads) + (c.direct ? " direct" : " buffered"));
+        EXPECT_EQ(AllLists(scratch, {scratch / "tree"}, c.threads, c.direct), reference);
+    }
+}
+
+TEST(HashWorkerLanes, TheFirstFailureInTheOrderFoundDecides) {
+    ScratchFolder scratch;
+    // Named one by one, the files are hashed in this order. The read failure comes late in a
+    // large file, so that other lanes meet the open failure after it first.
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "tree/" + std::to_string(100 + i) +
+                                 (i == 1 ? "-badread" : i == 12 ? "-badopen" : "");
+        inputs.push_back(scratch.Write(name, i == 1 ? PatternBytes(4 * 1048576, 9)
+                                                    : PatternBytes(static_cast<size_t>(i) * 97)));
+    }
+    const FileReaderHooks hooks = {RefusingOpen, FailingLateRead};
+    SetFileReaderHooksForTesting(&hooks);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        BatchJob job(scratch, inputs, threads, "out" + std::to_string(threads));
+        EXPECT_EQ(job.Run(), (std::vector<uint32_t>{WM_APP_HASH_DONE}));
+        EXPECT_EQ(job.worker.lastError, static_cast<uint32_t>(EIO));
+        EXPECT_EQ(job.worker.errorText,
+                  inputs[1] + "\n上記のファイルをRead中にエラーが発生しました");
+        EXPECT_TRUE(job.written.empty());
+        EXPECT_EQ(testing::CountItems(job.outputFolder), 0u);
+    }
+    // Going on, every lane count leaves out the same files, named in the order found, and
+    // lists the same others.
+    std::vector<std::pair<std::string, std::string>> reference;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        BatchJob job(scratch, inputs, threads, "keep" + std::to_string(threads), true);
+        job.Run();
+        EXPECT_EQ(job.worker.lastError, 0u) << job.worker.errorText;
+        ASSERT_EQ(job.worker.skippedFiles.size(), 2u);
+        EXPECT_EQ(job.worker.skippedFiles[0].path, inputs[1]);
+        EXPECT_TRUE(job.worker.skippedFiles[0].reading);
+        EXPECT_EQ(job.worker.skippedFiles[1].path, inputs[12]);
+        EXPECT_EQ(job.worker.skippedFiles[1].error, EACCES);
+        const auto lists = ListsOf(job);
+        if (threads == 1) reference = lists;
+        EXPECT_EQ(lists, reference);
+    }
+    SetFileReaderHooksForTesting(nullptr);
+}
+
+TEST(HashWorkerLanes, PauseAndCancelHoldEveryFileInFlight) {
+    ScratchFolder scratch;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        std::filesystem::resize_file(scratch.Write(std::string("large/") + name, name),
+                                     96ull << 20);
+    }
+    const auto reference = [&] {
+        BatchJob job(scratch, {scratch / "large"}, 1, "reference");
+        job.Run();
+        return ListsOf(job);
+    }();
+    ASSERT_EQ(reference.size(), 2u);
+
+    BatchJob paused(scratch, {scratch / "large"}, 4, "paused");
+    paused.Start();
+    ASSERT_TRUE(WaitFor([&] { return paused.worker.bytesHashed > 0; }));
+    paused.worker.Pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const uint64_t held = paused.worker.bytesHashed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(paused.worker.bytesHashed, held) << "a lane read on while paused";
+    paused.worker.Resume();
+    PostedMessage message;
+    while (paused.target.Wait(std::chrono::seconds(120), &message)) {
+        if (message.message == WM_APP_HASH_DONE) break;
+    }
+    paused.worker.Join();
+    EXPECT_EQ(paused.worker.lastError, 0u) << paused.worker.errorText;
+    EXPECT_EQ(ListsOf(paused), reference);
+
+    BatchJob cancelled(scratch, {scratch / "large"}, 4, "cancelled");
+    cancelled.Start();
+    ASSERT_TRUE(WaitFor([&] { return cancelled.worker.bytesHashed > 0; }));
+    cancelled.worker.RequestStop();
+    cancelled.worker.Join();
+    cancelled.sorter.Join();
+    EXPECT_LT(cancelled.worker.bytesHashed, 4 * (96ull << 20));
+    for (uint32_t posted : Drain(cancelled.target)) EXPECT_NE(posted, WM_APP_HASH_DONE);
+    EXPECT_TRUE(cancelled.written.empty());
+    EXPECT_EQ(testing::CountItems(cancelled.outputFolder), 0u);
+}
+
+TEST(HashWorkerLanes, AListRunReportsEveryEntryAndKeepsThoseInFlight) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.MakeFolder("work");
+    LargeFile(scratch, kLargeSize);
+    ListJob job(4);
+    FileEntry* big = job.Add(scratch / "large", "file.bin", kLargeSize);
+    std::vector<std::pair<FileEntry*, std::string>> others;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const std::string path =
+            scratch.Write("work/" + name, PatternBytes(static_cast<size_t>(i) * 4099, 5));
+        others.emplace_back(job.Add(folder, name, static_cast<uint64_t>(i) * 4099), path);
+    }
+    job.list.QueueAll();
+    ASSERT_EQ(job.worker.Start(ThreadPriority::Normal, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return big->bytesDone > 0; }));
+    // The file being read is in flight and cannot be removed; unqueued, it is dropped.
+    EXPECT_TRUE(job.list.IsInFlight(big));
+    const int32_t position = 0;
+    EXPECT_TRUE(job.list.RemoveEntries(&position, 1));
+    EXPECT_EQ(job.list.EntryAt(0), big);
+    job.list.UnqueueSelected(&position, 1);
+
+    const std::vector<PostedMessage> messages = job.Finish();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), Message(WM_APP_HASH_DONE, nullptr, 0));
+    // Each entry starts once and ends once after it started.
+    std::vector<const FileEntry*> started;
+    for (const PostedMessage& message : messages) {
+        const auto* entry = reinterpret_cast<const FileEntry*>(message.wParam);
+        if (message.message == WM_APP_ENTRY_STARTED) {
+            EXPECT_EQ(std::count(started.begin(), started.end(), entry), 0);
+            started.push_back(entry);
+        } else if (message.message == WM_APP_ENTRY_DONE) {
+            EXPECT_EQ(std::count(started.begin(), started.end(), entry), 1);
+            EXPECT_EQ(message.lParam, entry == big ? 0 : 1);
+        }
+    }
+    EXPECT_EQ(started.size(), others.size() + 1);
+    EXPECT_EQ(big->status, EntryIdle);
+    EXPECT_EQ(big->bytesDone, 0u);
+    EXPECT_FALSE(job.list.IsInFlight(big));
+    for (const auto& [entry, path] : others) {
+        EXPECT_EQ(entry->status, EntryDone) << path;
+        EXPECT_EQ(Upper(job.Md5Of(entry)), ToolDigest("md5sum", path)) << path;
+    }
+    EXPECT_TRUE(job.list.InFlightPositions().empty());
+    EXPECT_EQ(job.list.RunProgress(), kProgressComplete);
 }
 
 }  // namespace

@@ -126,11 +126,10 @@ void CListModeFrame::CancelSelected() {
 }
 
 void CListModeFrame::ForgetRemovedInFlight() {
-    // A file stays in flight only while it is the one being hashed, which is never removed;
-    // any other may be gone, and its end message then carries nothing to read.
-    IndexedEntryList& list = engine.WorkList();
-    const FileEntry* current = list.EntryAt(list.CurrentIndex());
-    std::erase_if(inFlight, [current](const FileEntry* entry) { return entry != current; });
+    // A file stays in flight only while it is being hashed, and those are never removed; any
+    // other may be gone, and its end message then carries nothing to read.
+    const IndexedEntryList& list = engine.WorkList();
+    std::erase_if(inFlight, [&list](const FileEntry* entry) { return !list.IsInFlight(entry); });
     if (inFlight.empty()) progressTimer.stop();
 }
 

@@ -1,0 +1,110 @@
+#include "engine/file_lane.h"
+
+#include <mutex>
+
+#include "engine/entry_list.h"
+#include "engine/file_entry.h"
+#include "engine/hash_worker.h"
+#include "platform/disk_schedule.h"
+#include "platform/error.h"
+
+namespace velquist {
+
+FileLane::FileLane(HashWorker& worker, const DigestLayout& layout, int hashThreads,
+                   const std::atomic<int>* filesInFlight, DiskSchedule* disks)
+    : worker(worker), disks(disks), algorithms(layout, hashThreads) {
+    reader.SetCancel(&worker.reads);
+    algorithms.SetSpreadGate(filesInFlight);
+}
+
+FileLane::~FileLane() {
+    // The read-ahead thread and its buffers belong to one run.
+    reader.Release();
+}
+
+int FileLane::OpenEntry(FileEntry* entry, EntryList& list) {
+    int error;
+    {
+        std::lock_guard guard(list.lock);
+        error = reader.Open(entry->path.c_str(), worker.NoBuffering());
+    }
+    if (error != 0) return error;
+
+    uint64_t size = 0;
+    LocalTime time;
+    // The open's own fstat is as fresh as another would be, and it is what the check for a
+    // change while reading compares with.
+    error = reader.GetOpenedSizeAndTime(&size, &time);
+    if (error != 0) {
+        reader.Close();
+        return error;
+    }
+    {
+        std::lock_guard guard(list.lock);
+        entry->time = time;
+    }
+    Resize(entry, list, size);
+    return 0;
+}
+
+void FileLane::Resize(FileEntry* entry, EntryList& list, uint64_t size) {
+    const uint64_t listed = entry->size;
+    if (size == listed) return;
+    entry->size = size;
+    list.RaiseLargestSize(size);
+    list.AddToTotal(static_cast<int64_t>(size - listed));
+}
+
+FileLane::FileRead FileLane::ReadToEnd(
+    FileEntry* entry, EntryList& list,
+    const std::function<bool(const uint8_t*, size_t)>& consume) {
+    // Data that must come from a rotating disk waits for that disk's other readers: the
+    // overlap is worth nothing there, the seeks between files cost a great deal. What the
+    // page cache already holds is read at once.
+    std::mutex* disk = disks != nullptr ? disks->LockFor(reader.Device()) : nullptr;
+    if (disk == nullptr || reader.DataInMemory()) return ReadOpened(entry, list, consume);
+    std::lock_guard turn(*disk);
+    return ReadOpened(entry, list, consume);
+}
+
+FileLane::FileRead FileLane::ReadOpened(
+    FileEntry* entry, EntryList& list,
+    const std::function<bool(const uint8_t*, size_t)>& consume) {
+    FileRead result;
+    // A pseudo-file's size tells nothing of what a read returns, so no plan is made on it.
+    if (!reader.IsPseudoFile()) reader.Expect(entry->size);
+    // An empty file is still read once: it may have grown since it was measured.
+    for (;;) {
+        const uint8_t* data = nullptr;
+        size_t length = 0;
+        const int error = reader.ReadChunk(&data, &length);
+        // Checked first: a read the stop interrupted fails, and that is no failure of the file.
+        if (worker.IsStopRequested()) {
+            result.stopped = true;
+            break;
+        }
+        if (error != 0) {
+            result.error = error;
+            break;
+        }
+        worker.WaitWhilePaused();
+        if (worker.IsStopRequested()) {
+            result.stopped = true;
+            break;
+        }
+        if (length == 0) break;
+        if (!consume(data, length)) {
+            result.dropped = true;
+            break;
+        }
+        result.bytes += length;
+    }
+    if (!result.stopped && !result.dropped && result.error == 0) {
+        result.error = reader.CheckUnchanged(result.bytes);
+        if (result.error == 0 && reader.IsPseudoFile()) Resize(entry, list, result.bytes);
+    }
+    reader.Close();
+    return result;
+}
+
+}  // namespace velquist
