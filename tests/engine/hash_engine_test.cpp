@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -357,13 +358,21 @@ TEST_F(EngineTest, ListModeRunsTheEnumeratedEntries) {
     ASSERT_EQ(engine.StartHashing(), 0);
     const std::vector<PostedMessage> messages = TakeUntil(target, WM_APP_HASH_DONE);
     ASSERT_EQ(messages.size(), 7u);
-    for (size_t i = 0; i < 6; i += 2) {
+    // Files in flight side by side interleave their messages; each entry's end follows its
+    // start.
+    int started = 0;
+    for (size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(messages[i].message, WM_APP_ENTRY_STARTED);
-        EXPECT_EQ(messages[i + 1], (PostedMessage{WM_APP_ENTRY_DONE, messages[i].wParam, 1}));
+        if (messages[i].message != WM_APP_ENTRY_STARTED) continue;
+        ++started;
+        const auto end = std::find(messages.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                   messages.end(),
+                                   PostedMessage{WM_APP_ENTRY_DONE, messages[i].wParam, 1});
+        EXPECT_NE(end, messages.end());
         const auto* entry = reinterpret_cast<const FileEntry*>(messages[i].wParam);
         EXPECT_EQ(entry->status, EntryDone);
     }
+    EXPECT_EQ(started, 3);
     EXPECT_EQ(messages[6], (PostedMessage{WM_APP_HASH_DONE, 0, 0}));
     EXPECT_EQ(Md5Of(Work("abc.txt")), ToolDigest("md5sum", abc));
     EXPECT_EQ(Md5Of(Work("sub/chunks.bin")), ToolDigest("md5sum", chunks));
