@@ -773,6 +773,7 @@ void BasicModeTest::dropsFillBoxesByWhereTheyLand() {
 
     std::unique_ptr<QMimeData> data(UrlsOf(paths));
     QVERIFY(DragAndDrop(window, at, *data));
+    Settle();
 
     QCOMPARE(window->InputBox()->currentText(), input.replace(QLatin1Char('@'), scratch.path()));
     QCOMPARE(window->OutputBox()->currentText(), output.replace(QLatin1Char('@'), scratch.path()));
@@ -810,6 +811,9 @@ void BasicModeTest::droppedHashListOffered() {
 
     std::unique_ptr<QMimeData> data(UrlsOf({list}));
     QVERIFY(DragAndDrop(window, Background(window), *data));
+    // The question comes after the drop has returned to the file manager.
+    QVERIFY(session.Fake().boxes.empty());
+    Settle();
 
     QCOMPARE(session.Fake().boxes.size(), size_t(ask ? 1 : 0));
     if (ask) {

@@ -809,6 +809,18 @@ void CBasicModeDlg::dropEvent(QDropEvent* event) {
     const QStringList paths = DroppedPaths(event->mimeData());
     if (paths.isEmpty()) return;
     event->acceptProposedAction();
+    const QWidget* under = childAt(event->position().toPoint());
+    const DropSpot spot = IsWithin(under, inputBox)    ? DropSpot::Input
+                          : IsWithin(under, outputBox) ? DropSpot::Output
+                                                       : DropSpot::Elsewhere;
+    // The hash-list question waits until the drop is over: the file manager the files came
+    // from would stay frozen in its drag while a box is open.
+    QMetaObject::invokeMethod(
+        this, [this, paths, spot] { TakeDroppedPaths(paths, spot); }, Qt::QueuedConnection);
+}
+
+void CBasicModeDlg::TakeDroppedPaths(const QStringList& paths, DropSpot spot) {
+    if (jobState != Idle) return;
     if (paths.size() == 1) {
         settings.askAsHashList = true;
         if (OfferAsHashList(this, settings, paths.front())) {
@@ -816,17 +828,17 @@ void CBasicModeDlg::dropEvent(QDropEvent* event) {
             return;
         }
     }
-    const QWidget* under = childAt(event->position().toPoint());
-    if (IsWithin(under, inputBox)) {
-        inputBox->setEditText(JoinInputPaths(paths));
-    } else if (IsWithin(under, outputBox)) {
-        outputBox->setEditText(paths.front());
-    } else {
-        inputBox->setEditText(JoinInputPaths(paths));
-        // Named from the path as it was delivered, without the folder's added '/'.
-        std::string first = WithoutFolderSlash(paths.front());
-        ReplaceExtension(first, ".txt");
-        outputBox->setEditText(FromUtf8(first));
+    switch (spot) {
+        case DropSpot::Input: inputBox->setEditText(JoinInputPaths(paths)); break;
+        case DropSpot::Output: outputBox->setEditText(paths.front()); break;
+        case DropSpot::Elsewhere: {
+            inputBox->setEditText(JoinInputPaths(paths));
+            // Named from the path as it was delivered, without the folder's added '/'.
+            std::string first = WithoutFolderSlash(paths.front());
+            ReplaceExtension(first, ".txt");
+            outputBox->setEditText(FromUtf8(first));
+            break;
+        }
     }
 }
 

@@ -77,6 +77,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Where a drop landed, which decides the boxes it fills.
+    enum class DropSpot { Input, Output, Elsewhere };
+    void TakeDroppedPaths(const QStringList& paths, DropSpot spot);
     void BuildControls();
     void BuildMenus();
     void OnMessage(const PostedMessageEvent& message);
