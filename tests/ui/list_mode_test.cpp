@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTableView>
@@ -217,6 +218,8 @@ private Q_SLOTS:
     void commandLineHashListOffered_data();
     void commandLineHashListOffered();
     void displayTogglesAndContextMenu();
+    void textsFollowTheLanguage_data();
+    void textsFollowTheLanguage();
 
 private:
     // A tree of three files in two folders, and the same tree's MD5 list written by the program
@@ -900,6 +903,76 @@ void ListModeTest::displayTogglesAndContextMenu() {
         }
     }
     QCOMPARE(session.Fake().beeps, 0);
+}
+
+// The windows speak English when the settings or the locale choose it (ctest runs the window
+// tests under a locale that is not English); the core's verdicts follow the same choice.
+void ListModeTest::textsFollowTheLanguage_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QStringList>("menus");
+    QTest::addColumn<QString>("paneTitle");
+    QTest::addColumn<QString>("differs");
+    QTest::addColumn<QString>("leaveCompare");
+    const QStringList english{QStringLiteral("&File"), QStringLiteral("&Hash"),
+                              QStringLiteral("&View"), QStringLiteral("Op&tions"),
+                              QStringLiteral("H&elp")};
+    const QStringList original{QStringLiteral("파일(&F)"), QStringLiteral("해쉬(&H)"),
+                               QStringLiteral("표시(&V)"), QStringLiteral("옵션(&T)"),
+                               QStringLiteral("도움말(&E)")};
+    QTest::newRow("en") << QByteArray("en") << english << QStringLiteral("Error details")
+                        << QStringLiteral("The size differs")
+                        << QStringLiteral("Leave Com&pare Mode");
+    for (const char* language : {"", "ko", "ja_JP"}) {
+        QTest::newRow(*language ? language : "locale")
+            << QByteArray(language) << original << QStringLiteral("エラー情報")
+            << QStringLiteral("ファイルサイズが違います") << QStringLiteral("比較モードを解除(&P)");
+    }
+}
+
+void ListModeTest::textsFollowTheLanguage() {
+    QFETCH(QByteArray, language);
+    QFETCH(QStringList, menus);
+    QFETCH(QString, paneTitle);
+    QFETCH(QString, differs);
+    QFETCH(QString, leaveCompare);
+    QTemporaryDir scratch(TestRoot() + QStringLiteral("/list-XXXXXX"));
+    MakeComparedTree(scratch);
+    if (QTest::currentTestFailed()) return;
+    const QByteArray listBefore = ReadFile(hashList);
+    WriteFile(settingsFile,
+              "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nSubfolder=1\r\n"
+              "CalcHashAutoStart=1\r\nListMode=1\r\nLanguage=" +
+                  language + "\r\n");
+    {
+        Session session;
+        CListModeFrame* frame = session.Frame();
+        QVERIFY(frame != nullptr);
+        QStringList titles;
+        for (QAction* action : frame->menuBar()->actions()) {
+            if (action->menu() != nullptr) titles << action->text();
+        }
+        QCOMPARE(titles, menus);
+
+        session.Fake().dialogHandlers.push_back(CompareAnswer(hashList, tree));
+        frame->OnCommand(kCmdCompare);
+        QVERIFY(session.WaitIdle());
+        QVERIFY(frame->ErrorPane() != nullptr);
+        QCOMPARE(frame->ErrorPane()->windowTitle(), paneTitle);
+        const QAbstractItemModel* model = frame->ErrorPane()->List()->model();
+        QStringList cells;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                cells << model->index(row, column).data().toString();
+            }
+        }
+        QVERIFY2(cells.contains(differs), qPrintable(cells.join(QLatin1Char('|'))));
+        frame->UpdateMenus();
+        QCOMPARE(frame->Action(kCmdCompare)->text(), leaveCompare);
+        frame->OnCommand(kCmdCompare);
+    }
+    // Once the window is gone the original texts are back for whatever runs next.
+    QCOMPARE(QCoreApplication::translate("velquist", "エラー発生"), QStringLiteral("エラー発生"));
+    QCOMPARE(ReadFile(hashList), listBefore);
 }
 
 QTEST_MAIN(ListModeTest)

@@ -29,6 +29,7 @@
 #include "ui/common/app_icon.h"
 #include "ui/common/commands.h"
 #include "ui/common/path_widgets.h"
+#include "ui/common/translation.h"
 #include "ui/common/ui_services.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/window_placement.h"
@@ -47,12 +48,21 @@ const char* const kAlgorithmLabels[kAlgorithmCount] = {
     "RIPEMD-128", "RIPEMD-160", "RIPEMD-256", "RIPEMD-320",
 };
 const char* const kFormatItems[kFormatCount] = {
-    "WinCRC(&1)", "Folder Comparing Tool by CRC(&2)", "형식1(&3)", "형식2(&4)",
-    "GNU(&5)",    "BSD(&6)",                          "SFV(&7)",
+    "WinCRC(&1)",
+    "Folder Comparing Tool by CRC(&2)",
+    QT_TRANSLATE_NOOP("velquist::CBasicModeDlg", "형식1(&3)"),
+    QT_TRANSLATE_NOOP("velquist::CBasicModeDlg", "형식2(&4)"),
+    "GNU(&5)",
+    "BSD(&6)",
+    "SFV(&7)",
 };
 
-const QString kPauseText = QStringLiteral("일시정지");
-const QString kContinueText = QStringLiteral("継続");
+QString PauseText() {
+    return CBasicModeDlg::tr("일시정지");
+}
+QString ContinueText() {
+    return CBasicModeDlg::tr("継続");
+}
 
 int32_t& AlgorithmValue(AppSettings& settings, int index) {
     int32_t* values[kAlgorithmCount] = {
@@ -133,11 +143,11 @@ void CBasicModeDlg::BuildControls() {
     auto* inputFolder = NewSmallButton(QStringLiteral("D"), QStringLiteral("inputFolder"), this);
     auto* outputFile = NewSmallButton(QStringLiteral("..."), QStringLiteral("outputFile"), this);
     auto* outputFolder = NewSmallButton(QStringLiteral("D"), QStringLiteral("outputFolder"), this);
-    paths->addWidget(new QLabel(QStringLiteral("입력:")), 0, 0);
+    paths->addWidget(new QLabel(tr("입력:")), 0, 0);
     paths->addWidget(inputBox, 0, 1);
     paths->addWidget(inputFiles, 0, 2);
     paths->addWidget(inputFolder, 0, 3);
-    paths->addWidget(new QLabel(QStringLiteral("출력:")), 1, 0);
+    paths->addWidget(new QLabel(tr("출력:")), 1, 0);
     paths->addWidget(outputBox, 1, 1);
     paths->addWidget(outputFile, 1, 2);
     paths->addWidget(outputFolder, 1, 3);
@@ -149,7 +159,7 @@ void CBasicModeDlg::BuildControls() {
     connect(outputFolder, &QPushButton::clicked, this,
             [this] { OnCommand(kCmdChooseOutputFolder); });
 
-    auto* hashGroup = new QGroupBox(QStringLiteral("해쉬"));
+    auto* hashGroup = new QGroupBox(tr("해쉬"));
     auto* hashGrid = new QGridLayout(hashGroup);
     for (int i = 0; i < kAlgorithmCount; ++i) {
         algorithmBoxes[i] = new QCheckBox(QString::fromUtf8(kAlgorithmLabels[i]));
@@ -160,7 +170,7 @@ void CBasicModeDlg::BuildControls() {
     layout->addWidget(hashGroup);
 
     auto* optionsRow = new QHBoxLayout;
-    auto* formatGroup = new QGroupBox(QStringLiteral("출력형식"));
+    auto* formatGroup = new QGroupBox(tr("출력형식"));
     auto* formatGrid = new QGridLayout(formatGroup);
     for (int i = 0; i < kFormatCount; ++i) {
         formatBoxes[i] = new QCheckBox(FormatLabel(i));
@@ -169,17 +179,17 @@ void CBasicModeDlg::BuildControls() {
                 [this, i] { OnCommand(kCmdFormatFirst + i); });
     }
     optionsRow->addWidget(formatGroup, 1);
-    subfolderBox = new QCheckBox(QStringLiteral("하위폴더 포함"));
+    subfolderBox = new QCheckBox(tr("하위폴더 포함"));
     connect(subfolderBox, &QCheckBox::clicked, this, [this] { OnCommand(kCmdSubfolder); });
     optionsRow->addWidget(subfolderBox, 0, Qt::AlignBottom);
     layout->addLayout(optionsRow);
 
     auto* buttons = new QHBoxLayout;
-    runButton = new QPushButton(QStringLiteral("실행"));
+    runButton = new QPushButton(tr("실행"));
     runButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("취소"));
+    cancelButton = new QPushButton(tr("취소"));
     trayButton = new QPushButton(QStringLiteral("TaskTray"));
-    pauseButton = new QPushButton(kPauseText);
+    pauseButton = new QPushButton(PauseText());
     for (QPushButton* button : {cancelButton, trayButton, pauseButton}) button->setAutoDefault(false);
     buttons->addWidget(runButton);
     buttons->addWidget(cancelButton);
@@ -222,58 +232,57 @@ void CBasicModeDlg::BuildMenus() {
     menus = new QMenuBar(this);
     layout()->setMenuBar(menus);
 
-    QMenu* file = menus->addMenu(QStringLiteral("파일(&F)"));
-    AddCommand(file, kCmdRun, QStringLiteral("실행(&R)"));
-    AddCommand(file, kCmdCancelAll, QStringLiteral("취소(&C)"));
-    AddCommand(file, kCmdPause, QStringLiteral("일시정지(&S)"));
+    QMenu* file = menus->addMenu(tr("파일(&F)"));
+    AddCommand(file, kCmdRun, tr("실행(&R)"));
+    AddCommand(file, kCmdCancelAll, tr("취소(&C)"));
+    AddCommand(file, kCmdPause, tr("일시정지(&S)"));
     AddCommand(file, kCmdTaskTray, QStringLiteral("TaskTray(&M)"));
     file->addSeparator();
-    AddCommand(file, kCmdChooseInputFiles, QStringLiteral("파일읽기(&I)..."));
-    AddCommand(file, kCmdChooseOutputFile, QStringLiteral("파일내보내기(&O)..."));
+    AddCommand(file, kCmdChooseInputFiles, tr("파일읽기(&I)..."));
+    AddCommand(file, kCmdChooseOutputFile, tr("파일내보내기(&O)..."));
     file->addSeparator();
-    AddCommand(file, kCmdCompare, QStringLiteral("비교(&P)..."));
-    AddCommand(file, kCmdConvert, QStringLiteral("해쉬리스트 변경(&H)..."));
+    AddCommand(file, kCmdCompare, tr("비교(&P)..."));
+    AddCommand(file, kCmdConvert, tr("해쉬리스트 변경(&H)..."));
     file->addSeparator();
-    AddCommand(file, kCmdSwitchMode, QStringLiteral("리스트모드로 변경(&L)"));
+    AddCommand(file, kCmdSwitchMode, tr("리스트모드로 변경(&L)"));
     file->addSeparator();
-    AddCommand(file, kCmdExit, QStringLiteral("종료(&X)"));
+    AddCommand(file, kCmdExit, tr("종료(&X)"));
 
-    QMenu* hash = menus->addMenu(QStringLiteral("해쉬(&H)"));
-    AddCommand(hash, kCmdHashXor, QStringLiteral("배타선택(&R)"), true);
+    QMenu* hash = menus->addMenu(tr("해쉬(&H)"));
+    AddCommand(hash, kCmdHashXor, tr("배타선택(&R)"), true);
     hash->addSeparator();
     AddAlgorithmCommands(hash);
 
-    QMenu* output = menus->addMenu(QStringLiteral("출력(&O)"));
-    AddCommand(output, kCmdOutTxtXor, QStringLiteral("출력형식(&R)"), true);
+    QMenu* output = menus->addMenu(tr("출력(&O)"));
+    AddCommand(output, kCmdOutTxtXor, tr("출력형식(&R)"), true);
     output->addSeparator();
     for (int i = 0; i < kFormatCount; ++i) {
-        AddCommand(output, kCmdFormatFirst + i, QString::fromUtf8(kFormatItems[i]), true);
+        AddCommand(output, kCmdFormatFirst + i, tr(kFormatItems[i]), true);
     }
 
-    QMenu* options = menus->addMenu(QStringLiteral("옵션(&T)"));
-    AddCommand(options, kCmdAlwaysOnTop, QStringLiteral("항상 맨위에(&T)"), true);
-    AddCommand(options, kCmdSmallLetter, QStringLiteral("해쉬 소문자로(&S)"), true);
-    AddCommand(options, kCmdQuery1, QStringLiteral("해쉬리스트 읽기 확인창 사용(&Q)"), true);
-    AddCommand(options, kCmdSubfolder, QStringLiteral("하위폴더 포함(&F)"), true);
-    AddCommand(options, kCmdNoBuffering, QStringLiteral("디스크에 직접접속하기(&N)"), true);
+    QMenu* options = menus->addMenu(tr("옵션(&T)"));
+    AddCommand(options, kCmdAlwaysOnTop, tr("항상 맨위에(&T)"), true);
+    AddCommand(options, kCmdSmallLetter, tr("해쉬 소문자로(&S)"), true);
+    AddCommand(options, kCmdQuery1, tr("해쉬리스트 읽기 확인창 사용(&Q)"), true);
+    AddCommand(options, kCmdSubfolder, tr("하위폴더 포함(&F)"), true);
+    AddCommand(options, kCmdNoBuffering, tr("디스크에 직접접속하기(&N)"), true);
     options->addSeparator();
     AddPriorityMenu(options);
 
-    QMenu* help = menus->addMenu(QStringLiteral("도움말(&E)"));
-    AddCommand(help, kCmdReadme, QStringLiteral("Readme.txt 읽기(&R)"));
-    QAction* web = AddCommand(help, kCmdWebSite, QStringLiteral("Velquist의 웹사이트 보기(&W)"));
+    QMenu* help = menus->addMenu(tr("도움말(&E)"));
+    AddCommand(help, kCmdReadme, tr("Readme.txt 읽기(&R)"));
+    QAction* web = AddCommand(help, kCmdWebSite, tr("Velquist의 웹사이트 보기(&W)"));
     web->setVisible(!WebSiteAddress().isEmpty());
-    AddCommand(help, kCmdSpeed, QStringLiteral("해쉬 계산속도 측정(&S)..."));
+    AddCommand(help, kCmdSpeed, tr("해쉬 계산속도 측정(&S)..."));
     help->addSeparator();
-    AddCommand(help, kCmdAbout, QStringLiteral("버젼정보(&A)..."));
+    AddCommand(help, kCmdAbout, tr("버젼정보(&A)..."));
 
     connect(menus, &QMenuBar::triggered, this,
             [this](QAction* action) { OnCommand(action->data().toInt()); });
     for (QMenu* menu : menus->findChildren<QMenu*>()) {
         connect(menu, &QMenu::aboutToShow, this, [this] {
             UpdateCommands(menus, [this](int id) { return CommandStateOf(id); });
-            Action(kCmdPause)->setText(jobState == Paused ? QStringLiteral("継続(&S)")
-                                                           : QStringLiteral("일시정지(&S)"));
+            Action(kCmdPause)->setText(jobState == Paused ? tr("継続(&S)") : tr("일시정지(&S)"));
         });
     }
 }
@@ -514,10 +523,10 @@ void CBasicModeDlg::Run() {
         settings.inputPaths.clear();
         settings.outputPath.clear();
         Ui().MessageBox(this,
-                        QStringLiteral("処理を開始できませんでした\n\nエラー番号 : %1\n%2")
+                        tr("処理を開始できませんでした\n\nエラー番号 : %1\n%2")
                             .arg(error)
                             .arg(QString::fromLocal8Bit(std::strerror(error))),
-                        QStringLiteral("エラー発生"), BoxIcon::Warning);
+                        tr("エラー発生"), BoxIcon::Warning);
         return;
     }
     jobPhase = Enumerating;
@@ -559,7 +568,7 @@ void CBasicModeDlg::Completion() {
     ShowFoundCounters();
     engine.JoinHashing();
     const bool failed = engine.HasError();
-    const QString errorText = FromUtf8(engine.LastErrorText());
+    const QString errorText = CoreText(engine.LastErrorText());
     const QString uncarried = failed ? QString() : NamesListsCannotCarry();
     engine.ClearAll();
     settings.inputPaths.clear();
@@ -577,10 +586,10 @@ void CBasicModeDlg::Completion() {
         setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
     if (failed) {
-        Ui().MessageBox(this, errorText, QStringLiteral("エラー発生"), BoxIcon::Warning);
+        Ui().MessageBox(this, errorText, tr("エラー発生"), BoxIcon::Warning);
     } else {
-        Ui().MessageBox(this, QStringLiteral("処理が正常に完了しました") + uncarried,
-                        QStringLiteral("通知"), BoxIcon::Information);
+        Ui().MessageBox(this, tr("処理が正常に完了しました") + uncarried, tr("通知"),
+                        BoxIcon::Information);
     }
     jobState = Idle;
     ShowIdleDisplay();
@@ -601,7 +610,7 @@ QString CBasicModeDlg::NamesListsCannotCarry() {
                                 });
     if (count == 0) return QString();
     if (count > kShown) lines << QStringLiteral("... (%1)").arg(count);
-    return QStringLiteral("\n\n次のファイルは名前がリストに正しく書けないため、検査では見つかりません:\n") +
+    return tr("\n\n次のファイルは名前がリストに正しく書けないため、検査では見つかりません:\n") +
            lines.join(QLatin1Char('\n'));
 }
 
@@ -651,8 +660,8 @@ int CBasicModeDlg::TrayPercent() const {
 
 void CBasicModeDlg::RefreshTrayTip() {
     if (!inTray) return;
-    const QString format = jobState == Paused ? QStringLiteral("Velquist %1% 完了 (一時停止中)")
-                                              : QStringLiteral("Velquist %1% 完了");
+    const QString format =
+        jobState == Paused ? tr("Velquist %1% 完了 (一時停止中)") : tr("Velquist %1% 完了");
     tray->SetTip(format.arg(TrayPercent()));
 }
 
@@ -702,8 +711,8 @@ void CBasicModeDlg::Compare(const QString& presetHashFile) {
 }
 
 void CBasicModeDlg::ChooseInputFiles() {
-    const QStringList chosen = Ui().OpenFileNames(this, QStringLiteral("입력파일 지정   "),
-                                                  StartFolder(inputBox), AllFilesFilter());
+    const QStringList chosen =
+        Ui().OpenFileNames(this, tr("입력파일 지정   "), StartFolder(inputBox), AllFilesFilter());
     if (!chosen.isEmpty()) inputBox->setEditText(JoinInputPaths(chosen));
 }
 
@@ -717,15 +726,15 @@ void CBasicModeDlg::ChooseOutputFile() {
         if (!proposal.isEmpty()) proposal = AsFolder(proposal);
         proposal += base + QStringLiteral(".txt");
     }
-    const QString chosen = Ui().SaveFileName(this, QStringLiteral("出力ファイル指定"), proposal,
-                                             HashTextFilter());
+    const QString chosen =
+        Ui().SaveFileName(this, tr("出力ファイル指定"), proposal, HashTextFilter());
     if (!chosen.isEmpty()) outputBox->setEditText(chosen);
 }
 
 void CBasicModeDlg::ChooseFolder(bool forInput) {
     const QString start = forInput ? StartFolder(inputBox) : outputBox->currentText();
-    const QString title = forInput ? QStringLiteral("입력폴더를 지정해주세요       ")
-                                   : QStringLiteral("出力フォルダを指定してください");
+    const QString title =
+        forInput ? tr("입력폴더를 지정해주세요       ") : tr("出力フォルダを指定してください");
     const QString chosen = Ui().ExistingFolder(this, title, start);
     if (!chosen.isEmpty()) (forInput ? inputBox : outputBox)->setEditText(AsFolder(chosen));
 }
@@ -846,12 +855,12 @@ void CBasicModeDlg::ShowIdleDisplay() {
     runButton->setEnabled(true);
     trayButton->setEnabled(false);
     pauseButton->setEnabled(false);
-    pauseButton->setText(kPauseText);
+    pauseButton->setText(PauseText());
     cancelButton->setEnabled(false);
     doneFiles->setText(QStringLiteral("0"));
     doneBytes->setText(QStringLiteral("0"));
-    foundBytes->setText(QStringLiteral("0 바이트"));
-    foundFiles->setText(QStringLiteral("0 파일   "));
+    foundBytes->setText(tr("0 바이트"));
+    foundFiles->setText(tr("0 파일   "));
     progress->setValue(0);
     speedLine->clear();
     setAcceptDrops(true);
@@ -861,14 +870,14 @@ void CBasicModeDlg::ShowRunningDisplay() {
     runButton->setEnabled(false);
     trayButton->setEnabled(true);
     pauseButton->setEnabled(true);
-    pauseButton->setText(jobState == Paused ? kContinueText : kPauseText);
+    pauseButton->setText(jobState == Paused ? ContinueText() : PauseText());
     cancelButton->setEnabled(true);
     setAcceptDrops(false);
 }
 
 void CBasicModeDlg::ShowFoundCounters() {
-    foundFiles->setText(Grouped(uint64_t(engine.CurrentCount())) + QStringLiteral(" 파일   "));
-    foundBytes->setText(Grouped(engine.CurrentTotal()) + QStringLiteral(" 바이트"));
+    foundFiles->setText(Grouped(uint64_t(engine.CurrentCount())) + tr(" 파일   "));
+    foundBytes->setText(Grouped(engine.CurrentTotal()) + tr(" 바이트"));
 }
 
 void CBasicModeDlg::ShowDoneCounters() {
@@ -884,12 +893,12 @@ void CBasicModeDlg::ShowSpeed() {
     const uint64_t done = engine.BytesHashed();
     const uint64_t total = engine.CurrentTotal();
     if (seconds < 0.5 || done == 0) {
-        speedLine->setText(QStringLiteral("-- MB/s  남은 시간 -:--"));
+        speedLine->setText(tr("-- MB/s  남은 시간 -:--"));
         return;
     }
     const double rate = double(done) / seconds;
     const uint64_t left = total > done ? uint64_t(double(total - done) / rate) : 0;
-    speedLine->setText(QStringLiteral("%1 MB/s  남은 시간 %2")
+    speedLine->setText(tr("%1 MB/s  남은 시간 %2")
                            .arg(rate / 1048576.0, 0, 'f', 1)
                            .arg(FromUtf8(DurationText(left))));
 }

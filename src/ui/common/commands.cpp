@@ -11,6 +11,7 @@
 
 #include "engine/hash_engine.h"
 #include "platform/path_helpers.h"
+#include "ui/common/translation.h"
 #include "ui/common/ui_services.h"
 #include "ui/common/ui_text.h"
 #include "ui/dialogs/convert_dlg.h"
@@ -28,21 +29,36 @@ const char* const kAlgorithmItems[kAlgorithmCount] = {
 
 // Each group runs from high to idle; the mnemonics follow the keyboard's rows.
 const char* const kPriorityItems[15] = {
-    "작동시 - 높음(&Q)",     "작동시 - 보통이상(&W)",   "작동시 - 보통(&E)",
-    "작동시 - 보통이하(&R)", "작동시 - 낮음(&T)",       "비작동시 - 높음(&A)",
-    "비작동시 - 보통이상(&S)", "비작동시 - 보통(&D)",   "비작동시 - 보통이하(&F)",
-    "비작동시 - 낮음(&G)",   "최소화시 - 높음(&Z)",     "최소화시 - 보통이상(&X)",
-    "최소화시 - 보통(&C)",   "최소화시 - 보통이하(&V)", "최소화시 - 낮음(&B)",
+    QT_TRANSLATE_NOOP("velquist", "작동시 - 높음(&Q)"),
+    QT_TRANSLATE_NOOP("velquist", "작동시 - 보통이상(&W)"),
+    QT_TRANSLATE_NOOP("velquist", "작동시 - 보통(&E)"),
+    QT_TRANSLATE_NOOP("velquist", "작동시 - 보통이하(&R)"),
+    QT_TRANSLATE_NOOP("velquist", "작동시 - 낮음(&T)"),
+    QT_TRANSLATE_NOOP("velquist", "비작동시 - 높음(&A)"),
+    QT_TRANSLATE_NOOP("velquist", "비작동시 - 보통이상(&S)"),
+    QT_TRANSLATE_NOOP("velquist", "비작동시 - 보통(&D)"),
+    QT_TRANSLATE_NOOP("velquist", "비작동시 - 보통이하(&F)"),
+    QT_TRANSLATE_NOOP("velquist", "비작동시 - 낮음(&G)"),
+    QT_TRANSLATE_NOOP("velquist", "최소화시 - 높음(&Z)"),
+    QT_TRANSLATE_NOOP("velquist", "최소화시 - 보통이상(&X)"),
+    QT_TRANSLATE_NOOP("velquist", "최소화시 - 보통(&C)"),
+    QT_TRANSLATE_NOOP("velquist", "최소화시 - 보통이하(&V)"),
+    QT_TRANSLATE_NOOP("velquist", "최소화시 - 낮음(&B)"),
 };
 
 }  // namespace
 
 QString FormatLabel(int index) {
     static const char* const kLabels[kFormatCount] = {
-        "WinCRC",      "폴더비교 툴 by CRC (*.lft)", "형식1 (*.lst)", "형식2 (*.alst)",
-        "GNU (*sums)", "BSD (*.sums)",              "SFV (*.sfv)",
+        "WinCRC",
+        QT_TRANSLATE_NOOP("velquist", "폴더비교 툴 by CRC (*.lft)"),
+        QT_TRANSLATE_NOOP("velquist", "형식1 (*.lst)"),
+        QT_TRANSLATE_NOOP("velquist", "형식2 (*.alst)"),
+        "GNU (*sums)",
+        "BSD (*.sums)",
+        "SFV (*.sfv)",
     };
-    return QString::fromUtf8(kLabels[index]);
+    return QCoreApplication::translate("velquist", kLabels[index]);
 }
 
 QString WindowTitle() {
@@ -63,11 +79,11 @@ void AddAlgorithmCommands(QMenu* menu) {
 }
 
 void AddPriorityMenu(QMenu* menu) {
-    QMenu* priorities = menu->addMenu(QStringLiteral("우선순위(&P)"));
+    QMenu* priorities = menu->addMenu(QCoreApplication::translate("velquist", "우선순위(&P)"));
     for (int i = 0; i < 15; ++i) {
         if (i > 0 && i % 5 == 0) priorities->addSeparator();
-        AddCommand(priorities, kPriorityCommandFirst + i, QString::fromUtf8(kPriorityItems[i]),
-                   true);
+        AddCommand(priorities, kPriorityCommandFirst + i,
+                   QCoreApplication::translate("velquist", kPriorityItems[i]), true);
     }
     priorities->setToolTipsVisible(true);
 }
@@ -82,16 +98,21 @@ void UpdateCommands(QWidget* root, const std::function<CommandState(int)>& state
         if (id >= kPriorityCommandFirst && id <= kPriorityCommandLast) {
             // Without privileges Linux lets a program lower its priority but never raise it
             // again, so a class that could not be undone is disabled rather than applied.
-            action->setToolTip(current.enabled ? QString()
-                                               : QStringLiteral("この優先度に変えると元に戻せないため使えません"));
+            action->setToolTip(
+                current.enabled
+                    ? QString()
+                    : QCoreApplication::translate(
+                          "velquist", "この優先度に変えると元に戻せないため使えません"));
         }
         if (action->isCheckable()) action->setChecked(current.checked);
     }
 }
 
 void ShowAboutBox(QWidget* parent) {
-    Ui().MessageBox(parent, WindowTitle() + QStringLiteral("\nVelquistライブラリ ver1.01"),
-                    QStringLiteral("버전정보      "), BoxIcon::Information);
+    Ui().MessageBox(
+        parent,
+        WindowTitle() + QCoreApplication::translate("velquist", "\nVelquistライブラリ ver1.01"),
+        QCoreApplication::translate("velquist", "버전정보      "), BoxIcon::Information);
 }
 
 QString ReadmePath() {
@@ -104,8 +125,9 @@ QString ReadmePath() {
 void OpenReadme(QWidget* parent) {
     const QString path = ReadmePath();
     if (!QFileInfo::exists(path) || !Ui().OpenUrl(QUrl::fromLocalFile(path))) {
-        Ui().MessageBox(parent, QStringLiteral("Readmeを開けませんでした\n") + path,
-                        QStringLiteral("エラー発生"), BoxIcon::Warning);
+        Ui().MessageBox(
+            parent, QCoreApplication::translate("velquist", "Readmeを開けませんでした\n") + path,
+            QCoreApplication::translate("velquist", "エラー発生"), BoxIcon::Warning);
     }
 }
 
@@ -117,8 +139,10 @@ void OpenWebSite(QWidget* parent) {
     const QString address = WebSiteAddress();
     if (address.isEmpty()) return;
     if (!Ui().OpenUrl(QUrl(address))) {
-        Ui().MessageBox(parent, QStringLiteral("Webサイトを開けませんでした\n") + address,
-                        QStringLiteral("エラー発生"), BoxIcon::Warning);
+        Ui().MessageBox(
+            parent,
+            QCoreApplication::translate("velquist", "Webサイトを開けませんでした\n") + address,
+            QCoreApplication::translate("velquist", "エラー発生"), BoxIcon::Warning);
     }
 }
 
@@ -135,14 +159,16 @@ void RunConversion(QWidget* parent, AppSettings& settings, HashEngine& engine) {
     if (Ui().ExecDialog(dialog) != QDialog::Accepted) return;
     if (engine.ConvertHashList(ToUtf8(dialog.destination), ToUtf8(dialog.source),
                                dialog.formats)) {
-        Ui().MessageBox(parent, QStringLiteral("正しく変換できました"), QStringLiteral("正常完了"),
-                        BoxIcon::Information);
+        Ui().MessageBox(parent, QCoreApplication::translate("velquist", "正しく変換できました"),
+                        QCoreApplication::translate("velquist", "正常完了"), BoxIcon::Information);
     } else {
         // Why, when the conversion knows: a list that cannot be read, a layout that would show
         // every size as 0, a folder that cannot be written.
-        QString text = QStringLiteral("変換できませんでした");
-        if (engine.LastError() != 0) text += QStringLiteral("\n\n") + FromUtf8(engine.LastErrorText());
-        Ui().MessageBox(parent, text, QStringLiteral("エラー発生"), BoxIcon::Warning);
+        QString text = QCoreApplication::translate("velquist", "変換できませんでした");
+        if (engine.LastError() != 0)
+            text += QStringLiteral("\n\n") + CoreText(engine.LastErrorText());
+        Ui().MessageBox(parent, text, QCoreApplication::translate("velquist", "エラー発生"),
+                        BoxIcon::Warning);
     }
 }
 
@@ -150,7 +176,8 @@ bool OfferAsHashList(QWidget* parent, AppSettings& settings, const QString& path
     if (!IsHashListFileName(ToUtf8(path))) return false;
     if (settings.DisplayQuery1 == 0 || !settings.askAsHashList) return true;
     return Ui().MessageBox(parent,
-                           path + QStringLiteral("\nをハッシュリストとして読み込みますか？"),
+                           path + QCoreApplication::translate(
+                                      "velquist", "\nをハッシュリストとして読み込みますか？"),
                            QStringLiteral("Velquist"), BoxIcon::Question,
                            BoxButtons::YesNo) == BoxAnswer::Yes;
 }

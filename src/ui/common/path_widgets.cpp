@@ -1,6 +1,7 @@
 #include "ui/common/path_widgets.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -37,9 +38,9 @@ QPushButton* NewSmallButton(const QString& text, const QString& objectName, QWid
 }
 
 QBoxLayout* NewRunCancelRow(QDialog* dialog) {
-    auto* okButton = new QPushButton(QStringLiteral("실행"), dialog);
+    auto* okButton = new QPushButton(QCoreApplication::translate("velquist", "실행"), dialog);
     okButton->setDefault(true);
-    auto* cancelButton = new QPushButton(QStringLiteral("취소"), dialog);
+    auto* cancelButton = new QPushButton(QCoreApplication::translate("velquist", "취소"), dialog);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(okButton);

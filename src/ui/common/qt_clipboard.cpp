@@ -1,9 +1,11 @@
 #include "ui/common/qt_clipboard.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <cerrno>
 
+#include "ui/common/translation.h"
 #include "ui/common/ui_services.h"
 
 namespace velquist {
@@ -19,7 +21,7 @@ int QtClipboard::SetText(std::string_view text, ClipboardStep* failedStep) {
 }
 
 void BoxErrorReporter::ShowErrorBox(const std::string& text) {
-    Ui().MessageBox(nullptr, QString::fromStdString(text), QStringLiteral("エラー発生"),
+    Ui().MessageBox(nullptr, CoreText(text), QCoreApplication::translate("velquist", "エラー発生"),
                     BoxIcon::Warning);
 }
 

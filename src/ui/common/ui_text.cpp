@@ -1,6 +1,7 @@
 #include "ui/common/ui_text.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -55,14 +56,15 @@ void FillFromHistory(QComboBox* box, const PathHistory& history) {
 }
 
 QString HashTextFilter() {
-    return QStringLiteral(
-        "모든 해쉬 텍스트 파일       (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 "
-        "*.rmd128 *.rmd160 *.rmd256 *.rmd320 *.lft *.lst *.alst);;") +
+    return QCoreApplication::translate(
+               "velquist",
+               "모든 해쉬 텍스트 파일       (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 "
+               "*.rmd128 *.rmd160 *.rmd256 *.rmd320 *.lft *.lst *.alst);;") +
            AllFilesFilter();
 }
 
 QString AllFilesFilter() {
-    return QStringLiteral("모든 파일 (*.*)       (*)");
+    return QCoreApplication::translate("velquist", "모든 파일 (*.*)       (*)");
 }
 
 QString Grouped(uint64_t value) {

@@ -3,11 +3,13 @@
 #include <QApplication>
 
 #include "app/application.h"
+#include "app/message_text.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
 #include "settings/app_settings.h"
 #include "ui/basic/basic_mode_dlg.h"
 #include "ui/common/posted_message.h"
+#include "ui/common/translation.h"
 #include "ui/common/ui_services.h"
 #include "ui/list/list_mode_frame.h"
 
@@ -27,10 +29,13 @@ CMainCtrlWnd::~CMainCtrlWnd() {
     SaveSettingsAtExit(*settings);
     engine.reset();  // its workers are idle: no window closes while a job runs
     settings.reset();
+    translator.reset();
+    SetEnglishMessages(false);
 }
 
 void CMainCtrlWnd::Start() {
     settings->LoadSettings();
+    translator = InstallTranslation(settings->Language);
     if (!settings->ignoredFileNote.empty()) {
         // Said before any window opens: the choices shown are the defaults, not the user's.
         Ui().MessageBox(nullptr, QString::fromStdString(settings->ignoredFileNote),

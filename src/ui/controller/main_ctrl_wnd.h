@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<HashEngine> engine;
     QPointer<QWidget> modeWindow;
+    // The English texts, when chosen; outlives the windows that show them.
+    std::unique_ptr<QTranslator> translator;
     bool quitRequested = false;
 };
 

@@ -26,26 +26,30 @@ namespace {
 // The hash list chooser's filter has never listed the RIPEMD extensions; users who keep such
 // lists pick them through "all files".
 QString HashListFilter() {
-    return QStringLiteral(
+    return CCompareDlg::tr(
                "すべてのハッシュTextファイル (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 "
                "*.sha512 *.lft *.lst *.alst);;") +
            AllFilesFilter();
 }
 
-const QString kHashFileTitle = QStringLiteral("ハッシュTextファイル指定");
-const QString kTargetsTitle = QStringLiteral("比較対象ファイル指定");
+QString HashFileTitle() {
+    return CCompareDlg::tr("ハッシュTextファイル指定");
+}
+QString TargetsTitle() {
+    return CCompareDlg::tr("比較対象ファイル指定");
+}
 
 }  // namespace
 
 CCompareDlg::CCompareDlg(AppSettings& settings, QWidget* parent)
     : QDialog(parent), settings(settings) {
-    setWindowTitle(QStringLiteral("비교"));
+    setWindowTitle(tr("비교"));
     setAcceptDrops(true);
 
     auto* fields = new QGridLayout;
     fields->setColumnStretch(1, 1);
 
-    auto* hashFileLabel = new QLabel(QStringLiteral("해쉬파일"), this);
+    auto* hashFileLabel = new QLabel(tr("해쉬파일"), this);
     hashFileBox = NewPathBox(this, &settings.OutComboBox);
     hashFileLabel->setBuddy(hashFileBox);
     auto* hashFileBrowse =
@@ -57,7 +61,7 @@ CCompareDlg::CCompareDlg(AppSettings& settings, QWidget* parent)
     fields->addWidget(hashFileBrowse, 0, 2);
     fields->addWidget(hashFileFolder, 0, 3);
 
-    auto* targetsLabel = new QLabel(QStringLiteral("검사할 파일 또는 폴더"), this);
+    auto* targetsLabel = new QLabel(tr("검사할 파일 또는 폴더"), this);
     targetsBox = NewPathBox(this, &settings.InComboBox);
     targetsLabel->setBuddy(targetsBox);
     auto* targetsBrowse =
@@ -69,7 +73,7 @@ CCompareDlg::CCompareDlg(AppSettings& settings, QWidget* parent)
     fields->addWidget(targetsBrowse, 1, 2);
     fields->addWidget(targetsFolder, 1, 3);
 
-    subfolderBox = new QCheckBox(QStringLiteral("하위폴더 포함"), this);
+    subfolderBox = new QCheckBox(tr("하위폴더 포함"), this);
     subfolderBox->setChecked(settings.Subfolder != 0);
     fields->addWidget(subfolderBox, 2, 0, 1, 4);
 
@@ -78,15 +82,14 @@ CCompareDlg::CCompareDlg(AppSettings& settings, QWidget* parent)
     layout->addStretch(1);
     layout->addLayout(NewRunCancelRow(this));
 
-
     connect(hashFileBrowse, &QPushButton::clicked, this, [this] {
         const QString path =
-            Ui().OpenFileName(this, kHashFileTitle, hashFileBox->currentText(), HashListFilter());
+            Ui().OpenFileName(this, HashFileTitle(), hashFileBox->currentText(), HashListFilter());
         if (!path.isEmpty()) hashFileBox->setEditText(path);
     });
     connect(targetsBrowse, &QPushButton::clicked, this, [this] {
         const QStringList paths =
-            Ui().OpenFileNames(this, kTargetsTitle, StartFolder(targetsBox), AllFilesFilter());
+            Ui().OpenFileNames(this, TargetsTitle(), StartFolder(targetsBox), AllFilesFilter());
         if (!paths.isEmpty()) targetsBox->setEditText(JoinInputPaths(paths));
     });
     const auto chooseFolder = [this](QComboBox* box, const QString& title) {
@@ -94,9 +97,9 @@ CCompareDlg::CCompareDlg(AppSettings& settings, QWidget* parent)
         if (!folder.isEmpty()) box->setEditText(AsFolder(folder));
     };
     connect(hashFileFolder, &QPushButton::clicked, this,
-            [this, chooseFolder] { chooseFolder(hashFileBox, kHashFileTitle); });
+            [this, chooseFolder] { chooseFolder(hashFileBox, HashFileTitle()); });
     connect(targetsFolder, &QPushButton::clicked, this,
-            [this, chooseFolder] { chooseFolder(targetsBox, kTargetsTitle); });
+            [this, chooseFolder] { chooseFolder(targetsBox, TargetsTitle()); });
 }
 
 void CCompareDlg::SetHashFile(const QString& path) {

@@ -25,13 +25,13 @@ namespace velquist {
 
 CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
     : QDialog(parent), settings(settings) {
-    setWindowTitle(QStringLiteral("해쉬리스트 변환"));
+    setWindowTitle(tr("해쉬리스트 변환"));
     setAcceptDrops(true);
 
     auto* fields = new QGridLayout;
     fields->setColumnStretch(1, 1);
 
-    auto* sourceLabel = new QLabel(QStringLiteral("변환할 파일"), this);
+    auto* sourceLabel = new QLabel(tr("변환할 파일"), this);
     sourceBox = NewPathBox(this, &settings.OutComboBox);
     sourceLabel->setBuddy(sourceBox);
     auto* sourceBrowse = NewSmallButton(QStringLiteral("..."), QStringLiteral("sourceBrowse"), this);
@@ -39,7 +39,7 @@ CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
     fields->addWidget(sourceBox, 0, 1);
     fields->addWidget(sourceBrowse, 0, 2);
 
-    auto* destinationLabel = new QLabel(QStringLiteral("변환후 저장될 파일"), this);
+    auto* destinationLabel = new QLabel(tr("변환후 저장될 파일"), this);
     destinationBox = NewPathBox(this, &settings.OutComboBox);
     destinationLabel->setBuddy(destinationBox);
     auto* destinationBrowse =
@@ -48,7 +48,7 @@ CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
     fields->addWidget(destinationBox, 1, 1);
     fields->addWidget(destinationBrowse, 1, 2);
 
-    auto* formatGroup = new QGroupBox(QStringLiteral("변환형식"), this);
+    auto* formatGroup = new QGroupBox(tr("변환형식"), this);
     auto* formatLayout = new QGridLayout(formatGroup);
     // Our four layouts in the first column, the other tools' files in the second.
     for (int i = 0; i < kFormatCount; ++i) {
@@ -63,13 +63,13 @@ CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
     layout->addLayout(NewRunCancelRow(this));
 
     connect(sourceBrowse, &QPushButton::clicked, this, [this] {
-        const QString path = Ui().OpenFileName(this, QStringLiteral("変換元"),
-                                               sourceBox->currentText(), HashTextFilter());
+        const QString path =
+            Ui().OpenFileName(this, tr("変換元"), sourceBox->currentText(), HashTextFilter());
         if (!path.isEmpty()) sourceBox->setEditText(path);
     });
     connect(destinationBrowse, &QPushButton::clicked, this, [this] {
-        const QString path = Ui().SaveFileName(this, QStringLiteral("保存先"),
-                                               destinationBox->currentText(), HashTextFilter());
+        const QString path =
+            Ui().SaveFileName(this, tr("保存先"), destinationBox->currentText(), HashTextFilter());
         if (!path.isEmpty()) destinationBox->setEditText(path);
     });
 }

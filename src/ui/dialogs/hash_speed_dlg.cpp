@@ -25,9 +25,11 @@ constexpr uint32_t kBufferSize = 10 * 1024 * 1024;
 // The clock's ticks per second: the figures are computed in ticks of a counter of this rate.
 constexpr int64_t kFrequency = 1'000'000'000;
 
-const QString kIntroduction = QStringLiteral(
-    "測定開始ボタンを押すと、この画面に計測した速度が表示されます。各ハッシュの速度の表示の後、"
-    "CRC16を100としたその他のハッシュとの相対速度の比較が表示されます。\n\n");
+QString Introduction() {
+    return CHashSpeedDlg::tr(
+        "測定開始ボタンを押すと、この画面に計測した速度が表示されます。各ハッシュの速度の表示の後、"
+        "CRC16を100としたその他のハッシュとの相対速度の比較が表示されます。\n\n");
+}
 
 // Sized for the report: at the dialog's first size its lines stay unwrapped whatever the font,
 // the comparison lines included, which grow long when a fast CRC makes the ratios large.
@@ -65,14 +67,14 @@ QString RelativeLine(const std::array<int64_t, kAlgorithmCount>& numerators,
 }  // namespace
 
 CHashSpeedDlg::CHashSpeedDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("해쉬 계산속도 측정"));
+    setWindowTitle(tr("해쉬 계산속도 측정"));
 
     output = new ReportEdit(this);
     output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    startButton = new QPushButton(QStringLiteral("측정 시작"), this);
+    startButton = new QPushButton(tr("측정 시작"), this);
     startButton->setDefault(true);
-    auto* closeButton = new QPushButton(QStringLiteral("닫기"), this);
+    auto* closeButton = new QPushButton(tr("닫기"), this);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(startButton);
@@ -90,7 +92,7 @@ CHashSpeedDlg::CHashSpeedDlg(QWidget* parent) : QDialog(parent) {
     // the report; the whole screen is the only limit that matters here.
     resize(sizeHint().boundedTo(screen()->availableSize()));
 
-    output->insertPlainText(kIntroduction);
+    output->insertPlainText(Introduction());
     introShown = true;
 }
 
@@ -158,9 +160,9 @@ void CHashSpeedDlg::Measure() {
 
     std::array<int64_t, kAlgorithmCount> crc16Ticks;
     crc16Ticks.fill(ticks[0]);
-    show(QStringLiteral("\n比較 (sec)\n"));
+    show(tr("\n比較 (sec)\n"));
     show(RelativeLine(ticks, crc16Ticks));
-    show(QStringLiteral("\n比較 (MB/s)\n"));
+    show(tr("\n比較 (MB/s)\n"));
     show(RelativeLine(crc16Ticks, ticks));
 
     SetProcessPriorityClass(NormalPriorityClass);

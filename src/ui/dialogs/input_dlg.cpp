@@ -20,18 +20,22 @@ namespace velquist {
 
 namespace {
 
-const QString kFilesTitle = QStringLiteral("파일찾기        ");
-const QString kFolderTitle = QStringLiteral("입력폴더를 지정해주세요       ");
+QString FilesTitle() {
+    return CInputDlg::tr("파일찾기        ");
+}
+QString FolderTitle() {
+    return CInputDlg::tr("입력폴더를 지정해주세요       ");
+}
 
 }  // namespace
 
 CInputDlg::CInputDlg(AppSettings& settings, QWidget* parent) : QDialog(parent), settings(settings) {
-    setWindowTitle(QStringLiteral("입력파일 선택"));
+    setWindowTitle(tr("입력파일 선택"));
     setAcceptDrops(true);
 
     auto* fields = new QGridLayout;
     fields->setColumnStretch(0, 1);
-    auto* label = new QLabel(QStringLiteral("읽을 파일이름"), this);
+    auto* label = new QLabel(tr("읽을 파일이름"), this);
     pathBox = NewPathBox(this, &settings.InComboBox);
     label->setBuddy(pathBox);
     auto* browse = NewSmallButton(QStringLiteral("..."), QStringLiteral("pathBrowse"), this);
@@ -41,7 +45,7 @@ CInputDlg::CInputDlg(AppSettings& settings, QWidget* parent) : QDialog(parent), 
     fields->addWidget(browse, 1, 1);
     fields->addWidget(folder, 1, 2);
 
-    subfolderBox = new QCheckBox(QStringLiteral("하위폴더 포함"), this);
+    subfolderBox = new QCheckBox(tr("하위폴더 포함"), this);
     subfolderBox->setChecked(settings.Subfolder != 0);
     fields->addWidget(subfolderBox, 2, 0, 1, 3);
 
@@ -52,11 +56,11 @@ CInputDlg::CInputDlg(AppSettings& settings, QWidget* parent) : QDialog(parent), 
 
     connect(browse, &QPushButton::clicked, this, [this] {
         const QStringList paths =
-            Ui().OpenFileNames(this, kFilesTitle, StartFolder(pathBox), AllFilesFilter());
+            Ui().OpenFileNames(this, FilesTitle(), StartFolder(pathBox), AllFilesFilter());
         if (!paths.isEmpty()) pathBox->setEditText(JoinInputPaths(paths));
     });
     connect(folder, &QPushButton::clicked, this, [this] {
-        const QString chosen = Ui().ExistingFolder(this, kFolderTitle, StartFolder(pathBox));
+        const QString chosen = Ui().ExistingFolder(this, FolderTitle(), StartFolder(pathBox));
         if (!chosen.isEmpty()) pathBox->setEditText(AsFolder(chosen));
     });
 }

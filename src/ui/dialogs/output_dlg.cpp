@@ -21,19 +21,23 @@ namespace velquist {
 
 namespace {
 
-const QString kFileTitle = QStringLiteral("出力ファイル指定");
-const QString kFolderTitle = QStringLiteral("出力フォルダを指定してください");
+QString FileTitle() {
+    return COutputDlg::tr("出力ファイル指定");
+}
+QString FolderTitle() {
+    return COutputDlg::tr("出力フォルダを指定してください");
+}
 
 }  // namespace
 
 COutputDlg::COutputDlg(AppSettings& settings, QWidget* parent)
     : QDialog(parent), settings(settings) {
-    setWindowTitle(QStringLiteral("해쉬 리스트 작성"));
+    setWindowTitle(tr("해쉬 리스트 작성"));
     setAcceptDrops(true);
 
     auto* fields = new QGridLayout;
     fields->setColumnStretch(0, 1);
-    auto* label = new QLabel(QStringLiteral("출력할 파일이름"), this);
+    auto* label = new QLabel(tr("출력할 파일이름"), this);
     pathBox = NewPathBox(this, &settings.OutComboBox);
     label->setBuddy(pathBox);
     auto* browse = NewSmallButton(QStringLiteral("..."), QStringLiteral("pathBrowse"), this);
@@ -43,7 +47,7 @@ COutputDlg::COutputDlg(AppSettings& settings, QWidget* parent)
     fields->addWidget(browse, 1, 1);
     fields->addWidget(folder, 1, 2);
 
-    auto* formatGroup = new QGroupBox(QStringLiteral("출력형식"), this);
+    auto* formatGroup = new QGroupBox(tr("출력형식"), this);
     auto* formatLayout = new QGridLayout(formatGroup);
     // Our four layouts in the first column, the other tools' files in the second. The boxes are
     // independent: any set of them may be written at once.
@@ -62,11 +66,11 @@ COutputDlg::COutputDlg(AppSettings& settings, QWidget* parent)
 
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString path =
-            Ui().SaveFileName(this, kFileTitle, pathBox->currentText(), HashTextFilter());
+            Ui().SaveFileName(this, FileTitle(), pathBox->currentText(), HashTextFilter());
         if (!path.isEmpty()) pathBox->setEditText(path);
     });
     connect(folder, &QPushButton::clicked, this, [this] {
-        const QString chosen = Ui().ExistingFolder(this, kFolderTitle, StartFolder(pathBox));
+        const QString chosen = Ui().ExistingFolder(this, FolderTitle(), StartFolder(pathBox));
         if (!chosen.isEmpty()) pathBox->setEditText(AsFolder(chosen));
     });
 }

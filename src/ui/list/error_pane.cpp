@@ -13,6 +13,7 @@
 #include "hashlist/verifier.h"
 #include "platform/file_info.h"
 #include "settings/app_settings.h"
+#include "ui/common/translation.h"
 #include "ui/list/list_columns.h"
 #include "ui/list/status_icons.h"
 
@@ -127,7 +128,7 @@ QVariant ErrorListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole) return {};
     switch (key) {
         case kKeyMessage: {
-            QString text = QString::fromUtf8(record.message != nullptr ? record.message : "");
+            QString text = CoreText(record.message);
             if (record.reason != nullptr)
                 text += QStringLiteral(": ") + QString::fromUtf8(record.reason);
             return text;
@@ -163,7 +164,7 @@ QVariant ErrorListModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 CErrorPane::CErrorPane(HashEngine& engine, AppSettings& settings, QWidget* parent)
-    : QDockWidget(QStringLiteral("エラー情報"), parent), engine(engine), settings(settings) {
+    : QDockWidget(tr("エラー情報"), parent), engine(engine), settings(settings) {
     // The main window keeps the pane's place across sessions by this name.
     setObjectName(QStringLiteral("errorPane"));
     setAllowedAreas(Qt::AllDockWidgetAreas);

@@ -7,6 +7,7 @@
 #include "engine/file_entry.h"
 #include "engine/indexed_entry_list.h"
 #include "settings/app_settings.h"
+#include "ui/common/translation.h"
 #include "ui/common/ui_text.h"
 #include "ui/list/list_columns.h"
 #include "ui/list/status_icons.h"
@@ -88,7 +89,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     }
     // A digest column.
     if (entry->status.load(std::memory_order_acquire) == EntryFailed) {
-        return entry->errorText != nullptr ? QString::fromUtf8(entry->errorText) : QString();
+        return CoreText(entry->errorText);
     }
     return DigestText(*entry, static_cast<AlgorithmId>(key), settings.DisplaySmallLetter != 0);
 }

@@ -1,5 +1,6 @@
 #include "ui/list/list_columns.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
 #include <QTime>
@@ -39,7 +40,8 @@ const TimeFormats& Formats() {
 QString ColumnHeading(uint32_t key) {
     switch (key) {
         case kKeyStatus: return QStringLiteral("!");
-        case kKeyMessage: return QStringLiteral("エラー情報");
+        case kKeyMessage:
+            return QCoreApplication::translate("velquist", "エラー情報");
         case kKeyName: return QStringLiteral("File Name ");
         case kKeyFolder: return QStringLiteral("Path      ");
         case kKeySize: return QStringLiteral("Size  (bytes)");

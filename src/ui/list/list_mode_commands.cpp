@@ -8,6 +8,7 @@
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
 #include "hashlist/clipboard.h"
+#include "ui/common/translation.h"
 #include "ui/common/ui_services.h"
 #include "ui/common/ui_text.h"
 #include "ui/dialogs/input_dlg.h"
@@ -216,12 +217,11 @@ void CListModeFrame::Output(bool selectedRows) {
     COutputDlg dialog(settings, this);
     if (Ui().ExecDialog(dialog) != QDialog::Accepted) return;
     if (engine.WriteSelection(std::move(rows))) {
-        Ui().MessageBox(this, FromUtf8(settings.outputPath) + QStringLiteral("\nに出力しました"),
-                        QStringLiteral("正常完了"), BoxIcon::Information);
+        Ui().MessageBox(this, FromUtf8(settings.outputPath) + tr("\nに出力しました"),
+                        tr("正常完了"), BoxIcon::Information);
         settings.outputPath.clear();
     } else {
-        Ui().MessageBox(this, FromUtf8(engine.LastErrorText()), QStringLiteral("エラー発生"),
-                        BoxIcon::Warning);
+        Ui().MessageBox(this, CoreText(engine.LastErrorText()), tr("エラー発生"), BoxIcon::Warning);
     }
 }
 

@@ -15,8 +15,8 @@ namespace velquist {
 
 void CListModeFrame::StartCompare(const QString& hashListPath, const QString& targets) {
     if (!engine.LoadReferenceList(ToUtf8(hashListPath))) {
-        Ui().MessageBox(this, QStringLiteral("ハッシュリストが読み込めませんでした"),
-                        QStringLiteral("エラー"), BoxIcon::Warning);
+        Ui().MessageBox(this, tr("ハッシュリストが読み込めませんでした"), tr("エラー"),
+                        BoxIcon::Warning);
         // A failed load has dropped the list compared against until now as well.
         if (CompareMode()) LeaveCompareMode();
         return;

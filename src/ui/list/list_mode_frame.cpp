@@ -100,8 +100,8 @@ void CListModeFrame::Create() {
 
     statusBar = new CProgressStatusBar(this);
     setStatusBar(statusBar);
-    statusBar->SetPaneText(0, QStringLiteral("0 파일   "));
-    statusBar->SetPaneText(1, QStringLiteral("0 바이트"));
+    statusBar->SetPaneText(0, tr("0 파일   "));
+    statusBar->SetPaneText(1, tr("0 바이트"));
     statusBar->Progress()->SetRange(0, kProgressRange);
     statusBar->Progress()->SetShowText(true);
     RefreshProgress();
@@ -138,49 +138,49 @@ void CListModeFrame::Create() {
 
 void CListModeFrame::BuildMenus() {
     QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("파일(&F)"));
-    AddCommand(file, kCmdChooseInputFiles, QStringLiteral("파일읽기(&I)..."));
-    AddCommand(file, kCmdChooseOutputFile, QStringLiteral("해쉬리스트 출력(&O)..."));
+    QMenu* file = bar->addMenu(tr("파일(&F)"));
+    AddCommand(file, kCmdChooseInputFiles, tr("파일읽기(&I)..."));
+    AddCommand(file, kCmdChooseOutputFile, tr("해쉬리스트 출력(&O)..."));
     file->addSeparator();
-    AddCommand(file, kCmdCompare, QStringLiteral("비교(&P)..."));
-    AddCommand(file, kCmdConvert, QStringLiteral("해쉬리스트 변환(&H)..."));
+    AddCommand(file, kCmdCompare, tr("비교(&P)..."));
+    AddCommand(file, kCmdConvert, tr("해쉬리스트 변환(&H)..."));
     file->addSeparator();
-    AddCommand(file, kCmdRun, QStringLiteral("실행(&R)"));
-    AddCommand(file, kCmdPause, QStringLiteral("일시정지(&S)"));
-    AddCommand(file, kCmdCancelAll, QStringLiteral("취소(&C)"));
+    AddCommand(file, kCmdRun, tr("실행(&R)"));
+    AddCommand(file, kCmdPause, tr("일시정지(&S)"));
+    AddCommand(file, kCmdCancelAll, tr("취소(&C)"));
     file->addSeparator();
-    AddCommand(file, kCmdSwitchMode, QStringLiteral("기본모드로 변경(&B)"));
+    AddCommand(file, kCmdSwitchMode, tr("기본모드로 변경(&B)"));
     file->addSeparator();
-    AddCommand(file, kCmdExit, QStringLiteral("종료(&X)"));
+    AddCommand(file, kCmdExit, tr("종료(&X)"));
 
-    QMenu* hash = bar->addMenu(QStringLiteral("해쉬(&H)"));
-    AddCommand(hash, kCmdHashXor, QStringLiteral("배타선택(&R)"), true);
+    QMenu* hash = bar->addMenu(tr("해쉬(&H)"));
+    AddCommand(hash, kCmdHashXor, tr("배타선택(&R)"), true);
     hash->addSeparator();
     AddAlgorithmCommands(hash);
 
-    QMenu* view = bar->addMenu(QStringLiteral("표시(&V)"));
-    AddCommand(view, kCmdRelativePaths, QStringLiteral("폴더를 상대경로로표시(&F)"), true);
-    AddCommand(view, kCmdSmallLetter, QStringLiteral("해쉬를 소문자로표시(&S)"), true);
-    AddCommand(view, kCmdGridLines, QStringLiteral("구분선 표시(&G)"), true);
+    QMenu* view = bar->addMenu(tr("표시(&V)"));
+    AddCommand(view, kCmdRelativePaths, tr("폴더를 상대경로로표시(&F)"), true);
+    AddCommand(view, kCmdSmallLetter, tr("해쉬를 소문자로표시(&S)"), true);
+    AddCommand(view, kCmdGridLines, tr("구분선 표시(&G)"), true);
     view->addSeparator();
-    AddCommand(view, kCmdFont, QStringLiteral("폰트설정(&O)..."));
+    AddCommand(view, kCmdFont, tr("폰트설정(&O)..."));
 
-    QMenu* options = bar->addMenu(QStringLiteral("옵션(&T)"));
-    AddCommand(options, kCmdAlwaysOnTop, QStringLiteral("항상 맨위에(&T)"), true);
-    AddCommand(options, kCmdQuery1, QStringLiteral("해쉬리스트 읽기확인창 표시(&Q)"), true);
-    AddCommand(options, kCmdSubfolder, QStringLiteral("하위폴더 포함(&F)"), true);
-    AddCommand(options, kCmdNoBuffering, QStringLiteral("디스크에 직접접속(&N)"), true);
-    AddCommand(options, kCmdAutoStart, QStringLiteral("파일등록시 자동시작(&A)"), true);
+    QMenu* options = bar->addMenu(tr("옵션(&T)"));
+    AddCommand(options, kCmdAlwaysOnTop, tr("항상 맨위에(&T)"), true);
+    AddCommand(options, kCmdQuery1, tr("해쉬리스트 읽기확인창 표시(&Q)"), true);
+    AddCommand(options, kCmdSubfolder, tr("하위폴더 포함(&F)"), true);
+    AddCommand(options, kCmdNoBuffering, tr("디스크에 직접접속(&N)"), true);
+    AddCommand(options, kCmdAutoStart, tr("파일등록시 자동시작(&A)"), true);
     options->addSeparator();
     AddPriorityMenu(options);
 
-    QMenu* help = bar->addMenu(QStringLiteral("도움말(&E)"));
-    AddCommand(help, kCmdReadme, QStringLiteral("Readme.txt 읽기(&R)"));
-    QAction* web = AddCommand(help, kCmdWebSite, QStringLiteral("Velquist의 웹사이트 표시(&W)"));
+    QMenu* help = bar->addMenu(tr("도움말(&E)"));
+    AddCommand(help, kCmdReadme, tr("Readme.txt 읽기(&R)"));
+    QAction* web = AddCommand(help, kCmdWebSite, tr("Velquist의 웹사이트 표시(&W)"));
     web->setVisible(!WebSiteAddress().isEmpty());
-    AddCommand(help, kCmdSpeed, QStringLiteral("해쉬 계산속도 측정(&S)..."));
+    AddCommand(help, kCmdSpeed, tr("해쉬 계산속도 측정(&S)..."));
     help->addSeparator();
-    AddCommand(help, kCmdAbout, QStringLiteral("버젼정보(&A)..."));
+    AddCommand(help, kCmdAbout, tr("버젼정보(&A)..."));
 
     connect(bar, &QMenuBar::triggered, this,
             [this](QAction* action) { OnCommand(action->data().toInt()); });
@@ -192,33 +192,32 @@ void CListModeFrame::BuildMenus() {
 void CListModeFrame::BuildContextMenu() {
     contextMenu = new QMenu(this);
     QMenu* menu = contextMenu;
-    AddCommand(menu, kCmdRun, QStringLiteral("모두 실행시작(&A)"));
-    AddCommand(menu, kCmdRerunAll, QStringLiteral("모두 재실행(&R)"));
-    AddCommand(menu, kCmdPause, QStringLiteral("일시정지(&S)"));
+    AddCommand(menu, kCmdRun, tr("모두 실행시작(&A)"));
+    AddCommand(menu, kCmdRerunAll, tr("모두 재실행(&R)"));
+    AddCommand(menu, kCmdPause, tr("일시정지(&S)"));
     menu->addSeparator();
-    AddCommand(menu, kCmdRunSelected, QStringLiteral("선택아이템 실행(&G)"));
-    AddCommand(menu, kCmdRerunSelected, QStringLiteral("선택아이템 재실행(&H)"));
-    AddCommand(menu, kCmdCancelSelected, QStringLiteral("선택아이템 취소(&X)"));
-    AddCommand(menu, kCmdCancelAll, QStringLiteral("모두 취소(&C)"));
+    AddCommand(menu, kCmdRunSelected, tr("선택아이템 실행(&G)"));
+    AddCommand(menu, kCmdRerunSelected, tr("선택아이템 재실행(&H)"));
+    AddCommand(menu, kCmdCancelSelected, tr("선택아이템 취소(&X)"));
+    AddCommand(menu, kCmdCancelAll, tr("모두 취소(&C)"));
     menu->addSeparator();
-    AddCommand(menu, kCmdRemoveSelected, QStringLiteral("선택아이템 지우기(&I)\tDel"));
-    AddCommand(menu, kCmdRemoveAll, QStringLiteral("모두 지우기(&D)"));
+    AddCommand(menu, kCmdRemoveSelected, tr("선택아이템 지우기(&I)\tDel"));
+    AddCommand(menu, kCmdRemoveAll, tr("모두 지우기(&D)"));
     menu->addSeparator();
-    AddCommand(menu, kCmdOutputSelected, QStringLiteral("이파일의 해쉬 출력(&T)..."));
-    QMenu* copyList = menu->addMenu(QStringLiteral("이파일의 해쉬 복사(&B)"));
+    AddCommand(menu, kCmdOutputSelected, tr("이파일의 해쉬 출력(&T)..."));
+    QMenu* copyList = menu->addMenu(tr("이파일의 해쉬 복사(&B)"));
     AddAlgorithmItems(copyList->addMenu(QStringLiteral("WinCRC(&1)")), kCmdCopyWinCrcFirst);
     AddAlgorithmItems(copyList->addMenu(QStringLiteral("Folder Comparing Tool by CRC(&2)")),
                       kCmdCopyLftFirst);
-    AddAlgorithmItems(copyList->addMenu(QStringLiteral("형식1(&3)")), kCmdCopyLstFirst);
-    AddCommand(copyList->addMenu(QStringLiteral("형식2(&4)")), kCmdCopyAlstAll,
-               QStringLiteral("모든 해쉬(&1)"));
-    AddAlgorithmItems(menu->addMenu(QStringLiteral("해쉬를 복사(&H)")), kCmdCopyDigestFirst);
+    AddAlgorithmItems(copyList->addMenu(tr("형식1(&3)")), kCmdCopyLstFirst);
+    AddCommand(copyList->addMenu(tr("형식2(&4)")), kCmdCopyAlstAll, tr("모든 해쉬(&1)"));
+    AddAlgorithmItems(menu->addMenu(tr("해쉬를 복사(&H)")), kCmdCopyDigestFirst);
     menu->addSeparator();
-    QMenu* files = menu->addMenu(QStringLiteral("파일기능(&F)"));
-    AddCommand(files, kCmdCopyFiles, QStringLiteral("복사(&C)\tCtrl+C"));
-    AddCommand(files, kCmdCutFiles, QStringLiteral("잘라내기(&T)\tCtrl+X"));
-    AddCommand(files, kCmdPaste, QStringLiteral("붙여넣기(&P)\tCtrl+V"));
-    AddCommand(files, kCmdTrash, QStringLiteral("휴지통으로 이동(&D)"));
+    QMenu* files = menu->addMenu(tr("파일기능(&F)"));
+    AddCommand(files, kCmdCopyFiles, tr("복사(&C)\tCtrl+C"));
+    AddCommand(files, kCmdCutFiles, tr("잘라내기(&T)\tCtrl+X"));
+    AddCommand(files, kCmdPaste, tr("붙여넣기(&P)\tCtrl+V"));
+    AddCommand(files, kCmdTrash, tr("휴지통으로 이동(&D)"));
     connect(menu, &QMenu::triggered, this,
             [this](QAction* action) { OnCommand(action->data().toInt()); });
 }
@@ -307,16 +306,13 @@ void CListModeFrame::UpdateMenus() {
     const auto state = [this](int id) { return CommandStateOf(id); };
     UpdateCommands(menuBar(), state);
     UpdateCommands(contextMenu, state);
-    const QString pauseText = jobActive && runState != RunState::Running
-                                  ? QStringLiteral("継続(&S)")
-                                  : QStringLiteral("일시정지(&S)");
+    const QString pauseText =
+        jobActive && runState != RunState::Running ? tr("継続(&S)") : tr("일시정지(&S)");
     for (QAction* action : {Action(kCmdPause), ContextAction(kCmdPause)}) {
         if (action != nullptr) action->setText(pauseText);
     }
     const bool paneShown = errorPane != nullptr && !errorPane->isHidden();
-    Action(kCmdCompare)
-        ->setText(paneShown ? QStringLiteral("比較モードを解除(&P)")
-                            : QStringLiteral("비교(&P)..."));
+    Action(kCmdCompare)->setText(paneShown ? tr("比較モードを解除(&P)") : tr("비교(&P)..."));
 }
 
 void CListModeFrame::PrepareContextMenu() {
@@ -491,13 +487,12 @@ void CListModeFrame::SetProgressTimer(bool on) {
 }
 
 void CListModeFrame::RefreshStatusTexts() {
-    statusBar->SetPaneText(0, QLatin1Char(' ') + Grouped(uint64_t(engine.CurrentCount())) +
-                                  QStringLiteral(" 파일   "));
     statusBar->SetPaneText(
-        1, QLatin1Char(' ') + Grouped(engine.CurrentTotal()) + QStringLiteral(" 바이트"));
+        0, QLatin1Char(' ') + Grouped(uint64_t(engine.CurrentCount())) + tr(" 파일   "));
+    statusBar->SetPaneText(1, QLatin1Char(' ') + Grouped(engine.CurrentTotal()) + tr(" 바이트"));
     if (CompareMode()) {
         const VerificationCounts counts = engine.GetVerificationCounts();
-        statusBar->SetPaneText(3, QStringLiteral(" ○:%1  △:%2  ×:%3  －:%4")
+        statusBar->SetPaneText(3, tr(" ○:%1  △:%2  ×:%3  －:%4")
                                       .arg(counts.match)
                                       .arg(counts.uncertain)
                                       .arg(counts.differ)

@@ -110,8 +110,8 @@ void CTextProgressCtrl::paintEvent(QPaintEvent*) {
 
 CProgressStatusBar::CProgressStatusBar(QWidget* parent)
     : QStatusBar(parent),
-      countPane(new QLabel(QStringLiteral("0 파일   "), this)),
-      sizePane(new QLabel(QStringLiteral("0 바이트"), this)),
+      countPane(new QLabel(tr("0 파일   "), this)),
+      sizePane(new QLabel(tr("0 바이트"), this)),
       progress(new CTextProgressCtrl(this)),
       comparePane(new QLabel(this)) {
     setSizeGripEnabled(true);

@@ -41,11 +41,13 @@ using namespace velquist;
 namespace {
 
 QString outputFolder;
+QString nameSuffix;  // "_en" for the English pictures
 
 void Save(QWidget* widget, const QString& name) {
     QCoreApplication::processEvents();
     QTest::qWait(150);
-    const QString path = outputFolder + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QString path =
+        outputFolder + QLatin1Char('/') + name + nameSuffix + QStringLiteral(".png");
     if (!widget->grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
     std::printf("%s\n", qPrintable(path));
 }
@@ -172,6 +174,9 @@ void ListWindowPictures(CMainCtrlWnd& controller, const QString& photos, const Q
 
 }  // namespace
 
+void RenderWindows(const QTemporaryDir& scratch, const QString& tree, const QString& photos,
+                   const QString& big);
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc < 2) {
@@ -205,6 +210,25 @@ int main(int argc, char** argv) {
         if (file.open(QIODevice::WriteOnly)) file.write(QByteArray((i + 1) * 37813, char('a' + i)));
     }
 
+    // Every picture twice: in the original texts, then in English as the settings choose it.
+    const QString settingsFile = QString::fromStdString(SettingsFilePath());
+    // Any language but English keeps the original texts, whatever the locale.
+    for (const char* language : {"ko", "en"}) {
+        nameSuffix = language[0] == 'e' ? QStringLiteral("_en") : QString();
+        QFile::remove(settingsFile);
+        QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+        QFile ini(settingsFile);
+        if (ini.open(QIODevice::WriteOnly)) {
+            ini.write(QByteArray("[Option]\nLanguage=") + language + "\n");
+        }
+        ini.close();
+        RenderWindows(scratch, tree, photos, big.fileName());
+    }
+    return 0;
+}
+
+void RenderWindows(const QTemporaryDir& scratch, const QString& tree, const QString& photos,
+                   const QString& big) {
     auto settings = std::make_unique<AppSettings>();
     // The program opens in basic mode here; the list window comes after it.
     settings->ListMode = 0;
@@ -268,12 +292,20 @@ int main(int argc, char** argv) {
         Save(&dialog, QStringLiteral("speed_dialog_measured"));
     }
     for (const auto& [name, text, caption, icon] :
-         {std::tuple{"about_box", WindowTitle() + QStringLiteral("\nVelquistライブラリ ver1.01"),
-                     QStringLiteral("버전정보      "), QMessageBox::Information},
-          std::tuple{"completion_box", QStringLiteral("処理が正常に完了しました"),
-                     QStringLiteral("通知"), QMessageBox::Information},
+         {std::tuple{"about_box",
+                     WindowTitle() +
+                         QCoreApplication::translate("velquist", "\nVelquistライブラリ ver1.01"),
+                     QCoreApplication::translate("velquist", "버전정보      "),
+                     QMessageBox::Information},
+          std::tuple{"completion_box",
+                     QCoreApplication::translate("velquist::CBasicModeDlg",
+                                                 "処理が正常に完了しました"),
+                     QCoreApplication::translate("velquist::CBasicModeDlg", "通知"),
+                     QMessageBox::Information},
           std::tuple{"hash_list_offer_box",
-                     tree + QStringLiteral("/写真.md5\nをハッシュリストとして読み込みますか？"),
+                     tree + QStringLiteral("/写真.md5") +
+                         QCoreApplication::translate("velquist",
+                                                     "\nをハッシュリストとして読み込みますか？"),
                      QStringLiteral("Velquist"), QMessageBox::Question}}) {
         QMessageBox box(icon, caption, text,
                         icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No
@@ -282,7 +314,6 @@ int main(int argc, char** argv) {
         Show(&box);
         Save(&box, QString::fromLatin1(name));
     }
-    ListWindowPictures(controller, photos, big.fileName());
+    ListWindowPictures(controller, photos, big);
     QCoreApplication::processEvents();
-    return 0;
 }

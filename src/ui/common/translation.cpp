@@ -1,0 +1,33 @@
+#include "ui/common/translation.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+#include "app/message_text.h"
+
+namespace velquist {
+
+std::unique_ptr<QTranslator> InstallTranslation(const std::string& languageSetting) {
+    const bool english =
+        ChoosesEnglish(languageSetting, QLocale::system().language() == QLocale::English);
+    SetEnglishMessages(english);
+    if (!english) return nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    // Embedded at build time, so a missing file can only mean a broken build; the original texts
+    // are still a working program.
+    if (!translator->load(QStringLiteral(":/velquist/i18n/velquist_en.qm"))) return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
+}
+
+QString CoreText(const std::string& text) {
+    const std::string said = Said(text);
+    return QString::fromUtf8(said.data(), qsizetype(said.size()));
+}
+
+QString CoreText(const char* text) {
+    return text != nullptr ? CoreText(std::string(text)) : QString();
+}
+
+}  // namespace velquist
