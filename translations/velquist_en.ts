@@ -746,6 +746,24 @@ written</translation>
             <source> ○:%1  △:%2  ×:%3  －:%4</source>
             <translation> ○:%1  △:%2  ×:%3  －:%4</translation>
         </message>
+        <message>
+            <source>
+…ほか %1 件</source>
+            <translation>
+… and %1 more</translation>
+        </message>
+        <message>
+            <source>ローカルのファイルではないため、次の項目は登録できません：
+</source>
+            <translation>These items are not local files and cannot be added:
+</translation>
+        </message>
+        <message>
+            <source>次のファイルはごみ箱に移動できませんでした：
+</source>
+            <translation>These files could not be moved to the trash:
+</translation>
+        </message>
     </context>
     <context>
         <name>velquist::COutputDlg</name>

@@ -28,7 +28,7 @@ constexpr qsizetype kListedInBox = 20;
 QString ListedLines(const QStringList& lines) {
     QString text = lines.mid(0, kListedInBox).join(QLatin1Char('\n'));
     if (lines.size() > kListedInBox) {
-        text += QStringLiteral("\n…ほか %1 件").arg(lines.size() - kListedInBox);
+        text += CListModeFrame::tr("\n…ほか %1 件").arg(lines.size() - kListedInBox);
     }
     return text;
 }
@@ -58,7 +58,7 @@ void CListModeFrame::ProcessDroppedFiles(const OfferedFiles& files) {
         QStringList addresses;
         for (const QUrl& url : files.remote) addresses << url.toDisplayString();
         Ui().MessageBox(this,
-                        QStringLiteral("ローカルのファイルではないため、次の項目は登録できません：\n") +
+                        tr("ローカルのファイルではないため、次の項目は登録できません：\n") +
                             ListedLines(addresses),
                         QStringLiteral("Velquist"), BoxIcon::Warning);
     }
@@ -122,9 +122,9 @@ void CListModeFrame::MoveToRecycleBin() {
     // The rows stay as they are, digests and all: the list still tells what the files held.
     if (failures.isEmpty()) return;
     Ui().MessageBox(this,
-                    QStringLiteral("次のファイルはごみ箱に移動できませんでした：\n") +
+                    tr("次のファイルはごみ箱に移動できませんでした：\n") +
                         ListedLines(failures),
-                    QStringLiteral("エラー発生"), BoxIcon::Warning);
+                    tr("エラー発生"), BoxIcon::Warning);
 }
 
 }  // namespace velquist
