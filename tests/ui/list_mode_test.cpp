@@ -200,6 +200,7 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void runAllHashesAndCountsTheList();
+    void pauseShowsPauseImageAndCancelEndsTheJob_data();
     void pauseShowsPauseImageAndCancelEndsTheJob();
     void refusalsWhileAJobIsPaused_data();
     void refusalsWhileAJobIsPaused();
@@ -228,6 +229,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> shared;
     QString largeFile;
+    QString secondLargeFile;
     QString settingsFile;
     QString tree;
     QString hashList;
@@ -240,6 +242,10 @@ void ListModeTest::initTestCase() {
     QFile file(largeFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.resize(kLargeFileSize));  // sparse: no disk space, seconds to hash
+    secondLargeFile = shared->filePath(QStringLiteral("large2.bin"));
+    QFile second(secondLargeFile);
+    QVERIFY(second.open(QIODevice::WriteOnly));
+    QVERIFY(second.resize(kLargeFileSize));
     settingsFile = QString::fromStdString(SettingsFilePath());
     QVERIFY(!settingsFile.isEmpty());
 }
@@ -327,28 +333,43 @@ void ListModeTest::runAllHashesAndCountsTheList() {
     QCOMPARE(session.Fake().beeps, 0);
 }
 
+void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob_data() {
+    QTest::addColumn<int>("threads");  // HashThreads; two large files are queued
+    QTest::newRow("one file at a time") << 1;
+    QTest::newRow("two files in flight") << 2;
+}
+
 void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob() {
-    Session session({largeFile});
+    QFETCH(int, threads);
+    WriteFile(settingsFile, "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nCalcHashAutoStart=0\r\n"
+                            "ListMode=1\r\nHashThreads=" + QByteArray::number(threads) + "\r\n");
+    Session session({largeFile, secondLargeFile});
     CListModeFrame* frame = session.Frame();
     QVERIFY(frame != nullptr);
     QVERIFY(session.WaitIdle());
     frame->OnCommand(kCmdRun);
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->InFlight().empty(), kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(int(frame->InFlight().size()), threads, kLongWait);
     QVERIFY(frame->ProgressTimerActive());
 
     frame->OnCommand(kCmdPause);
     QCOMPARE(frame->GetRunState(), RunState::Paused);
     QCOMPARE(frame->FileList()->GetRunState(), RunState::Paused);
     QVERIFY(!frame->ProgressTimerActive());
-    QCOMPARE(session.List().EntryAt(0)->status.load(), EntryHashing);
+    const QList<int> running = threads == 1 ? QList<int>{EntryHashing, EntryQueued}
+                                            : QList<int>{EntryHashing, EntryHashing};
+    QCOMPARE(Statuses(session.List()), running);
+    QCOMPARE(int(frame->InFlight().size()), threads);
     frame->UpdateMenus();
     QCOMPARE(frame->Action(kCmdPause)->text(), QStringLiteral("継続(&S)"));
     QVERIFY(frame->Action(kCmdPause)->isEnabled());
     QVERIFY(!frame->Action(kCmdRun)->isEnabled());
-    // The row of the paused file shows the pause image.
+    // The rows of the paused files show the pause image, a queued row its own.
     const QAbstractItemModel* model = frame->FileList()->Model();
-    const QIcon shown = model->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
-    QCOMPARE(shown.cacheKey(), StatusIcon(kPauseImage).cacheKey());
+    for (int row = 0; row < 2; ++row) {
+        const QIcon shown = model->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+        const int image = row < threads ? kPauseImage : int(EntryQueued);
+        QCOMPARE(shown.cacheKey(), StatusIcon(image).cacheKey());
+    }
 
     frame->OnCommand(kCmdPause);
     QCOMPARE(frame->GetRunState(), RunState::Running);
@@ -359,7 +380,7 @@ void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob() {
     QCOMPARE(frame->GetRunState(), RunState::Idle);
     QVERIFY(!frame->ProgressTimerActive());
     QVERIFY(session.WaitIdle());
-    QCOMPARE(session.List().EntryAt(0)->status.load(), EntryIdle);
+    QCOMPARE(Statuses(session.List()), (QList<int>{EntryIdle, EntryIdle}));
     frame->UpdateMenus();
     QCOMPARE(frame->Action(kCmdPause)->text(), QStringLiteral("일시정지(&S)"));
     QVERIFY(!frame->Action(kCmdPause)->isEnabled());
