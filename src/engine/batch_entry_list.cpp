@@ -139,7 +139,6 @@ FileEntry* BatchEntryList::FirstInserted() {
 }
 
 FileEntry* BatchEntryList::InsertedAt(int32_t position) const {
-    std::lock_guard guard(lock);
     return entries.As<FileEntry>(position);
 }
 

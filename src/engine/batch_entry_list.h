@@ -39,7 +39,9 @@ public:
     // The hashing walk over the entries in insertion order (each step under the lock).
     FileEntry* FirstInserted();
     FileEntry* NextInserted();
-    // The entry inserted at position (0 the first found), or null; for walks of their own.
+    // The entry inserted at position (0 the first found), or null; for walks of their own. It
+    // does not lock, so that hashing threads taking files side by side do not queue on the
+    // lock: only once nothing is added any more (a batch run hashes after its enumeration).
     FileEntry* InsertedAt(int32_t position) const;
 
     // After the sort: takes the entries marked EntryFailed (files that could not be read) out

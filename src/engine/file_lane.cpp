@@ -13,19 +13,23 @@ namespace velquist {
 FileLane::FileLane(HashWorker& worker, const DigestLayout& layout, int hashThreads,
                    const std::atomic<int>* filesInFlight, DiskSchedule* disks)
     : worker(worker), disks(disks), algorithms(layout, hashThreads) {
-    reader.SetCancel(&worker.reads);
+    worker.AddLaneCancel(&cancel);
+    reader.SetCancel(&cancel);
     algorithms.SetSpreadGate(filesInFlight);
 }
 
 FileLane::~FileLane() {
     // The read-ahead thread and its buffers belong to one run.
     reader.Release();
+    worker.RemoveLaneCancel(&cancel);
 }
 
-int FileLane::OpenEntry(FileEntry* entry, EntryList& list) {
+int FileLane::OpenEntry(FileEntry* entry, EntryList& list, bool listChanging) {
     int error;
-    {
+    if (listChanging) {
         std::lock_guard guard(list.lock);
+        error = reader.Open(entry->path.c_str(), worker.NoBuffering());
+    } else {
         error = reader.Open(entry->path.c_str(), worker.NoBuffering());
     }
     if (error != 0) return error;
@@ -39,8 +43,10 @@ int FileLane::OpenEntry(FileEntry* entry, EntryList& list) {
         reader.Close();
         return error;
     }
-    {
+    if (listChanging) {
         std::lock_guard guard(list.lock);
+        entry->time = time;
+    } else {
         entry->time = time;
     }
     Resize(entry, list, size);
@@ -55,21 +61,24 @@ void FileLane::Resize(FileEntry* entry, EntryList& list, uint64_t size) {
     list.AddToTotal(static_cast<int64_t>(size - listed));
 }
 
-FileLane::FileRead FileLane::ReadToEnd(
-    FileEntry* entry, EntryList& list,
-    const std::function<bool(const uint8_t*, size_t)>& consume) {
+FileLane::FileRead FileLane::ReadToEnd(FileEntry* entry, EntryList& list,
+                                       const std::function<bool(const uint8_t*, size_t)>& consume) {
     // Data that must come from a rotating disk waits for that disk's other readers: the
     // overlap is worth nothing there, the seeks between files cost a great deal. What the
     // page cache already holds is read at once.
-    std::mutex* disk = disks != nullptr ? disks->LockFor(reader.Device()) : nullptr;
+    if (disks != nullptr && (!diskKnown || reader.Device() != lastDevice)) {
+        lastDevice = reader.Device();
+        lastDisk = disks->LockFor(lastDevice);
+        diskKnown = true;
+    }
+    std::mutex* disk = disks != nullptr ? lastDisk : nullptr;
     if (disk == nullptr || reader.DataInMemory()) return ReadOpened(entry, list, consume);
     std::lock_guard turn(*disk);
     return ReadOpened(entry, list, consume);
 }
 
 FileLane::FileRead FileLane::ReadOpened(
-    FileEntry* entry, EntryList& list,
-    const std::function<bool(const uint8_t*, size_t)>& consume) {
+    FileEntry* entry, EntryList& list, const std::function<bool(const uint8_t*, size_t)>& consume) {
     FileRead result;
     // A pseudo-file's size tells nothing of what a read returns, so no plan is made on it.
     if (!reader.IsPseudoFile()) reader.Expect(entry->size);

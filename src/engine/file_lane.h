@@ -1,11 +1,15 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "engine/digest_team.h"
 #include "platform/read_ahead_reader.h"
+#include "platform/read_cancel.h"
 
 namespace velquist {
 
@@ -37,9 +41,12 @@ public:
     FileLane(const FileLane&) = delete;
     FileLane& operator=(const FileLane&) = delete;
 
-    // Opens the entry's file (under the list lock, since a sort may be touching paths) and
-    // takes its current size and time stamp. Returns 0 or errno.
-    int OpenEntry(FileEntry* entry, EntryList& list);
+    // Opens the entry's file and takes its current size and time stamp. Returns 0 or errno.
+    // With listChanging (a work list the user and the enumeration change meanwhile) the open
+    // and the time stamp's update happen under the list lock, since a sort may be touching
+    // paths. A batch list is complete before its files are opened and its sort only orders
+    // pointers, so its lanes open without the lock and do not queue up behind one another.
+    int OpenEntry(FileEntry* entry, EntryList& list, bool listChanging);
     // Reads the open file to its end, each chunk handed to consume (false: the file is no
     // longer wanted), then closes it. A file whose size or time stamp moved meanwhile fails
     // with kErrorChangedWhileRead, since what was hashed matches no size that could be listed;
@@ -57,6 +64,11 @@ private:
 
     HashWorker& worker;
     DiskSchedule* disks;
+    ReadCancel cancel;
+    // The disk of the last file: files mostly share one, and asking the schedule takes its lock.
+    bool diskKnown = false;
+    dev_t lastDevice = 0;
+    std::mutex* lastDisk = nullptr;
     ReadAheadReader reader;
     DigestTeam algorithms;
 };

@@ -68,6 +68,25 @@ void HashWorker::Run() {
     RunBody();
 }
 
+void HashWorker::CancelReads() {
+    reads.Cancel();
+    std::lock_guard guard(laneCancelsLock);
+    for (ReadCancel* cancel : laneCancels) cancel->Cancel();
+}
+
+void HashWorker::AddLaneCancel(ReadCancel* cancel) {
+    std::lock_guard guard(laneCancelsLock);
+    laneCancels.push_back(cancel);
+    // RequestStop makes the stop visible before it cancels under this lock, so either the
+    // loop in CancelReads meets this lane or this check meets the stop.
+    if (IsStopRequested()) cancel->Cancel();
+}
+
+void HashWorker::RemoveLaneCancel(ReadCancel* cancel) {
+    std::lock_guard guard(laneCancelsLock);
+    std::erase(laneCancels, cancel);
+}
+
 void HashWorker::RunBody() {
     if (mode == HashModeBatch) {
         const AlgorithmMask mask =
@@ -124,7 +143,8 @@ void HashWorker::ListRun(IndexedEntryList& list) {
 void HashWorker::ListLane(ListShared& shared, IndexedEntryList& list) {
     // One lane alone spreads its files' algorithms over every thread; beside others, a file's
     // algorithms are spread only while it is the only one in flight.
-    FileLane lane(*this, list.layout, shared.threads, shared.parallel ? &shared.filesInFlight : nullptr,
+    FileLane lane(*this, list.layout, shared.threads,
+                  shared.parallel ? &shared.filesInFlight : nullptr,
                   shared.parallel ? &shared.disks : nullptr);
     DigestTeam& algorithms = lane.Algorithms();
     for (;;) {
@@ -151,7 +171,7 @@ void HashWorker::ListLane(ListShared& shared, IndexedEntryList& list) {
         bool stopped = false;
         Post(WM_APP_ENTRY_STARTED, reinterpret_cast<uintptr_t>(entry), 0);
 
-        const int openError = lane.OpenEntry(entry, list);
+        const int openError = lane.OpenEntry(entry, list, true);
         if (openError != 0) {
             entry->lastError = static_cast<uint32_t>(openError);
             {
@@ -236,7 +256,8 @@ struct HashWorker::BatchShared {
 };
 
 void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
-    FileLane lane(*this, list.layout, shared.threads, shared.parallel ? &shared.filesInFlight : nullptr,
+    FileLane lane(*this, list.layout, shared.threads,
+                  shared.parallel ? &shared.filesInFlight : nullptr,
                   shared.parallel ? &shared.disks : nullptr);
     DigestTeam& algorithms = lane.Algorithms();
     // Only for a job that keeps going: the file is left out of the lists, and the run goes on.
@@ -252,7 +273,7 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
         FileEntry* entry = list.InsertedAt(index);
         if (entry == nullptr) return;
         ++filesAttempted;
-        const int openError = lane.OpenEntry(entry, list);
+        const int openError = lane.OpenEntry(entry, list, false);
         if (openError != 0) {
             if (job.keepGoing) {
                 skip(index, entry, openError, false);

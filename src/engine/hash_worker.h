@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,7 @@ public:
 
 protected:
     void Run() override;
+    void CancelReads() override;
 
 private:
     friend class FileLane;
@@ -124,10 +126,17 @@ private:
     void ListLane(ListShared& shared, IndexedEntryList& list);
     // The threads the job may hash on (HashJob::hashThreads with 0 resolved).
     int Threads() const;
+    // Each lane reads with a cancel of its own: one shared by all would have every read of
+    // every lane queue on its lock. A stop cancels them all; a lane that registers after the
+    // stop is cancelled at once.
+    void AddLaneCancel(ReadCancel* cancel);
+    void RemoveLaneCancel(ReadCancel* cancel);
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     bool NoBuffering() const;
 
     HashJob job;
+    std::mutex laneCancelsLock;
+    std::vector<ReadCancel*> laneCancels;
 };
 
 }  // namespace velquist

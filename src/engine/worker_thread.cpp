@@ -73,7 +73,7 @@ void WorkerThread::RequestStop() {
         runGate.Set();
     }
     // Outside the control lock: it may wait a moment for a read to give up.
-    reads.Cancel();
+    CancelReads();
 }
 
 void WorkerThread::Join() {

@@ -68,6 +68,10 @@ protected:
     // Cancelled by RequestStop, so that a body's file reads that block (see ReadCancel) end
     // with the stop instead of keeping it waiting; ready again at every Start.
     ReadCancel reads;
+    // What RequestStop calls, outside the control lock, once the stop is visible: cancels
+    // reads. A body that reads on threads of its own with cancels of their own cancels those
+    // too.
+    virtual void CancelReads() { reads.Cancel(); }
 
 private:
     void ResumeLocked();

@@ -36,7 +36,7 @@ private:
 
     const std::string root;
     std::mutex lock;
-    std::map<dev_t, std::mutex*> devices;                       // null: not rotating
+    std::map<dev_t, std::mutex*> devices;                      // null: not rotating
     std::map<std::string, std::unique_ptr<std::mutex>> disks;  // by the disk's sysfs folder
 };
 

@@ -47,8 +47,14 @@ TEST_F(ThreadsTest, ListsAreByteIdenticalWhateverTheThreadCount) {
         std::map<std::string, std::string> reference;
         for (const char* threads : {"1", "4"}) {
             const std::string out = std::string("out") + c.what[0] + threads;
-            std::vector<std::string> args = {"--bgrun",   "/TCRC", "/TLFT", "/TLST",
-                                             "/TALST",    "--gnu", "--bsd", "/SUBFOLDER",
+            std::vector<std::string> args = {"--bgrun",
+                                             "/TCRC",
+                                             "/TLFT",
+                                             "/TLST",
+                                             "/TALST",
+                                             "--gnu",
+                                             "--bsd",
+                                             "/SUBFOLDER",
                                              "/OUT:" + out + "/t.txt",
                                              std::string("--threads=") + threads};
             args.insert(args.end(), c.choice.begin(), c.choice.end());
@@ -87,9 +93,13 @@ TEST_F(ThreadsTest, UnreadableFilesAreReportedAsOnOneThread) {
         SCOPED_TRACE(keepGoing);
         RunResult reference;
         for (const char* threads : {"1", "4"}) {
-            std::vector<std::string> args = {"--bgrun", "--md5", "/TCRC", "/SUBFOLDER",
+            std::vector<std::string> args = {"--bgrun",
+                                             "--md5",
+                                             "/TCRC",
+                                             "/SUBFOLDER",
                                              std::string("--threads=") + threads,
-                                             "/OUT:out/u" + std::string(threads) + ".txt", "u"};
+                                             "/OUT:out/u" + std::string(threads) + ".txt",
+                                             "u"};
             if (keepGoing) args.insert(args.begin(), "--keep-going");
             const RunResult run = RunAsOrdinaryUser(args);
             EXPECT_EQ(run.status, 1) << run.err;

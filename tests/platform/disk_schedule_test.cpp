@@ -1,7 +1,7 @@
 #include "platform/disk_schedule.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -60,9 +60,9 @@ TEST(DiskSchedule, OnlyRotatingDisksHaveALockSharedByTheirPartitions) {
         unsigned minor;
         const char* what;
     };
-    for (const Case& c : {Case{259, 0, "solid state"}, Case{259, 1, "its partition"},
-                          Case{7, 0, "no queue to ask"}, Case{8, 9, "unknown device"},
-                          Case{0, 52, "no block device"}}) {
+    for (const Case& c :
+         {Case{259, 0, "solid state"}, Case{259, 1, "its partition"}, Case{7, 0, "no queue to ask"},
+          Case{8, 9, "unknown device"}, Case{0, 52, "no block device"}}) {
         EXPECT_EQ(disks.LockFor(makedev(c.major, c.minor)), nullptr) << c.what;
     }
 }
