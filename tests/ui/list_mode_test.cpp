@@ -95,50 +95,11 @@ QString RunProgram(const QString& folder, const QStringList& arguments, int* exi
 }
 
 // One run of the program with windows, opened in list mode unless the settings say otherwise.
-struct Session {
-    // Without settle the window has not yet taken its inputs over, so answers can be queued.
-    explicit Session(const QStringList& arguments = {}, bool settle = true) {
-        std::vector<std::string> texts{"velquist"};
-        for (const QString& argument : arguments) texts.push_back(argument.toStdString());
-        std::vector<const char*> argv;
-        for (const std::string& text : texts) argv.push_back(text.c_str());
-        argv.push_back(nullptr);
-        StartedApplication started = StartApplication(int(texts.size()), argv.data());
-        controller =
-            std::make_unique<CMainCtrlWnd>(std::move(started.settings), std::move(started.engine));
-        controller->Start();
-        if (settle) Settle();
-    }
-    ~Session() {
-        if (CListModeFrame* frame = Frame(); frame != nullptr && frame->JobActive()) {
-            frame->OnCommand(kCmdCancelAll);
-        }
-        controller.reset();
-        Settle();
-    }
-
-    CListModeFrame* Frame() const {
-        return controller ? qobject_cast<CListModeFrame*>(controller->ModeWindow()) : nullptr;
-    }
-    AppSettings& Settings() const { return controller->Settings(); }
+struct Session : AppSession {
+    using AppSession::AppSession;
+    CListModeFrame* Frame() const { return ListFrame(); }
     HashEngine& Engine() const { return controller->Engine(); }
-    IndexedEntryList& List() const { return controller->Engine().WorkList(); }
-
-    // Waits until nothing is enumerated or hashed any more.
-    bool WaitIdle() const {
-        CListModeFrame* frame = Frame();
-        QElapsedTimer clock;
-        clock.start();
-        while (frame->Enumerating() || frame->JobActive()) {
-            if (clock.elapsed() > kLongWait) return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
     FakeUiServices& Fake() { return fake; }
-
-    FakeUiServices fake;
-    std::unique_ptr<CMainCtrlWnd> controller;
 };
 
 QStringList Names(const IndexedEntryList& list) {

@@ -17,7 +17,7 @@ void Settle();
 
 // One run of the program with windows and the stand-in services, started from a command line
 // as main would; the settings file decides the mode it opens in.
-class AppSession final {
+class AppSession {
 public:
     // Without settle the window has not yet taken its inputs over, so answers can be queued.
     explicit AppSession(const QStringList& arguments = {}, bool settle = true);
