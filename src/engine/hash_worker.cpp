@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <memory>
@@ -233,7 +234,6 @@ void HashWorker::ListLane(ListShared& shared, IndexedEntryList& list) {
 struct HashWorker::BatchShared {
     int threads = 1;
     bool parallel = false;
-    int32_t count = 0;
     std::atomic<int32_t> next{0};
     std::atomic<int> filesInFlight{0};
     DiskSchedule disks;
@@ -245,6 +245,20 @@ struct HashWorker::BatchShared {
     std::string failureText;
     std::vector<std::pair<int32_t, SkippedFile>> skipped;
     std::atomic<bool> stopped{false};
+    // While the walk still adds files, lanes take them as they come; a lane that has caught up
+    // waits a moment for more. abandon: the walk failed or found nothing, the lanes end.
+    std::atomic<bool> listing{false};
+    std::atomic<bool> abandon{false};
+    std::mutex listedLock;
+    std::condition_variable listed;
+
+    void EndListing() {
+        {
+            std::lock_guard guard(listedLock);
+            listing = false;
+        }
+        listed.notify_all();
+    }
 
     void Fail(int32_t index, int error, const std::string& text) {
         std::lock_guard guard(lock);
@@ -268,9 +282,24 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
     };
     for (;;) {
         const int32_t index = shared.next.fetch_add(1);
-        // Files after a failure would not be reported: the first failure ends the job.
-        if (index >= shared.count || index > shared.failed.load() || IsStopRequested()) return;
-        FileEntry* entry = list.InsertedAt(index);
+        FileEntry* entry = nullptr;
+        for (;;) {
+            // Files after a failure would not be reported: the first failure ends the job.
+            if (index > shared.failed.load() || IsStopRequested() || shared.abandon) return;
+            if (!shared.listing.load()) {
+                entry = list.InsertedAt(index);
+                break;
+            }
+            {
+                // The walk appends under the lock meanwhile.
+                std::lock_guard guard(list.lock);
+                if (index < list.Count()) entry = list.InsertedAt(index);
+            }
+            if (entry != nullptr) break;
+            std::unique_lock guard(shared.listedLock);
+            shared.listed.wait_for(guard, std::chrono::milliseconds(1),
+                                   [&] { return !shared.listing.load(); });
+        }
         if (entry == nullptr) return;
         ++filesAttempted;
         const int openError = lane.OpenEntry(entry, list, false);
@@ -322,12 +351,61 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
     errorText.clear();
     skippedFiles.clear();
 
-    if (enumWorker != nullptr) {
+    // With several lanes the walk runs on the first while the others hash what it has found
+    // so far; on one thread it comes first, as it always did.
+    BatchShared shared;
+    shared.threads = Threads();
+    const bool overlap = enumWorker != nullptr && shared.threads > 1;
+    if (enumWorker != nullptr && !overlap) {
         enumWorker->Enumerate(this);
+        shared.abandon = IsStopRequested() || enumWorker->lastError != 0 || list.Count() == 0;
+    }
+
+    bool sortStarted = false;
+    auto startSort = [&] {
+        if (sortWorker != nullptr) {
+            sortStarted = sortWorker->Start(ThreadPriority::BelowNormal, kSortStackSize) == 0;
+        }
+    };
+    auto stopSort = [&] {
+        if (sortStarted) {
+            sortWorker->RequestStop();
+            sortWorker->Join();
+        }
+    };
+
+    if (overlap) {
+        shared.listing = true;
+        shared.parallel = true;
+        RunLanes(shared.threads, [&](int index) {
+            if (index == 0) {
+                enumWorker->Enumerate(this);
+                if (IsStopRequested() || enumWorker->lastError != 0 || list.Count() == 0) {
+                    shared.abandon = true;
+                } else {
+                    // The sort puts the complete list in path order while the hashing goes on.
+                    startSort();
+                }
+                shared.EndListing();
+            }
+            BatchLane(shared, list);
+        });
+    } else if (!shared.abandon && list.Count() > 0) {
+        startSort();
+        const int lanes = std::min(shared.threads, list.Count());
+        shared.parallel = lanes > 1;
+        RunLanes(lanes, [&](int) { BatchLane(shared, list); });
+    }
+
+    if (enumWorker != nullptr) {
         // Cancelled while listing: nothing is written and nothing is reported.
-        if (IsStopRequested()) return;
+        if (IsStopRequested()) {
+            stopSort();
+            return;
+        }
         // A list that refused entries would give hash lists that silently leave files out.
         if (enumWorker->lastError != 0) {
+            stopSort();
             lastError = enumWorker->lastError;
             errorText = enumWorker->errorText;
             Post(WM_APP_HASH_DONE, 0, 0);
@@ -343,25 +421,6 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
         Post(WM_APP_HASH_DONE, 0, 0);
         return;
     }
-
-    bool sortStarted = false;
-    if (sortWorker != nullptr) {
-        sortStarted = sortWorker->Start(ThreadPriority::BelowNormal, kSortStackSize) == 0;
-    }
-    auto stopSort = [&] {
-        if (sortStarted) {
-            sortWorker->RequestStop();
-            sortWorker->Join();
-        }
-    };
-
-    BatchShared shared;
-    shared.count = list.Count();
-    shared.threads = Threads();
-    const int lanes = std::min(shared.threads, shared.count);
-    shared.parallel = lanes > 1;
-    RunLanes(lanes, [&](int) { BatchLane(shared, list); });
-
     if (shared.stopped || IsStopRequested()) {
         // Cancelled: nothing is written and nothing is reported; the canceller joins us.
         stopSort();
