@@ -124,6 +124,10 @@ public:
     // Done share of the batch job in units of 1/65536; not capped, since files may grow.
     uint32_t JobFraction() const;
     bool HasError() const { return hashWorker.lastError != 0; }
+    // The work list's entries being hashed now: several at once when files are hashed side by
+    // side. Such entries are not removed; their rows are the ones that show progress.
+    bool IsInFlight(const FileEntry* entry) const { return workList.IsInFlight(entry); }
+    std::vector<int32_t> InFlightPositions() const { return workList.InFlightPositions(); }
     // The worker's error text, the error number and the system's text for it.
     std::string LastErrorText() const;
     uint32_t LastError() const { return hashWorker.lastError; }
