@@ -268,6 +268,13 @@ int FileReader::Fill(uint8_t* destination, size_t capacity, size_t* bytesRead) {
         done += static_cast<size_t>(got);
         offset += static_cast<uint64_t>(got);
         *bytesRead = done;
+        // A short read that reaches the size the open measured is the end: asking again would
+        // cost a call per file for the empty answer. Bytes appended meanwhile change the size,
+        // which CheckUnchanged finds as surely as that read would have.
+        if (done < capacity && !pseudo && offset == static_cast<uint64_t>(opened.st_size)) {
+            atEnd = true;
+            break;
+        }
     }
     return 0;
 }
