@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -149,6 +150,8 @@ void FileReader::Close() {
     pseudo = false;
     atEnd = false;
     offset = 0;
+    pending = 0;
+    pendingAt = 0;
 }
 
 int FileReader::GetSizeAndTime(uint64_t* size, LocalTime* time) const {
@@ -165,15 +168,27 @@ int FileReader::GetOpenedSizeAndTime(uint64_t* size, LocalTime* time) const {
     return 0;
 }
 
-bool FileReader::DataInMemory() const {
+bool FileReader::DataInMemory() {
     if (descriptor < 0 || direct) return false;
     const auto size = static_cast<uint64_t>(opened.st_size);
     if (size == 0 || pseudo) return true;
     if (size <= kChunkSize) {
-        // One byte read without waiting: RWF_NOWAIT fails with EAGAIN rather than go to the disk.
-        uint8_t byte = 0;
-        struct iovec vector = {&byte, 1};
-        return preadv2(descriptor, &vector, 1, static_cast<off_t>(size - 1), RWF_NOWAIT) == 1;
+        if (offset != 0 || pending != 0) return false;
+        // RWF_NOWAIT fails with EAGAIN, or returns what the cache holds, rather than wait for
+        // the disk. The whole file is asked for, so that a cached file needs no second read:
+        // a look at one byte and then the read cost two calls per file in a tree of small ones.
+        // Anything but the whole file is dropped; the file position has not moved, so the
+        // ordinary reads start over from the beginning.
+        struct iovec vector = {chunk, kChunkSize};
+        if (preadv2(descriptor, &vector, 1, 0, RWF_NOWAIT) != static_cast<ssize_t>(size)) {
+            return false;
+        }
+        // Reads replaced for a test see every byte pass through them.
+        if (activeHooks.load(std::memory_order_relaxed) == nullptr) {
+            pending = static_cast<size_t>(size);
+            pendingAt = 0;
+        }
+        return true;
     }
     // A mapping that is never touched reads nothing; mincore only looks at the cache.
     if (size > SIZE_MAX / 2) return false;
@@ -228,6 +243,19 @@ int FileReader::Fill(uint8_t* destination, size_t capacity, size_t* bytesRead) {
     if (descriptor < 0) return EBADF;
     // The end a read has met stays the end: whatever is appended later, CheckUnchanged finds.
     if (atEnd) return 0;
+    if (pending != 0) {
+        // The file's content as DataInMemory read it. Its end is the size the open measured,
+        // so nothing is asked for after it, as after a short read that reaches that size; the
+        // file position never moved, and a read now would start over.
+        const size_t length = std::min(pending, capacity);
+        if (destination != chunk + pendingAt) std::memmove(destination, chunk + pendingAt, length);
+        pending -= length;
+        pendingAt += length;
+        offset += length;
+        *bytesRead = length;
+        if (pending == 0) atEnd = true;
+        return 0;
+    }
     size_t done = 0;
     while (done < capacity) {
         uint8_t* at = destination + done;

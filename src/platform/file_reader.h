@@ -60,10 +60,12 @@ class FileReader {
     // The device the open file lives on.
     dev_t Device() const { return opened.st_dev; }
     // Whether the open file's data is in the page cache as far as a cheap look can tell, so
-    // that reading it waits for no device: the last page of a small file (the kernel reads a
-    // small file ahead as a whole), every page of a larger one. False for direct reads, which
-    // go to the device whatever is cached, and when the file system cannot tell.
-    bool DataInMemory() const;
+    // that reading it waits for no device. A file of one chunk is looked at by reading it whole
+    // without waiting, and what that read returned is the next ReadChunk's, which makes no
+    // further call; for a larger file every page must be cached. False for direct reads, which
+    // go to the device whatever is cached, and when the file system cannot tell. Call before
+    // the first read.
+    bool DataInMemory();
 
     // Whether the file lives on a file system whose sizes are made up (procfs, sysfs, debugfs,
     // tracefs, cgroup and the like): its content is as long as reading it says.
@@ -98,6 +100,10 @@ class FileReader {
     bool pseudo = false;
     // A read has returned the end of the file: the next chunk is empty without another read.
     bool atEnd = false;
+    // Bytes at the start of chunk that DataInMemory read and no read has handed out yet, from
+    // pendingAt on.
+    size_t pending = 0;
+    size_t pendingAt = 0;
     // O_NONBLOCK, kept from the open, has been dropped.
     bool blocking = false;
     // What fstat said at Open.
@@ -115,6 +121,8 @@ class FileReader {
 
 // Test seam: replaces the system calls the reader makes, so tests can inject EINTR, short reads,
 // refused O_DIRECT and read errors. Null restores the real calls. Not for use outside tests.
+// While they are in place, the look DataInMemory takes at a small file keeps none of its data,
+// so that every byte passes through the replaced read.
 struct FileReaderHooks {
     int (*open)(const char* path, int flags);
     ssize_t (*read)(int descriptor, void* buffer, size_t length);

@@ -72,7 +72,7 @@ public:
     bool IsOpen() const { return reader.IsOpen(); }
     // As the FileReader's.
     dev_t Device() const { return reader.Device(); }
-    bool DataInMemory() const { return reader.DataInMemory(); }
+    bool DataInMemory() { return reader.DataInMemory(); }
     // As the FileReader's.
     bool IsPseudoFile() const { return reader.IsPseudoFile(); }
     int CheckUnchanged(uint64_t bytesRead) const { return reader.CheckUnchanged(bytesRead); }

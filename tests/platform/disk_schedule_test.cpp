@@ -69,12 +69,26 @@ TEST(DiskSchedule, OnlyRotatingDisksHaveALockSharedByTheirPartitions) {
 
 TEST(FileReader, DataInMemoryTellsCachedFilesFromDirectReads) {
     ScratchFolder scratch;
-    // Just written, so in the page cache; small and large files take different looks.
-    for (const size_t size : {size_t{0}, size_t{100}, size_t{3 * 1048576}}) {
-        const std::string path = scratch.Write("f" + std::to_string(size), std::string(size, 'x'));
+    // Just written, so in the page cache; small and large files take different looks. The
+    // look at a file of one chunk reads it, and the reads after it must give the content once.
+    constexpr size_t kChunk = FileReader::kChunkSize;
+    for (const size_t size : {size_t{0}, size_t{100}, kChunk, size_t{3 * 1048576}}) {
+        std::string content(size, 'x');
+        for (size_t i = 0; i < size; i += 7) content[i] = static_cast<char>('a' + i % 26);
+        const std::string path = scratch.Write("f" + std::to_string(size), content);
         FileReader reader;
         ASSERT_EQ(reader.Open(path.c_str(), false), 0);
         EXPECT_TRUE(reader.DataInMemory()) << size;
+        std::string read;
+        for (;;) {
+            const uint8_t* data = nullptr;
+            size_t length = 0;
+            ASSERT_EQ(reader.ReadChunk(&data, &length), 0) << size;
+            if (length == 0) break;
+            read.append(reinterpret_cast<const char*>(data), length);
+        }
+        EXPECT_EQ(read, content) << size;
+        EXPECT_EQ(reader.CheckUnchanged(read.size()), 0) << size;
         struct stat status {};
         ASSERT_EQ(stat(path.c_str(), &status), 0);
         EXPECT_EQ(reader.Device(), status.st_dev);
