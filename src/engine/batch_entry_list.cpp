@@ -32,6 +32,7 @@ bool BatchEntryList::Prepare() {
     orderCursor = 0;
     insertCursor = 0;
     outputCount = -1;
+    found.store(0, std::memory_order_relaxed);
     if (!EntryList::Prepare()) {
         order.Release();
         return false;
@@ -64,6 +65,7 @@ FileEntry* BatchEntryList::AddEntry(std::string_view folder, std::string_view na
         errno = error;
         return nullptr;
     }
+    found.store(entries.Count(), std::memory_order_release);
     return entry;
 }
 
@@ -74,6 +76,7 @@ void BatchEntryList::Release() {
     orderCursor = 0;
     insertCursor = 0;
     outputCount = -1;
+    found.store(0, std::memory_order_relaxed);
 }
 
 void BatchEntryList::Compact() {
@@ -89,6 +92,7 @@ void BatchEntryList::Clear() {
     orderCursor = 0;
     insertCursor = 0;
     outputCount = -1;
+    found.store(0, std::memory_order_relaxed);
 }
 
 FileEntry* BatchEntryList::First() {
@@ -140,6 +144,11 @@ FileEntry* BatchEntryList::FirstInserted() {
 
 FileEntry* BatchEntryList::InsertedAt(int32_t position) const {
     return entries.As<FileEntry>(position);
+}
+
+FileEntry* BatchEntryList::FoundAt(int32_t position) const {
+    if (position < 0 || position >= found.load(std::memory_order_acquire)) return nullptr;
+    return static_cast<FileEntry*>(entries.Data()[position]);
 }
 
 FileEntry* BatchEntryList::NextInserted() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -43,6 +44,11 @@ public:
     // does not lock, so that hashing threads taking files side by side do not queue on the
     // lock: only once nothing is added any more (a batch run hashes after its enumeration).
     FileEntry* InsertedAt(int32_t position) const;
+    // The same while the walk may still be adding entries: null for one not yet added. It does
+    // not lock either: AddEntry counts an entry as found only once it is complete, and slots
+    // never move, so threads that wait for the walk's next file do not contend with it for the
+    // lock on every file.
+    FileEntry* FoundAt(int32_t position) const;
 
     // After the sort: takes the entries marked EntryFailed (files that could not be read) out
     // of the output walk, and sizes the columns for the entries that remain.
@@ -58,6 +64,7 @@ protected:
     int32_t orderCursor = 0;
     int32_t insertCursor = 0;
     int32_t outputCount = -1;
+    std::atomic<int32_t> found{0};
 };
 
 }  // namespace velquist

@@ -290,11 +290,7 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
                 entry = list.InsertedAt(index);
                 break;
             }
-            {
-                // The walk appends under the lock meanwhile.
-                std::lock_guard guard(list.lock);
-                if (index < list.Count()) entry = list.InsertedAt(index);
-            }
+            entry = list.FoundAt(index);
             if (entry != nullptr) break;
             std::unique_lock guard(shared.listedLock);
             shared.listed.wait_for(guard, std::chrono::milliseconds(1),

@@ -35,6 +35,9 @@ TEST(PathCompareTest, OrdersComponentWiseWithFilesFirst) {
         {"/r/a/f", "/r/b", 1},                 // absolute paths: "b" is a file of /r
         {"\xC3\xA4.txt", "z.txt", 1},          // UTF-8 after ASCII, by byte value
         {"\xC3\x84.txt", "\xC3\xA4.txt", -1},  // only ASCII letters fold
+        {"r/s/file", "R/S/sub/x", -1},         // folders shared in another case, then a file
+        {"r/ab/x", "r/a/x", 1},                // differing inside a shared folder's name
+        {"r/a/x", "r/a", 1},                   // one path ends inside the other
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Sign(ComparePaths(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
