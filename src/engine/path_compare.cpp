@@ -35,16 +35,6 @@ FoldedKey FoldedKeyOf(std::string_view text) {
 }
 
 int ComparePaths(std::string_view a, std::string_view b) {
-    // The paths of one tree share their leading folders, and a sort compares neighbours: the
-    // components before the first difference are equal, so the walk by components starts in
-    // the folder that holds it. Only '/' folds to '/', so both have their separators there.
-    const size_t common = std::min(a.size(), b.size());
-    size_t start = 0;
-    for (size_t i = 0; i < common && Fold(a[i]) == Fold(b[i]); ++i) {
-        if (a[i] == '/') start = i + 1;
-    }
-    a.remove_prefix(start);
-    b.remove_prefix(start);
     // '/' never occurs inside a UTF-8 sequence, so a plain byte search finds separators only.
     for (;;) {
         const size_t slashA = a.find('/');
