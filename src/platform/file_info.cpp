@@ -6,6 +6,16 @@
 namespace velquist {
 
 int ToLocalTime(time_t seconds, LocalTime* time) {
+    // The files of a tree are mostly written together, many in the same second, and the C
+    // library converts under a lock of its own that the hashing threads and the walk would
+    // take for every file: the last answer of each thread is kept. Nothing here changes TZ.
+    thread_local time_t lastSeconds = 0;
+    thread_local LocalTime lastTime{};
+    thread_local bool haveLast = false;
+    if (haveLast && seconds == lastSeconds) {
+        *time = lastTime;
+        return 0;
+    }
     struct tm fields;
     if (localtime_r(&seconds, &fields) == nullptr) return EOVERFLOW;
     // tm_year counts from 1900 and may be far outside what 16-bit fields hold.
@@ -19,6 +29,9 @@ int ToLocalTime(time_t seconds, LocalTime* time) {
     time->minute = static_cast<uint16_t>(fields.tm_min);
     time->second = static_cast<uint16_t>(fields.tm_sec);
     time->milliseconds = 0;
+    lastSeconds = seconds;
+    lastTime = *time;
+    haveLast = true;
     return 0;
 }
 
