@@ -144,7 +144,9 @@ TEST(FileReader, DataInMemoryTellsCachedFilesFromDirectReads) {
         const bool inCache = reader.DataInMemory();
         // A file of one chunk is looked at by a read that must not wait; a disk that answers
         // at once (this machine's virtual one can) lets it succeed, which is no wait either.
-        if (size > kChunk) EXPECT_EQ(inCache, !dropped) << size;
+        if (size > kChunk) {
+            EXPECT_EQ(inCache, !dropped) << size;
+        }
         EXPECT_EQ(ReadAll(reader), content) << size << (inCache ? " (cached)" : " (read from disk)");
     }
 }
