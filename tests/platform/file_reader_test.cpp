@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +111,75 @@ TEST(FileReader, RefusesWhatIsNotARegularFile) {
             EXPECT_EQ(reader.ReadChunk(&data, &length), EBADF);
             EXPECT_EQ(length, 0u);
         }
+    }
+}
+
+// True when the kernel says every page of the file is in the page cache. Mapping it and asking
+// touches no page.
+bool KernelHasItAll(int descriptor, size_t size) {
+    void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+    if (map == MAP_FAILED) return true;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::string pages((size + page - 1) / page, '\0');
+    const bool asked =
+        mincore(map, size, reinterpret_cast<unsigned char*>(pages.data())) == 0;
+    munmap(map, size);
+    if (!asked) return true;
+    for (const char state : pages) {
+        if ((state & 1) == 0) return false;
+    }
+    return true;
+}
+
+TEST(FileReader, DataInMemoryTellsCachedFilesFromDirectReads) {
+    ScratchFolder scratch;
+    // Just written, so in the page cache; small and large files take different looks. The
+    // look at a file of one chunk reads it, and the reads after it must give the content once.
+    for (const size_t size : {size_t{0}, size_t{100}, kChunk, size_t{3 * 1048576}}) {
+        std::string content(size, 'x');
+        for (size_t i = 0; i < size; i += 7) content[i] = static_cast<char>('a' + i % 26);
+        const std::string path = scratch.Write("f" + std::to_string(size), content);
+        FileReader reader;
+        ASSERT_EQ(reader.Open(path.c_str(), false), 0);
+        EXPECT_TRUE(reader.DataInMemory()) << size;
+        const std::string read = ReadAllChunks(reader);
+        EXPECT_EQ(read, content) << size;
+        EXPECT_EQ(reader.CheckUnchanged(read.size()), 0) << size;
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(reader.Device(), status.st_dev);
+        FileReader direct;
+        ASSERT_EQ(direct.Open(path.c_str(), true), 0);
+        if (direct.IsDirect() && size > 0) {
+            EXPECT_FALSE(direct.DataInMemory()) << size;
+        }
+        reader.Close();
+
+        // Written out and dropped from the cache, the data would have to come from the disk.
+        // (A file system in memory keeps it whatever it is told.)
+        const int descriptor = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(descriptor, 0);
+        struct statfs system {};
+        const bool inMemory = fstatfs(descriptor, &system) == 0 && system.f_type == TMPFS_MAGIC;
+        fsync(descriptor);
+        // The kernel may keep pages it was asked to drop (some wait in a processor's list of
+        // new pages for a while): ask again, and judge the reader by what the kernel then says.
+        bool dropped = false;
+        for (int attempt = 0; attempt < 50 && !dropped && size > 0; ++attempt) {
+            if (attempt > 0) usleep(10000);
+            posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+            dropped = !KernelHasItAll(descriptor, size);
+        }
+        close(descriptor);
+        if (size == 0 || inMemory) continue;
+        ASSERT_EQ(reader.Open(path.c_str(), false), 0);
+        const bool inCache = reader.DataInMemory();
+        // A file of one chunk is looked at by a read that must not wait; a disk that answers
+        // at once (this machine's virtual one can) lets it succeed, which is no wait either.
+        if (size > kChunk) {
+            EXPECT_EQ(inCache, !dropped) << size;
+        }
+        EXPECT_EQ(ReadAllChunks(reader), content) << size << (inCache ? " (cached)" : " (read from disk)");
     }
 }
 
