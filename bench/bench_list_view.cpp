@@ -69,18 +69,22 @@ struct Options {
     int screens = 1000;
     int rounds = 3;
     int32_t treeFiles = 200000;
+    int32_t threads = 0;  // files hashed at once in the stall's run; 0 is one per processor
     std::string tree = "/tmp/velquist-bench-list-tree";
 };
 
 int Usage(const char* program, int status) {
     std::fprintf(status == 0 ? stdout : stderr,
                  "usage: %s [--entries N] [--screens N] [--rounds N] [--tree-files N] [--tree DIR]\n"
+                 "          [--threads N]\n"
                  "  --entries N     entries of the large list (default 1000000)\n"
                  "  --screens N     screens painted per sample (default 1000)\n"
                  "  --rounds N      samples of each measurement; the best counts (default 3)\n"
                  "  --tree-files N  files of the tree enumerated and hashed (default 200000;\n"
                  "                  0 leaves that measurement out)\n"
-                 "  --tree DIR      where that tree is kept (default %s)\n",
+                 "  --tree DIR      where that tree is kept (default %s)\n"
+                 "  --threads N     files hashed at once in that run (default 0: one per\n"
+                 "                  processor)\n",
                  program, Options().tree.c_str());
     return status;
 }
@@ -102,12 +106,14 @@ int ParseOptions(int argc, char** argv, Options& options) {
             options.screens = value;
         } else if (arg == "--rounds") {
             options.rounds = value;
+        } else if (arg == "--threads") {
+            options.threads = value;
         } else {
             return Usage(argv[0], 2);
         }
     }
     if (options.entries <= kSmallList || options.screens <= 0 || options.rounds <= 0 ||
-        options.treeFiles < 0) {
+        options.treeFiles < 0 || options.threads < 0) {
         return Usage(argv[0], 2);
     }
     return -1;
@@ -260,8 +266,15 @@ public:
         refresh.setInterval(100);
         QObject::connect(&refresh, &QTimer::timeout, this, [this] {
             this->view.RefreshItemCount();
-            for (const FileEntry* entry : inFlight) this->view.InvalidateProgressCell(entry);
+            const std::vector<const FileEntry*> files(inFlight.begin(), inFlight.end());
+            this->view.InvalidateProgressCells(files);
             Continue();
+        });
+        flush.setSingleShot(true);
+        flush.setInterval(20);
+        QObject::connect(&flush, &QTimer::timeout, this, [this] {
+            this->view.RedrawEntryRows(changed);
+            changed.clear();
         });
         probe.setTimerType(Qt::PreciseTimer);
         probe.setInterval(5);
@@ -302,13 +315,16 @@ protected:
         const auto* message = static_cast<const PostedMessageEvent*>(event);
         auto* entry = reinterpret_cast<FileEntry*>(message->wParam);
         switch (message->message) {
+            // As the window does: the rows are redrawn together, at most every 20 ms.
             case WM_APP_ENTRY_STARTED:
                 inFlight.insert(entry);
-                view.RedrawEntryRow(entry);
+                changed.push_back(entry);
+                if (!flush.isActive()) flush.start();
                 break;
             case WM_APP_ENTRY_DONE:
                 inFlight.erase(entry);
-                view.RedrawEntryRow(entry);
+                changed.push_back(entry);
+                if (!flush.isActive()) flush.start();
                 break;
             case WM_APP_ENUM_DONE:
                 engine.JoinEnumeration();
@@ -345,6 +361,8 @@ private:
     QEventLoop loop;
     QTimer refresh;
     QTimer probe;
+    QTimer flush;
+    std::vector<const FileEntry*> changed;
     Clock::time_point start;
     double last = 0;
     double lastCpu = 0;
@@ -359,6 +377,7 @@ int MeasureStall(const Options& options) {
     AppSettings settings;
     settings.SetAlgorithmsFromMask(AlgoMd5);
     settings.CalcHashAutoStart = 1;
+    settings.HashThreads = options.threads;
     settings.Subfolder = 1;
     settings.inputPaths = {options.tree};
     HashEngine engine;

@@ -58,7 +58,8 @@ void IndexedEntryList::ResetRunState() {
 
 bool IndexedEntryList::Prepare() {
     std::lock_guard guard(lock);
-    rescan = false;
+    rescanFrom = kNoRescan;
+    requeuedFrom = kNoRescan;
     sortKey = SortNone;
     listFlags = 0;
     pathIndex.Init(0);
@@ -81,7 +82,7 @@ FileEntry* IndexedEntryList::AddEntry(std::string_view folder, std::string_view 
     FileEntry* entry = AppendEntry(folder, name, time, size, nameOffset, true);
     if (entry == nullptr) return nullptr;
     entry->index = Count() - 1;
-    rescan = true;
+    rescanFrom = std::min(rescanFrom, entry->index);
     pathIndex.Insert(entry->RelativeName(), entry);
     if (settings != nullptr && settings->CalcHashAutoStart != 0) {
         entry->status = EntryQueued;
@@ -99,7 +100,7 @@ FileEntry* IndexedEntryList::AddEntryByPath(std::string_view path) {
         AppendEntry(path.substr(0, split), path.substr(split), LocalTime{}, 0, 0, false);
     if (entry == nullptr) return nullptr;
     entry->index = Count() - 1;
-    rescan = true;
+    rescanFrom = std::min(rescanFrom, entry->index);
     pathIndex.Insert(entry->RelativeName(), entry);
     return entry;
 }
@@ -115,7 +116,8 @@ void IndexedEntryList::Release() {
 void IndexedEntryList::Clear() {
     std::lock_guard guard(lock);
     EntryList::Clear();
-    rescan = false;
+    rescanFrom = kNoRescan;
+    requeuedFrom = kNoRescan;
     sortKey = SortNone;
     pathIndex.Destroy();
     ResetRunState();
@@ -177,6 +179,8 @@ void IndexedEntryList::PresizeIndex(uint64_t n) {
 
 FileEntry* IndexedEntryList::TakeQueuedFrom(int32_t position) {
     if (inFlight.empty()) currentBytes = 0;
+    // What was queued again from here on is found now or lies ahead of the walk.
+    if (position <= requeuedFrom) requeuedFrom = kNoRescan;
     const int32_t n = entries.Count();
     for (int32_t i = std::max(position, 0); i < n; ++i) {
         FileEntry* entry = entries.As<FileEntry>(i);
@@ -195,14 +199,16 @@ FileEntry* IndexedEntryList::TakeQueuedFrom(int32_t position) {
 
 FileEntry* IndexedEntryList::FirstQueued() {
     std::lock_guard guard(lock);
-    rescan = false;
+    rescanFrom = kNoRescan;
     return TakeQueuedFrom(0);
 }
 
 FileEntry* IndexedEntryList::NextQueued() {
     std::lock_guard guard(lock);
-    const int32_t start = rescan ? 0 : currentIndex + 1;
-    rescan = false;
+    const int32_t start = rescanFrom == kNoRescan
+                              ? currentIndex + 1
+                              : std::min({rescanFrom, requeuedFrom, currentIndex + 1});
+    rescanFrom = kNoRescan;
     return TakeQueuedFrom(start);
 }
 
@@ -280,6 +286,7 @@ bool IndexedEntryList::Requeue(FileEntry* entry) {
     entry->status = EntryQueued;
     entry->compareStatus = VerdictNone;
     queuedSize += entry->size;
+    requeuedFrom = std::min(requeuedFrom, entry->index);
     return true;
 }
 
@@ -295,6 +302,7 @@ void IndexedEntryList::RequeueAll() {
     std::lock_guard guard(lock);
     queuedSize = 0;
     finishedSize = 0;
+    requeuedFrom = 0;
     if (compareMode && verifier != nullptr) verifier->ResetVerifier();
     for (int32_t i = 0; i < entries.Count(); ++i) {
         FileEntry* entry = entries.As<FileEntry>(i);
@@ -422,6 +430,10 @@ void IndexedEntryList::RenumberFrom(int32_t position) {
         entries.As<FileEntry>(i)->index = i;
     }
     if (currentEntry != nullptr) currentIndex = currentEntry->index;
+    // Entries from position on moved: one a search is to revisit may now lie nearer the top.
+    const int32_t moved = std::max(position, 0);
+    if (rescanFrom != kNoRescan) rescanFrom = std::min(rescanFrom, moved);
+    if (requeuedFrom != kNoRescan) requeuedFrom = std::min(requeuedFrom, moved);
 }
 
 bool IndexedEntryList::SetSortOrder(uint32_t key, bool ascending) {
@@ -432,7 +444,7 @@ bool IndexedEntryList::SetSortOrder(uint32_t key, bool ascending) {
         if (slots != nullptr) std::reverse(slots, slots + entries.Count());
         RenumberFrom(0);
         sortAscending = ascending;
-        rescan = true;
+        rescanFrom = 0;
         return false;
     }
     sortKey = key;
@@ -571,7 +583,7 @@ void IndexedEntryList::Sort() {
         items[i].entry->index = static_cast<int32_t>(i);
     }
     if (currentEntry != nullptr) currentIndex = currentEntry->index;
-    rescan = true;
+    rescanFrom = 0;
     sorting = false;
 }
 
@@ -590,7 +602,7 @@ void IndexedEntryList::SortInPlace() {
         ContextSort(base, n, sizeof(void*), CompareForSort, SwapForSort, this);
     }
     std::lock_guard guard(lock);
-    rescan = true;
+    rescanFrom = 0;
     sorting = false;
 }
 

@@ -163,7 +163,13 @@ protected:
     void ForgetEntry(FileEntry* entry);
     void RenumberFrom(int32_t position);
 
-    bool rescan = false;
+    // After an addition or a new order the next search starts over, as if from the top. It
+    // starts at the first position that can hold a queued entry behind the walk instead: an added
+    // entry, or one queued again since a search last passed it. Searching from the top each time
+    // made taking the next file cost the whole list while an enumeration kept adding.
+    static constexpr int32_t kNoRescan = INT32_MAX;
+    int32_t rescanFrom = kNoRescan;    // where the next search starts over; kNoRescan: no restart
+    int32_t requeuedFrom = kNoRescan;  // the first entry queued again since a search passed it
     uint32_t sortKey = SortNone;
     bool sortAscending = true;
     std::atomic<bool> sorting{false};

@@ -402,6 +402,26 @@ TEST_F(IndexedListTest, CompareModeTellsTheVerifier) {
     EXPECT_EQ(list.EntryAt(0)->compareStatus, VerdictNone);
 }
 
+TEST_F(IndexedListTest, FilesAddedWhileHashingAreTakenInOrderEvenAfterTheWalkReachedTheEnd) {
+    settings.CalcHashAutoStart = 1;  // an enumeration queues what it adds
+    Add(list, "a", 1);
+    Add(list, "b", 1);
+    EXPECT_STREQ(HashNext()->RelativeName(), "a");
+    EXPECT_STREQ(HashNext()->RelativeName(), "b");
+    EXPECT_EQ(HashNext(), nullptr);  // the walk is past the end
+
+    Add(list, "c", 1);
+    Add(list, "d", 1);
+    // Moved up by a removal before the walk comes back to them.
+    const int32_t first = 0;
+    ASSERT_TRUE(list.RemoveEntries(&first, 1));
+    EXPECT_STREQ(HashNext()->RelativeName(), "c");
+    Add(list, "e", 1);
+    EXPECT_STREQ(HashNext()->RelativeName(), "d");
+    EXPECT_STREQ(HashNext()->RelativeName(), "e");
+    EXPECT_EQ(HashNext(), nullptr);
+}
+
 TEST_F(IndexedListTest, RemoveEntriesKeepsTheEntryBeingHashed) {
     for (int i = 0; i < 6; ++i) Add(list, "f" + std::to_string(i), 10 + i);
     const int32_t two = 2;

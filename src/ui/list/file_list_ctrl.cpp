@@ -177,22 +177,36 @@ void CFileListCtrl::RepaintAll() {
     viewport()->update();
 }
 
-void CFileListCtrl::RedrawEntryRow(const FileEntry* entry) {
-    if (entry == nullptr) return;
-    const int row = engine.WorkList().IndexOf(entry);
-    if (row < 0 || row >= model->rowCount()) return;
-    const int top = rowViewportPosition(row);
-    const QRect bounds(0, top, viewport()->width(), rowHeight(row));
-    if (bounds.intersects(viewport()->rect())) viewport()->update(bounds);
+std::vector<int> CFileListCtrl::RowsOf(std::span<const FileEntry* const> entries) const {
+    std::vector<int> rows;
+    rows.reserve(entries.size());
+    std::lock_guard guard(engine.WorkList().lock);
+    for (const FileEntry* entry : entries) {
+        if (entry != nullptr) rows.push_back(entry->index);
+    }
+    return rows;
 }
 
-void CFileListCtrl::InvalidateProgressCell(const FileEntry* entry) {
-    if (entry == nullptr) return;
-    const int row = engine.WorkList().IndexOf(entry);
+void CFileListCtrl::RedrawEntryRows(std::span<const FileEntry* const> entries) {
+    const int count = model->rowCount();
+    const QRect visible = viewport()->rect();
+    for (const int row : RowsOf(entries)) {
+        if (row < 0 || row >= count) continue;
+        const QRect bounds(0, rowViewportPosition(row), visible.width(), rowHeight(row));
+        if (bounds.intersects(visible)) viewport()->update(bounds);
+    }
+}
+
+void CFileListCtrl::InvalidateProgressCells(std::span<const FileEntry* const> entries) {
     const int column = model->ColumnOf(kKeyProgress);
-    if (row < 0 || row >= model->rowCount() || column < 0) return;
-    const QRect cell = visualRect(model->index(row, column));
-    if (cell.intersects(viewport()->rect())) viewport()->update(cell);
+    if (column < 0) return;
+    const int count = model->rowCount();
+    const QRect visible = viewport()->rect();
+    for (const int row : RowsOf(entries)) {
+        if (row < 0 || row >= count) continue;
+        const QRect cell = visualRect(model->index(row, column));
+        if (cell.intersects(visible)) viewport()->update(cell);
+    }
 }
 
 std::vector<int32_t> CFileListCtrl::GetSelectedIndices(bool ascending) const {

@@ -2,6 +2,7 @@
 
 #include <QTableView>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "ui/list/run_state.h"
@@ -27,8 +28,12 @@ public:
 
     void RefreshItemCount();  // follow the work list's Count (growth repaints only new rows)
     void RepaintAll();        // after a sort, a display toggle (relative paths, lower case)
-    void RedrawEntryRow(const FileEntry* entry);
-    void InvalidateProgressCell(const FileEntry* entry);
+    // The rows (or only the progress cells) of these entries, found under one hold of the list
+    // lock: files start and end far more often than the window could take the lock for each.
+    void RedrawEntryRows(std::span<const FileEntry* const> entries);
+    void InvalidateProgressCells(std::span<const FileEntry* const> entries);
+    void RedrawEntryRow(const FileEntry* entry) { RedrawEntryRows({&entry, 1}); }
+    void InvalidateProgressCell(const FileEntry* entry) { InvalidateProgressCells({&entry, 1}); }
 
     std::vector<int32_t> GetSelectedIndices(bool ascending) const;  // empty when none
     int32_t GetFirstSelected() const;                                // -1 when none
@@ -72,6 +77,7 @@ private:
     void FitHeightsToFont();
     // The width that shows a whole time stamp in the current font.
     int TimeColumnFit() const;
+    std::vector<int> RowsOf(std::span<const FileEntry* const> entries) const;
 
     HashEngine& engine;
     AppSettings& settings;

@@ -139,7 +139,8 @@ void CListModeFrame::RemoveSelected() {
     if (rows.empty()) return;
     // Start and end messages already posted name entries this removal may free: they are
     // handled while the entries still exist.
-    QCoreApplication::sendPostedEvents(this, PostedMessageEvent::EventType());
+    target.DeliverPosted();
+    FlushChangedRows();
     engine.WorkList().RemoveEntries(rows.data(), int32_t(rows.size()));
     ForgetRemovedInFlight();
     fileList->RefreshItemCount();
@@ -157,7 +158,8 @@ void CListModeFrame::RemoveAll() {
     if (count == 0) return;
     std::vector<int32_t> rows(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) rows[size_t(i)] = count - 1 - i;
-    QCoreApplication::sendPostedEvents(this, PostedMessageEvent::EventType());
+    target.DeliverPosted();
+    FlushChangedRows();
     engine.WorkList().RemoveEntries(rows.data(), count);
     ForgetRemovedInFlight();
     fileList->RefreshItemCount();

@@ -30,7 +30,7 @@ void CListModeFrame::StartCompare(const QString& hashListPath, const QString& ta
         // about its entries is dropped unread.
         engine.StopAll();
         ++discardingMessages;
-        QCoreApplication::sendPostedEvents(this, PostedMessageEvent::EventType());
+        target.DeliverPosted();
         --discardingMessages;
         if (jobActive || enumerating) {
             jobActive = false;
@@ -40,6 +40,7 @@ void CListModeFrame::StartCompare(const QString& hashListPath, const QString& ta
         }
         progressTimer.stop();
         inFlight.clear();
+        DropChangedRows();
         engine.ClearAll();
         fileList->RefreshItemCount();
         RefreshStatusTexts();

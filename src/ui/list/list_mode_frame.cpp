@@ -23,6 +23,11 @@ namespace velquist {
 namespace {
 
 constexpr int kProgressPeriodMs = 100;
+// Rows of files that started or ended are redrawn at most this often. Each redraw takes the list
+// lock, which the hashing threads take for every file: taken once per turn of the event loop,
+// the window queued behind them thousands of times a second and sometimes behind one that had
+// lost its processor.
+constexpr int kChangedRowsPeriodMs = 20;
 constexpr int kProgressRange = 65536;
 // A size the window opens with before it has ever been closed.
 constexpr int kFirstWidth = 900;
@@ -63,6 +68,9 @@ CListModeFrame::CListModeFrame(CMainCtrlWnd& owner)
     setAttribute(Qt::WA_DeleteOnClose, false);
     progressTimer.setInterval(kProgressPeriodMs);
     connect(&progressTimer, &QTimer::timeout, this, &CListModeFrame::OnProgressTick);
+    changedRowsTimer.setSingleShot(true);
+    changedRowsTimer.setInterval(kChangedRowsPeriodMs);
+    connect(&changedRowsTimer, &QTimer::timeout, this, &CListModeFrame::FlushChangedRows);
     enumerationTimer.setInterval(kProgressPeriodMs);
     connect(&enumerationTimer, &QTimer::timeout, this, [this] {
         fileList->RefreshItemCount();
@@ -570,6 +578,7 @@ void CListModeFrame::OnHashDone() {
     // The end of a run that was stopped and followed by a new one: the new run is still going.
     if (pendingHashDone > 0 && --pendingHashDone > 0) return;
     engine.JoinHashing();
+    FlushChangedRows();
     if (CompareMode()) {
         engine.FindMissing();
         if (errorPane != nullptr) errorPane->RefreshErrorRows();
@@ -585,27 +594,49 @@ void CListModeFrame::OnEntryStarted(const FileEntry* entry) {
     if (std::find(inFlight.begin(), inFlight.end(), entry) == inFlight.end()) {
         inFlight.push_back(entry);
     }
-    fileList->RedrawEntryRow(entry);
-    SetProgressTimer(runState == RunState::Running);
+    changedRows.push_back(entry);
+    if (!changedRowsTimer.isActive()) changedRowsTimer.start();
 }
 
 void CListModeFrame::OnEntryDone(const FileEntry* entry) {
     const auto found = std::find(inFlight.begin(), inFlight.end(), entry);
-    if (CompareMode() && errorPane != nullptr) errorPane->RefreshErrorRows();
     if (found != inFlight.end()) {
         inFlight.erase(found);
-        fileList->RedrawEntryRow(entry);
+        changedRows.push_back(entry);
     } else {
         // Removed since it started: only its pointer is left, so the rows on screen repaint.
-        fileList->viewport()->update();
+        wholeListChanged = true;
     }
+    entriesEnded = true;
+    if (!changedRowsTimer.isActive()) changedRowsTimer.start();
+}
+
+void CListModeFrame::FlushChangedRows() {
+    changedRowsTimer.stop();
+    if (wholeListChanged) {
+        fileList->viewport()->update();
+    } else if (!changedRows.empty()) {
+        fileList->RedrawEntryRows(changedRows);
+    }
+    changedRows.clear();
+    wholeListChanged = false;
     SetProgressTimer(runState == RunState::Running);
+    if (!entriesEnded) return;
+    entriesEnded = false;
+    if (CompareMode() && errorPane != nullptr) errorPane->RefreshErrorRows();
     RefreshStatusTexts();
     RefreshProgress();
 }
 
+void CListModeFrame::DropChangedRows() {
+    changedRowsTimer.stop();
+    changedRows.clear();
+    entriesEnded = false;
+    wholeListChanged = false;
+}
+
 void CListModeFrame::OnProgressTick() {
-    for (const FileEntry* entry : inFlight) fileList->InvalidateProgressCell(entry);
+    fileList->InvalidateProgressCells(inFlight);
     RefreshProgress();
 }
 
@@ -647,6 +678,7 @@ void CListModeFrame::Close(bool toBasicMode) {
     progressTimer.stop();
     enumerationTimer.stop();
     inFlight.clear();
+    DropChangedRows();
     engine.SetMessageTarget(nullptr);
     engine.ReleaseWorkList();
     if (toBasicMode) {

@@ -93,6 +93,12 @@ private:
     void OnEntryStarted(const FileEntry* entry);
     void OnEntryDone(const FileEntry* entry);
     void OnProgressTick();
+    // Redraws the rows of the files that started or ended lately, and, when any ended, the
+    // counts and the progress, all at once: small files start and end hundreds of thousands of
+    // times a second, faster than a repaint per message could follow.
+    void FlushChangedRows();
+    // Before entries are freed: what was kept about them is used now or dropped.
+    void DropChangedRows();
     void ProcessPendingInputs();
 
     // Commands (list_mode_commands.cpp).
@@ -154,6 +160,10 @@ private:
     int discardingMessages = 0;
     // The files being hashed now, from their start to their end message.
     std::vector<const FileEntry*> inFlight;
+    std::vector<const FileEntry*> changedRows;
+    bool entriesEnded = false;
+    bool wholeListChanged = false;
+    QTimer changedRowsTimer;  // started by the first change after a redraw
     QTimer progressTimer;
     // While files are registered: the new rows and the counts follow at this pace.
     QTimer enumerationTimer;
