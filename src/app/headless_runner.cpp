@@ -246,7 +246,7 @@ int HeadlessRunner::RunBatch() {
     StopSignalGuard signals;
     phase = Phase::Enumerating;
     const bool keepGoing = settings.keepGoing || settings.KeepGoing != 0;
-    const int started = engine.StartBatch(keepGoing);
+    const int started = engine.StartBatch(keepGoing, !showProgress);
     if (started != 0) {
         Message("velquist: cannot start the hashing thread: " + SystemErrorText(started));
         engine.ClearAll();

@@ -28,14 +28,17 @@ constexpr size_t kMaxOpenFolders = 32;
 // One folder of the walk, read from its open listing or, once drained, from memory.
 class Level {
 public:
-    int Open(const std::string& folder, bool filesByType) {
+    Level(bool filesByType, const std::vector<uint64_t>& watchedInodes) {
+        listing.DescribeFilesByType(filesByType, watchedInodes);
+    }
+
+    int Open(const std::string& folder) {
         items.clear();
         nextItem = 0;
         drained = false;
         error = 0;
         noted = false;
         folderLength = folder.size();
-        listing.DescribeFilesByType(filesByType);
         return listing.Open(folder.c_str());
     }
 
@@ -82,20 +85,23 @@ class InputWalk {
 public:
     InputWalk(EntryList& list, bool recurse, EnumerationReport& report,
               const WorkerThread* controller, ListedFiles* listed,
-              const IndexedEntryList* sizeSource)
+              const IndexedEntryList* sizeSource, bool measureWhenOpened)
         : list(list),
           recurse(recurse),
           report(report),
           controller(controller),
           listed(listed),
           sizeSource(sizeSource),
-          // Telling files apart by identity needs each one's device and inode.
-          filesByType(sizeSource != nullptr && listed == nullptr) {}
+          // Telling repeats apart needs every file's device and inode; the excluded files are
+          // few, and only a file listed under one of their inode numbers needs a closer look.
+          filesByType((sizeSource != nullptr || measureWhenOpened) &&
+                      (listed == nullptr || !listed->TracksRepeats())),
+          watchedInodes(listed != nullptr ? listed->ExcludedInodes() : std::vector<uint64_t>{}) {}
 
     // Opens the input folder, given with its trailing '/'. Fails as FolderListing::Open does.
     int OpenFolder(const std::string& path) {
-        levels.push_back(std::make_unique<Level>());
-        return levels[0]->Open(path, filesByType);
+        levels.push_back(std::make_unique<Level>(filesByType, watchedInodes));
+        return levels[0]->Open(path);
     }
 
     // Walks the folder opened by OpenFolder. path is that folder's text; it serves as the one
@@ -127,8 +133,10 @@ public:
                 path += item.name;
                 path += '/';
                 if (depth >= kMaxOpenFolders) level.Drain();
-                if (levels.size() == depth) levels.push_back(std::make_unique<Level>());
-                if (int error = levels[depth]->Open(path, filesByType); error != 0) {
+                if (levels.size() == depth) {
+                    levels.push_back(std::make_unique<Level>(filesByType, watchedInodes));
+                }
+                if (int error = levels[depth]->Open(path); error != 0) {
                     NoteUnreadable(path, error, nameOffset);
                     continue;
                 }
@@ -190,7 +198,7 @@ private:
             }
         }
         const uint64_t size =
-            item.examined
+            item.examined || sizeSource == nullptr
                 ? item.size
                 : ListedSize(folder.substr(std::min(nameOffset, folder.size())), item.name);
         errno = 0;
@@ -225,6 +233,7 @@ private:
     ListedFiles* listed;
     const IndexedEntryList* sizeSource;
     const bool filesByType;
+    const std::vector<uint64_t> watchedInodes;
     std::string relativeName;  // kept from file to file
     uint64_t filesRepeated = 0;
     std::vector<std::unique_ptr<Level>> levels;
@@ -232,7 +241,7 @@ private:
 
 int AddInput(EntryList& list, std::string_view input, size_t nameOffset, bool recurse,
              EnumerationReport& report, const WorkerThread* controller, ListedFiles* listed,
-             const IndexedEntryList* sizeSource, uint64_t* repeated) {
+             const IndexedEntryList* sizeSource, bool measureWhenOpened, uint64_t* repeated) {
     if (input.empty()) return 0;
     std::string path(input);
     // "data", "data/" and "data//" name one folder and give the same paths.
@@ -240,7 +249,7 @@ int AddInput(EntryList& list, std::string_view input, size_t nameOffset, bool re
     std::string folder = path;
     if (!folder.ends_with('/')) folder += '/';
 
-    InputWalk walk(list, recurse, report, controller, listed, sizeSource);
+    InputWalk walk(list, recurse, report, controller, listed, sizeSource, measureWhenOpened);
     int error = 0;
     const int openError = walk.OpenFolder(folder);
     if (openError == 0) {
@@ -261,11 +270,11 @@ int AddInput(EntryList& list, std::string_view input, size_t nameOffset, bool re
 
 int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
                    const WorkerThread* controller, ListedFiles* listed, size_t nameOffset,
-                   const IndexedEntryList* sizeSource) {
+                   const IndexedEntryList* sizeSource, bool measureWhenOpened) {
     const uint64_t before = report->filesAdded;
     uint64_t repeated = 0;
     const int error = AddInput(list, path, nameOffset, recurse, *report, controller, listed,
-                               sizeSource, &repeated);
+                               sizeSource, measureWhenOpened, &repeated);
     report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded - before + repeated));
     list.Compact();
     return error;
@@ -274,7 +283,7 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report, const WorkerThread* controller,
               const std::vector<std::string>& excludedFiles, bool fullPathNames,
-              const IndexedEntryList* sizeSource) {
+              const IndexedEntryList* sizeSource, bool measureWhenOpened) {
     *report = EnumerationReport{};
     // One input alone never meets a file twice: folder links are not descended, and hard
     // links have names of their own.
@@ -290,7 +299,7 @@ int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recu
     }
     for (const InputNaming& input : naming) {
         error = EnumerateInput(list, input.path, recurse, report, controller, filter,
-                               input.nameOffset, sizeSource);
+                               input.nameOffset, sizeSource, measureWhenOpened);
         if (error != 0) break;
     }
     if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
@@ -310,6 +319,7 @@ void EnumWorker::SetJob(EntryList* list, std::vector<std::string> inputs, bool r
     excludedFiles.clear();
     fullPathNames = false;
     sizeSource = nullptr;
+    measureWhenOpened = false;
 }
 
 void EnumWorker::Enumerate(const WorkerThread* controller) {
@@ -322,7 +332,7 @@ void EnumWorker::Enumerate(const WorkerThread* controller) {
     }
     const int error =
         velquist::Enumerate(*list, inputs, recurse, target, &report, controller, excludedFiles,
-                            fullPathNames, sizeSource);
+                            fullPathNames, sizeSource, measureWhenOpened);
     if (error != 0 && error != ECANCELED) {
         lastError = static_cast<uint32_t>(error);
         errorText = kListRefusedText;

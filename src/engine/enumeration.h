@@ -66,11 +66,12 @@ struct EnumerationReport {
 // With a sizeSource (a hash list about to be checked, whose files are all opened next, which
 // measures them) the regular files inside folders are not examined one by one: each gets the
 // size sizeSource gives its relative name (0 for a name it lacks) and no time, until the open.
-// Without a ListedFiles filter only, which needs every file's identity.
+// With measureWhenOpened (a job whose progress nobody watches) they get size 0 until the open.
+// Not with a ListedFiles filter that tracks repeats, which needs every file's identity.
 int EnumerateInput(EntryList& list, std::string_view path, bool recurse, EnumerationReport* report,
                    const WorkerThread* controller = nullptr, ListedFiles* listed = nullptr,
                    size_t nameOffset = InputNaming::kOwnNames,
-                   const IndexedEntryList* sizeSource = nullptr);
+                   const IndexedEntryList* sizeSource = nullptr, bool measureWhenOpened = false);
 
 // Enumerates every input in order into list, stopping at the first error, then posts
 // WM_APP_ENUM_DONE (wParam 0, lParam 0) to target when one is given, error or not. Returns 0 or
@@ -80,12 +81,12 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
 // A file that several inputs reach under the same relative name is added once, and the files
 // at excludedFiles (the job's own output, compared by identity, not by spelling) not at all.
 // With fullPathNames every entry's relative name is its whole path as the input gave it. A
-// sizeSource is passed on to EnumerateInput.
+// sizeSource and measureWhenOpened are passed on to EnumerateInput.
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report,
               const WorkerThread* controller = nullptr,
               const std::vector<std::string>& excludedFiles = {}, bool fullPathNames = false,
-              const IndexedEntryList* sizeSource = nullptr);
+              const IndexedEntryList* sizeSource = nullptr, bool measureWhenOpened = false);
 
 // The worker that enumerates a list-mode job's inputs on a thread of its own; the hashing thread
 // of a batch job calls Enumerate() of the same object directly instead.
@@ -106,6 +107,9 @@ public:
     // The next run leaves files to be measured when they are opened, sized meanwhile as the
     // hash list about to be checked says (see velquist::EnumerateInput); SetJob forgets it.
     void TakeSizesFrom(const IndexedEntryList* list) { sizeSource = list; }
+    // The next run leaves files to be measured when they are opened, sized 0 meanwhile: for a
+    // job whose progress nobody watches, a stat per file saved; SetJob forgets it.
+    void MeasureWhenOpened() { measureWhenOpened = true; }
 
     // The enumeration body. Sets lastError and errorText when the list refused an entry. It
     // ends early when this worker, or the given controller (the hashing thread that runs a batch
@@ -127,6 +131,7 @@ private:
     std::vector<std::string> excludedFiles;
     bool fullPathNames = false;
     const IndexedEntryList* sizeSource = nullptr;
+    bool measureWhenOpened = false;
     EnumerationReport report;
 };
 

@@ -70,7 +70,7 @@ HashJob HashEngine::MakeJob() {
     return job;
 }
 
-int HashEngine::StartBatch(bool keepGoing) {
+int HashEngine::StartBatch(bool keepGoing, bool progressUnwatched) {
     batchList.SetMask(settings->AlgorithmMaskFromSettings());
     currentList = &batchList;
     hashWorker.ResetCounters();
@@ -87,6 +87,7 @@ int HashEngine::StartBatch(bool keepGoing) {
     enumWorker.ExcludeFiles(HashListFileNames(
         settings->outputPath, settings->AlgorithmMaskFromSettings() & kAllAlgorithms,
         settings->ListFormatFromSettings()));
+    if (progressUnwatched) enumWorker.MeasureWhenOpened();
     sortWorker.SetJob(&batchList, target);
     HashJob job = MakeJob();
     job.enumWorker = &enumWorker;

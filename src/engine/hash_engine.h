@@ -78,7 +78,9 @@ public:
     // The caller has filled the settings' input paths and output path and checked that a run is
     // possible. Returns 0 or the errno of a failed thread start (then nothing runs). With
     // keepGoing, files that cannot be read are left out (SkippedFiles) instead of ending the job.
-    int StartBatch(bool keepGoing = false);
+    // With progressUnwatched (nobody shows the run's byte counts) the walk leaves every file to
+    // be measured when it is opened: a stat per file less, the totals complete only at the end.
+    int StartBatch(bool keepGoing = false, bool progressUnwatched = false);
     void ClearAll();
     // With fullPathNames the entries are named by their whole paths (a list of absolute names).
     // With forCheck the files are to be hashed and checked against the reference list next:

@@ -16,6 +16,12 @@ void ListedFiles::Reset(const std::vector<std::string>& excludedPaths, bool trac
     }
 }
 
+std::vector<uint64_t> ListedFiles::ExcludedInodes() const {
+    std::vector<uint64_t> inodes;
+    for (const Identity& file : excluded) inodes.push_back(file.inode);
+    return inodes;
+}
+
 ListedFiles::Admission ListedFiles::Admit(uint64_t device, uint64_t inode,
                                           std::string_view relativeName) {
     if (device == 0 && inode == 0) return Admission::Listed;

@@ -22,6 +22,9 @@ public:
 
     // False when every file would be admitted (nothing excluded exists, repeats not tracked).
     bool Active() const { return trackRepeats || !excluded.empty(); }
+    bool TracksRepeats() const { return trackRepeats; }
+    // The inode numbers of the excluded files: a file with any other cannot be one of them.
+    std::vector<uint64_t> ExcludedInodes() const;
 
     enum class Admission {
         Listed,    // the file joins the job

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -31,6 +34,24 @@ bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// File systems whose folder listings carry the inode number a stat of the file reports. A
+// layered file system may list one number and report another, and a file watched by its
+// identity would then slip through unexamined.
+bool ListsOwnInodes(int descriptor) {
+    struct statfs system;
+    if (fstatfs(descriptor, &system) != 0) return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+        case EXT4_SUPER_MAGIC:  // ext2 and ext3 as well
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case F2FS_SUPER_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 FolderListing::~FolderListing() {
@@ -44,6 +65,7 @@ void FolderListing::Close() {
     }
     pattern.clear();
     haveSingle = false;
+    byType = false;
     searchable = false;
     error = 0;
 }
@@ -59,6 +81,7 @@ int FolderListing::Open(const char* path) {
         ::close(descriptor);
         return openError;
     }
+    byType = filesByType && (watched.empty() || ListsOwnInodes(descriptor));
     return 0;
 }
 
@@ -115,7 +138,8 @@ bool FolderListing::Next(FolderItem* item) {
         const char* name = entry->d_name;
         if (IsDotOrDotDot(name)) continue;
         if (!pattern.empty() && fnmatch(pattern.c_str(), name, FNM_PERIOD) != 0) continue;
-        if (filesByType && searchable && entry->d_type == DT_REG) {
+        if (byType && searchable && entry->d_type == DT_REG &&
+            std::find(watched.begin(), watched.end(), entry->d_ino) == watched.end()) {
             item->error = 0;
             item->name.assign(name);
             item->kind = FileKind::File;

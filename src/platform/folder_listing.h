@@ -49,7 +49,13 @@ class FolderListing {
     // a stat each: a walk whose files are opened next learns their sizes and times there anyway.
     // The first item of each folder is still examined, so that a folder whose names can be read
     // but not searched is told as before. Links and everything else are examined as usual.
-    void DescribeFilesByType(bool on) { filesByType = on; }
+    // A file whose listed inode number is one of watchedInodes is examined too, so that the
+    // caller can tell those files by their full identity; where the file system is not known to
+    // list the inode numbers its files report, every item is examined then.
+    void DescribeFilesByType(bool on, std::vector<uint64_t> watchedInodes = {}) {
+        filesByType = on;
+        watched = std::move(watchedInodes);
+    }
 
     // Lists the items whose name matches the last component of pattern, a shell wildcard
     // (*, ?, [...]; a leading dot must be matched explicitly) in a literal folder path. A path
@@ -70,6 +76,9 @@ class FolderListing {
     DIR* folder = nullptr;
     std::string pattern;  // empty: every item matches
     bool filesByType = false;
+    std::vector<uint64_t> watched;
+    // Regular files of the open folder may go unexamined.
+    bool byType = false;
     bool searchable = false;  // an item of the open folder could be examined
     bool haveSingle = false;
     FolderItem single;

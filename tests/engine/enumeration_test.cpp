@@ -248,6 +248,50 @@ TEST(Enumeration, OverlappingInputsAddEachFileOnceAndExcludedFilesNever) {
               (std::vector<std::string>{"a.txt", "b.txt", "hard", "list.md5", "sub/c.txt"}));
 }
 
+// A job whose progress nobody watches leaves its files to be measured when opened: the walk
+// finds the same files, its own lists still left out by identity, without a stat per file.
+TEST(Enumeration, AWalkThatMeasuresFilesWhenOpenedFindsTheSameFilesAndLeavesTheListsOut) {
+    ScratchFolder scratch;
+    const std::string data = scratch.MakeFolder("data");
+    for (int i = 0; i < 40; ++i) scratch.Write("data/f" + std::to_string(i), std::string(i, 'x'));
+    scratch.Write("data/sub/list.md5", "an old list");
+    scratch.Write("data/sub/c.txt", "c");
+    scratch.Link("data/link", data + "/f3");
+    const std::vector<std::string> excluded = {data + "/sub/list.md5"};
+
+    PreparedList examined;
+    EnumerationReport examinedReport;
+    ASSERT_EQ(Enumerate(examined, {data}, true, nullptr, &examinedReport, nullptr, excluded), 0);
+    PreparedList measured;
+    EnumerationReport report;
+    ASSERT_EQ(Enumerate(measured, {data}, true, nullptr, &report, nullptr, excluded, false,
+                        nullptr, true),
+              0);
+    const std::vector<Found> found = EntriesOf(measured);
+    EXPECT_EQ(SortedRelativeNames(found), SortedRelativeNames(EntriesOf(examined)));
+    EXPECT_EQ(found.size(), 42u);
+    EXPECT_EQ(report.ownOutputsLeftOut, 1u);
+    const auto unmeasured = std::count_if(found.begin(), found.end(), [](const Found& f) {
+        return f.size == 0 && f.relative != "f0";
+    });
+    EXPECT_GT(unmeasured, 30) << "the files were examined one by one";
+
+    // Overlapping inputs need every file's identity: repeats are still told apart.
+    const std::vector<std::string> inputs = {data, data + "/./"};
+    PreparedList overlappingExamined;
+    ASSERT_EQ(Enumerate(overlappingExamined, inputs, true, nullptr, &examinedReport, nullptr,
+                        excluded),
+              0);
+    PreparedList overlapping;
+    ASSERT_EQ(Enumerate(overlapping, inputs, true, nullptr, &report, nullptr, excluded, false,
+                        nullptr, true),
+              0);
+    EXPECT_EQ(SortedRelativeNames(EntriesOf(overlapping)),
+              SortedRelativeNames(EntriesOf(overlappingExamined)));
+    EXPECT_EQ(EntriesOf(overlapping).size(), 42u);
+    EXPECT_EQ(report.ownOutputsLeftOut, examinedReport.ownOutputsLeftOut);
+}
+
 TEST(Enumeration, AFullListStopsTheJobWithAnError) {
     ScratchFolder scratch;
     const std::string one = scratch.Write("one.txt", "1");
