@@ -25,13 +25,14 @@ FileLane::~FileLane() {
 }
 
 int FileLane::OpenEntry(FileEntry* entry, EntryList& list, bool listChanging) {
-    int error;
-    if (listChanging) {
+    // In list mode the window and the enumeration change the list meanwhile, so the entry is
+    // read and written under the list lock; a batch list only grows, and its sort moves pointers.
+    const auto guarded = [&](auto&& step) {
+        if (!listChanging) return step();
         std::lock_guard guard(list.lock);
-        error = reader.Open(entry->path.c_str(), worker.NoBuffering());
-    } else {
-        error = reader.Open(entry->path.c_str(), worker.NoBuffering());
-    }
+        return step();
+    };
+    int error = guarded([&] { return reader.Open(entry->path.c_str(), worker.NoBuffering()); });
     if (error != 0) return error;
 
     uint64_t size = 0;
@@ -43,12 +44,7 @@ int FileLane::OpenEntry(FileEntry* entry, EntryList& list, bool listChanging) {
         reader.Close();
         return error;
     }
-    if (listChanging) {
-        std::lock_guard guard(list.lock);
-        entry->time = time;
-    } else {
-        entry->time = time;
-    }
+    guarded([&] { entry->time = time; });
     Resize(entry, list, size);
     return 0;
 }
