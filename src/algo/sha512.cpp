@@ -110,6 +110,7 @@ namespace {
 constexpr ShaKernel kKernels[] = {
 #if defined(__x86_64__)
     {"avx512", Avx512Supported, Sha512CompressAvx512},
+    {"avx2", Avx2Supported, Sha512CompressAvx2},
 #endif
     {"portable", PortableSupported, Sha512CompressPortable},
 };

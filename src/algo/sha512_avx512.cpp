@@ -17,19 +17,14 @@
 // the integer rounds leave free instead of running in a burst that the rounds would wait for.
 // Two W + K areas alternate between "being read by the rounds" and "being filled".
 //
-// A round is written so that each chain is four operations long:
-//   e' = ((d + h + WK) + Ch(e, f, g)) + Sigma1(e)     d + h + WK does not depend on e
-//   a' = e' + ((b & c) - d) + (a & (b ^ c)) + Sigma0(a)
-// The second line is T1 + Maj + Sigma0 with T1 = e' - d and Maj in the form
-// (a & (b ^ c)) + (b & c) (the two terms share no set bit), so only one AND waits for a; the
-// textbook order costs five operations on each chain. It spends two more operations per round
-// and still came out about 8% faster than the textbook order on the machine it was tuned on.
+// The rounds themselves are in sha512_rounds.h.
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "algo/sha512_rounds.h"
 #include "algo/sha_kernels.h"
 
 #if defined(__x86_64__)
@@ -55,13 +50,6 @@ namespace {
 constexpr int kLanes = 8;  // blocks per group, one per 64-bit lane
 constexpr int kRows = 80;  // schedule words per block
 constexpr size_t kBlock = 128;
-
-VQ_INLINE uint64_t BigSigma0(uint64_t x) {
-    return std::rotr(x, 28) ^ std::rotr(x, 34) ^ std::rotr(x, 39);
-}
-VQ_INLINE uint64_t BigSigma1(uint64_t x) {
-    return std::rotr(x, 14) ^ std::rotr(x, 18) ^ std::rotr(x, 41);
-}
 
 VQ_TARGET VQ_INLINE __m512i SmallSigma0(__m512i x) {
     return _mm512_ternarylogic_epi64(_mm512_ror_epi64(x, 1), _mm512_ror_epi64(x, 8),
@@ -125,29 +113,6 @@ VQ_TARGET void LoadRows(const uint8_t* data, size_t n, uint64_t* w, uint64_t* wk
     }
 }
 
-// One round; the W + K word of round t is x[kLanes * t]. d becomes the new e, h the new a.
-#define VQ_ROUND(a, b, c, d, e, f, g, h, t) \
-    do {                                    \
-        const uint64_t m = (b & c) - d;     \
-        h += x[kLanes * (t)];               \
-        d += h;                             \
-        d += g ^ (e & (f ^ g));             \
-        d += BigSigma1(e);                  \
-        h = d + m;                          \
-        h += a & (b ^ c);                   \
-        h += BigSigma0(a);                  \
-    } while (false)
-
-#define VQ_ROUNDS8(t)                          \
-    VQ_ROUND(a, b, c, d, e, f, g, h, (t) + 0); \
-    VQ_ROUND(h, a, b, c, d, e, f, g, (t) + 1); \
-    VQ_ROUND(g, h, a, b, c, d, e, f, (t) + 2); \
-    VQ_ROUND(f, g, h, a, b, c, d, e, (t) + 3); \
-    VQ_ROUND(e, f, g, h, a, b, c, d, (t) + 4); \
-    VQ_ROUND(d, e, f, g, h, a, b, c, (t) + 5); \
-    VQ_ROUND(c, d, e, f, g, h, a, b, (t) + 6); \
-    VQ_ROUND(b, c, d, e, f, g, h, a, (t) + 7)
-
 // The rounds of the n blocks of a group from wk, with rows 16 to 79 of the next group (whose
 // rows 0 to 15 are in w and nextWk already) computed in between: eight rows during each block,
 // one after every eight of its first 64 rounds. Without a next group the rows are computed
@@ -172,17 +137,17 @@ VQ_TARGET __attribute__((noinline)) void GroupRounds(uint64_t* __restrict s,
         const uint64_t* x = block;
 #pragma GCC unroll 1
         for (int i = 0; i < 4; ++i) {
-            VQ_ROUNDS8(0);
+            VQ_SHA512_ROUNDS8(0);
             ScheduleRow(w, nextWk, k, 0);
-            VQ_ROUNDS8(8);
+            VQ_SHA512_ROUNDS8(8);
             ScheduleRow(w, nextWk, k, 1);
             w += 2 * kLanes;
             nextWk += 2 * kLanes;
             k += 2;
             x += 16 * kLanes;
         }
-        VQ_ROUNDS8(0);
-        VQ_ROUNDS8(8);
+        VQ_SHA512_ROUNDS8(0);
+        VQ_SHA512_ROUNDS8(8);
         s[0] += a;
         s[1] += b;
         s[2] += c;
@@ -193,9 +158,6 @@ VQ_TARGET __attribute__((noinline)) void GroupRounds(uint64_t* __restrict s,
         s[7] += h;
     }
 }
-
-#undef VQ_ROUNDS8
-#undef VQ_ROUND
 
 }  // namespace
 

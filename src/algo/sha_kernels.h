@@ -37,6 +37,7 @@ std::span<const ShaKernel> Sha512Kernels();
 inline bool PortableSupported(const CpuFeatures&) { return true; }
 inline bool ShaniSupported(const CpuFeatures& f) { return f.shani && f.sse41 && f.ssse3; }
 inline bool Avx512Supported(const CpuFeatures& f) { return f.avx512 && f.bmi2; }
+inline bool Avx2Supported(const CpuFeatures& f) { return f.avx && f.avx2 && f.bmi2; }
 
 // The first kernel of the list that the features allow.
 const ShaKernel& ChooseShaKernel(std::span<const ShaKernel> kernels, const CpuFeatures& features);
@@ -51,6 +52,7 @@ void Sha256CompressShani(void* state, const uint8_t* data, size_t blocks);
 #endif
 #if defined(__x86_64__)
 void Sha512CompressAvx512(void* state, const uint8_t* data, size_t blocks);
+void Sha512CompressAvx2(void* state, const uint8_t* data, size_t blocks);
 #endif
 
 // Round constants shared by the portable code and the kernels.

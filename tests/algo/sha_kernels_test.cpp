@@ -65,7 +65,10 @@ TEST(ShaKernels, DispatchTakesTheFirstKernelTheFeaturesAllow) {
     EXPECT_STREQ(ChooseShaKernel(Sha256Kernels(), ApplyFeatureMask(AllFeatures(), "-shani")).name,
                  "portable");
     EXPECT_STREQ(ChooseShaKernel(Sha512Kernels(), ApplyFeatureMask(AllFeatures(), "-avx512")).name,
-                 "portable");
+                 "avx2");
+    EXPECT_STREQ(
+        ChooseShaKernel(Sha512Kernels(), ApplyFeatureMask(AllFeatures(), "-avx512,-avx2")).name,
+        "portable");
 }
 
 // Runs `kernel` over `blocks` blocks of data placed `offset` bytes into an area that ends
