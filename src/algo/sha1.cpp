@@ -198,6 +198,9 @@ constexpr ShaKernel kKernels[] = {
 #if VELQUIST_SHA_X86
     {"shani", ShaniSupported, Sha1CompressShani},
 #endif
+#if defined(__x86_64__)
+    {"avx2", Avx2Supported, Sha1CompressAvx2},
+#endif
     {"portable", PortableSupported, Sha1CompressPortable},
 };
 

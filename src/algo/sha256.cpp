@@ -104,6 +104,9 @@ constexpr ShaKernel kKernels[] = {
 #if VELQUIST_SHA_X86
     {"shani", ShaniSupported, Sha256CompressShani},
 #endif
+#if defined(__x86_64__)
+    {"avx2", Avx2Supported, Sha256CompressAvx2},
+#endif
     {"portable", PortableSupported, Sha256CompressPortable},
 };
 

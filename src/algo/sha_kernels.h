@@ -53,6 +53,8 @@ void Sha256CompressShani(void* state, const uint8_t* data, size_t blocks);
 #if defined(__x86_64__)
 void Sha512CompressAvx512(void* state, const uint8_t* data, size_t blocks);
 void Sha512CompressAvx2(void* state, const uint8_t* data, size_t blocks);
+void Sha256CompressAvx2(void* state, const uint8_t* data, size_t blocks);
+void Sha1CompressAvx2(void* state, const uint8_t* data, size_t blocks);
 #endif
 
 // Round constants shared by the portable code and the kernels.

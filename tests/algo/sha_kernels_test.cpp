@@ -61,9 +61,15 @@ TEST(ShaKernels, DispatchTakesTheFirstKernelTheFeaturesAllow) {
     }
     // The switch names that turn each accelerated kernel off.
     EXPECT_STREQ(ChooseShaKernel(Sha1Kernels(), ApplyFeatureMask(AllFeatures(), "-shani")).name,
-                 "portable");
+                 "avx2");
+    EXPECT_STREQ(
+        ChooseShaKernel(Sha1Kernels(), ApplyFeatureMask(AllFeatures(), "-shani,-avx2")).name,
+        "portable");
     EXPECT_STREQ(ChooseShaKernel(Sha256Kernels(), ApplyFeatureMask(AllFeatures(), "-shani")).name,
-                 "portable");
+                 "avx2");
+    EXPECT_STREQ(
+        ChooseShaKernel(Sha256Kernels(), ApplyFeatureMask(AllFeatures(), "-shani,-avx2")).name,
+        "portable");
     EXPECT_STREQ(ChooseShaKernel(Sha512Kernels(), ApplyFeatureMask(AllFeatures(), "-avx512")).name,
                  "avx2");
     EXPECT_STREQ(

@@ -1,0 +1,107 @@
+#pragma once
+
+// The message rows of the 32-bit SHA kernels for AVX2 (SHA-1 and SHA-256): a "row" t holds
+// word t of eight blocks, one per 32-bit lane, so that the vector unit computes the schedule of
+// eight blocks at once while the rounds, a chain from one to the next, stay in general-purpose
+// registers. The rounds read W + K, so the constant is added as a row is stored; the raw rows
+// are kept for the rows computed from them. Internal to the two kernels.
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#define VQ_AVX2_TARGET __attribute__((target("avx2,bmi2")))
+#define VQ_AVX2_INLINE __attribute__((always_inline)) inline
+
+namespace velquist::sha32_avx2 {
+
+constexpr int kLanes = 8;  // blocks per group, one per 32-bit lane
+constexpr size_t kBlock = 64;
+
+VQ_AVX2_TARGET VQ_AVX2_INLINE __m256i Row(const uint32_t* w, int t) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(w + kLanes * t));
+}
+
+VQ_AVX2_TARGET VQ_AVX2_INLINE void StoreRow(uint32_t* w, uint32_t* wk, uint32_t k, int t,
+                                            __m256i row) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w + kLanes * t), row);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk + kLanes * t),
+                       _mm256_add_epi32(row, _mm256_set1_epi32(static_cast<int>(k))));
+}
+
+// Rows 0 to 15 from the n blocks at data (1 to 8 of them; the lanes past n repeat the last
+// block, so nothing past the data is read); k holds the round constant of each row.
+VQ_AVX2_TARGET VQ_AVX2_INLINE void LoadRows(const uint8_t* data, size_t n, uint32_t* w,
+                                            uint32_t* wk, const uint32_t* k) {
+    const __m256i byteSwap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
+                                              3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    for (int half = 0; half < 2; ++half) {
+        __m256i z[kLanes];  // words 8 * half to 8 * half + 7 of each block
+        for (int b = 0; b < kLanes; ++b) {
+            const size_t block = static_cast<size_t>(b) < n ? b : n - 1;
+            z[b] = _mm256_shuffle_epi8(
+                _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(data + kBlock * block + 32 * half)),
+                byteSwap);
+        }
+        // An 8 x 8 transposition: pairs of words, then pairs of pairs, then 128-bit halves.
+        __m256i t[kLanes];
+        for (int b = 0; b < kLanes; b += 2) {
+            t[b] = _mm256_unpacklo_epi32(z[b], z[b + 1]);      // words 0, 1 | 4, 5
+            t[b + 1] = _mm256_unpackhi_epi32(z[b], z[b + 1]);  // words 2, 3 | 6, 7
+        }
+        __m256i u[kLanes];
+        for (int b = 0; b < kLanes; b += 4) {
+            const int q = b / 4;
+            u[q] = _mm256_unpacklo_epi64(t[b], t[b + 2]);          // word 0 | 4
+            u[q + 2] = _mm256_unpackhi_epi64(t[b], t[b + 2]);      // word 1 | 5
+            u[q + 4] = _mm256_unpacklo_epi64(t[b + 1], t[b + 3]);  // word 2 | 6
+            u[q + 6] = _mm256_unpackhi_epi64(t[b + 1], t[b + 3]);  // word 3 | 7
+        }
+        for (int j = 0; j < 4; ++j) {
+            const int row = 8 * half + j;
+            StoreRow(w, wk, k[row], row, _mm256_permute2x128_si256(u[2 * j], u[2 * j + 1], 0x20));
+            StoreRow(w, wk, k[row + 4], row + 4,
+                     _mm256_permute2x128_si256(u[2 * j], u[2 * j + 1], 0x31));
+        }
+    }
+}
+
+// Hashes `blocks` blocks into the chaining value at state (`words` words, any address), group
+// by group. schedule(w, wk, t0) computes rows t0 to the last of a group whose first 16 rows are
+// in place; rounds(s, wk, n, w, nextWk, ahead) runs the rounds of the n blocks of a group from
+// wk while it computes the rows of the next group, whose first 16 rows are in w and nextWk
+// (see the kernels); k holds the round constant of each row.
+template <int rows, int words, typename Schedule, typename Rounds>
+VQ_AVX2_TARGET VQ_AVX2_INLINE void CompressGroups(void* state, const uint8_t* data, size_t blocks,
+                                                  const uint32_t* k, Schedule schedule,
+                                                  Rounds rounds) {
+    if (blocks == 0) return;
+    alignas(32) uint32_t w[rows * kLanes];
+    alignas(32) uint32_t wkA[rows * kLanes];
+    alignas(32) uint32_t wkB[rows * kLanes];
+    uint32_t s[words];
+    std::memcpy(s, state, sizeof s);
+    uint32_t* wk = wkA;
+    uint32_t* nextWk = wkB;
+
+    size_t n = blocks < kLanes ? blocks : kLanes;
+    LoadRows(data, n, w, wk, k);
+    schedule(w, wk, 16);
+    for (;;) {
+        data += kBlock * n;
+        blocks -= n;
+        const size_t following = blocks < kLanes ? blocks : kLanes;
+        if (following != 0) LoadRows(data, following, w, nextWk, k);
+        rounds(s, wk, n, w, nextWk, reinterpret_cast<uintptr_t>(data) + kBlock * following);
+        if (following == 0) break;
+        std::swap(wk, nextWk);
+        n = following;
+    }
+    std::memcpy(state, s, sizeof s);
+}
+
+}  // namespace velquist::sha32_avx2
