@@ -16,6 +16,7 @@
 #if defined(__x86_64__)
 
 #include "algo/sha32_avx2_rows.h"
+#include "algo/sha_groups.h"
 
 namespace velquist {
 namespace {
@@ -48,6 +49,10 @@ VQ_TARGET VQ_INLINE void ScheduleRow(uint32_t* w, uint32_t* wk, const uint32_t* 
                                        _mm256_xor_si256(Row(w, t - 14), Row(w, t - 16)));
     StoreRow(w, wk, k[t], t,
              _mm256_or_si256(_mm256_slli_epi32(x, 1), _mm256_srli_epi32(x, 31)));
+}
+
+VQ_TARGET void LoadRows(const uint8_t* data, size_t n, uint32_t* w, uint32_t* wk) {
+    sha32_avx2::LoadRows(data, n, w, wk, kStepConstants.data());
 }
 
 // Rows first to 79 of a group whose rows before first are in place.
@@ -141,8 +146,8 @@ VQ_TARGET __attribute__((noinline)) void GroupRounds(uint32_t* __restrict s,
 }  // namespace
 
 VQ_TARGET void Sha1CompressAvx2(void* state, const uint8_t* data, size_t blocks) {
-    sha32_avx2::CompressGroups<kRows, 5>(state, data, blocks, kStepConstants.data(), ScheduleRows,
-                                         GroupRounds);
+    static constexpr sha_groups::GroupKernel<uint32_t> kernel{LoadRows, ScheduleRows, GroupRounds};
+    sha_groups::CompressGroups<uint32_t, kRows, kLanes, kBlock, 5>(kernel, state, data, blocks);
 }
 
 #undef VQ_INLINE

@@ -22,6 +22,7 @@
 #if defined(__x86_64__)
 
 #include "algo/sha32_avx2_rows.h"
+#include "algo/sha_groups.h"
 
 namespace velquist {
 namespace {
@@ -130,6 +131,10 @@ VQ_TARGET __attribute__((noinline)) void GroupRounds(uint32_t* __restrict s,
 #undef VQ_ROUNDS8
 #undef VQ_ROUND
 
+VQ_TARGET void LoadRows(const uint8_t* data, size_t n, uint32_t* w, uint32_t* wk) {
+    sha32_avx2::LoadRows(data, n, w, wk, kSha256Round);
+}
+
 // Rows first to 63 of a group whose rows before first are in place.
 VQ_TARGET void ScheduleRows(uint32_t* w, uint32_t* wk, int first) {
     for (int t = first; t < kRows; ++t) ScheduleRow(w, wk, kSha256Round, t);
@@ -138,8 +143,8 @@ VQ_TARGET void ScheduleRows(uint32_t* w, uint32_t* wk, int first) {
 }  // namespace
 
 VQ_TARGET void Sha256CompressAvx2(void* state, const uint8_t* data, size_t blocks) {
-    sha32_avx2::CompressGroups<kRows, 8>(state, data, blocks, kSha256Round, ScheduleRows,
-                                         GroupRounds);
+    static constexpr sha_groups::GroupKernel<uint32_t> kernel{LoadRows, ScheduleRows, GroupRounds};
+    sha_groups::CompressGroups<uint32_t, kRows, kLanes, kBlock, 8>(kernel, state, data, blocks);
 }
 
 #undef VQ_INLINE

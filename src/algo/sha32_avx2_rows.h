@@ -10,8 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <utility>
 
 #define VQ_AVX2_TARGET __attribute__((target("avx2,bmi2")))
 #define VQ_AVX2_INLINE __attribute__((always_inline)) inline
@@ -68,40 +66,6 @@ VQ_AVX2_TARGET VQ_AVX2_INLINE void LoadRows(const uint8_t* data, size_t n, uint3
                      _mm256_permute2x128_si256(u[2 * j], u[2 * j + 1], 0x31));
         }
     }
-}
-
-// Hashes `blocks` blocks into the chaining value at state (`words` words, any address), group
-// by group. schedule(w, wk, t0) computes rows t0 to the last of a group whose first 16 rows are
-// in place; rounds(s, wk, n, w, nextWk, ahead) runs the rounds of the n blocks of a group from
-// wk while it computes the rows of the next group, whose first 16 rows are in w and nextWk
-// (see the kernels); k holds the round constant of each row.
-template <int rows, int words, typename Schedule, typename Rounds>
-VQ_AVX2_TARGET VQ_AVX2_INLINE void CompressGroups(void* state, const uint8_t* data, size_t blocks,
-                                                  const uint32_t* k, Schedule schedule,
-                                                  Rounds rounds) {
-    if (blocks == 0) return;
-    alignas(32) uint32_t w[rows * kLanes];
-    alignas(32) uint32_t wkA[rows * kLanes];
-    alignas(32) uint32_t wkB[rows * kLanes];
-    uint32_t s[words];
-    std::memcpy(s, state, sizeof s);
-    uint32_t* wk = wkA;
-    uint32_t* nextWk = wkB;
-
-    size_t n = blocks < kLanes ? blocks : kLanes;
-    LoadRows(data, n, w, wk, k);
-    schedule(w, wk, 16);
-    for (;;) {
-        data += kBlock * n;
-        blocks -= n;
-        const size_t following = blocks < kLanes ? blocks : kLanes;
-        if (following != 0) LoadRows(data, following, w, nextWk, k);
-        rounds(s, wk, n, w, nextWk, reinterpret_cast<uintptr_t>(data) + kBlock * following);
-        if (following == 0) break;
-        std::swap(wk, nextWk);
-        n = following;
-    }
-    std::memcpy(state, s, sizeof s);
 }
 
 }  // namespace velquist::sha32_avx2

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "algo/sha512_rounds.h"
+#include "algo/sha_groups.h"
 #include "algo/sha_kernels.h"
 
 #if defined(__x86_64__)
@@ -125,66 +126,19 @@ VQ_TARGET __attribute__((noinline)) void GroupRounds(uint64_t* __restrict s,
                                                      const uint64_t* __restrict wk, size_t n,
                                                      uint64_t* __restrict w,
                                                      uint64_t* __restrict nextWk, uintptr_t ahead) {
-    const uint64_t* k = kSha512Round + 16;
-    w += 16 * kLanes;
-    nextWk += 16 * kLanes;
-    for (const uint64_t* block = wk; block != wk + n; ++block) {
-        uint64_t a = s[0], b = s[1], c = s[2], d = s[3];
-        uint64_t e = s[4], f = s[5], g = s[6], h = s[7];
-        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
-        ahead += kBlock;
-        const uint64_t* x = block;
-#pragma GCC unroll 1
-        for (int i = 0; i < 4; ++i) {
-            VQ_SHA512_ROUNDS8(0);
-            ScheduleRow(w, nextWk, k, 0);
-            VQ_SHA512_ROUNDS8(8);
-            ScheduleRow(w, nextWk, k, 1);
-            w += 2 * kLanes;
-            nextWk += 2 * kLanes;
-            k += 2;
-            x += 16 * kLanes;
-        }
-        VQ_SHA512_ROUNDS8(0);
-        VQ_SHA512_ROUNDS8(8);
-        s[0] += a;
-        s[1] += b;
-        s[2] += c;
-        s[3] += d;
-        s[4] += e;
-        s[5] += f;
-        s[6] += g;
-        s[7] += h;
-    }
+    VQ_SHA512_GROUP_ROUNDS(1)
+}
+
+// Rows first to 79 of a group whose rows before first are in place.
+VQ_TARGET void ScheduleRows(uint64_t* w, uint64_t* wk, int first) {
+    for (int t = first; t < kRows; ++t) ScheduleRow(w, wk, kSha512Round, t);
 }
 
 }  // namespace
 
 VQ_TARGET void Sha512CompressAvx512(void* state, const uint8_t* data, size_t blocks) {
-    if (blocks == 0) return;
-    alignas(64) uint64_t w[kRows * kLanes];
-    alignas(64) uint64_t wkA[kRows * kLanes];
-    alignas(64) uint64_t wkB[kRows * kLanes];
-    uint64_t s[8];
-    std::memcpy(s, state, sizeof s);
-    uint64_t* wk = wkA;
-    uint64_t* nextWk = wkB;
-
-    size_t n = blocks < kLanes ? blocks : kLanes;
-    LoadRows(data, n, w, wk);
-    for (int t = 16; t < kRows; ++t) ScheduleRow(w, wk, kSha512Round, t);
-    for (;;) {
-        data += kBlock * n;
-        blocks -= n;
-        const size_t following = blocks < kLanes ? blocks : kLanes;
-        if (following != 0) LoadRows(data, following, w, nextWk);
-        GroupRounds(s, wk, n, w, nextWk, reinterpret_cast<uintptr_t>(data) + kBlock * following);
-        if (following == 0) break;
-        std::swap(wk, nextWk);
-        n = following;
-    }
-    std::memcpy(state, s, sizeof s);
+    static constexpr sha_groups::GroupKernel<uint64_t> kernel{LoadRows, ScheduleRows, GroupRounds};
+    sha_groups::CompressGroups<uint64_t, kRows, kLanes, kBlock, 8>(kernel, state, data, blocks);
 }
 
 #undef VQ_INLINE

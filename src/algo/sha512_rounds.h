@@ -50,3 +50,43 @@ namespace velquist::sha512_rounds {
     VQ_SHA512_ROUND(d, e, f, g, h, a, b, c, (t) + 5); \
     VQ_SHA512_ROUND(c, d, e, f, g, h, a, b, (t) + 6); \
     VQ_SHA512_ROUND(b, c, d, e, f, g, h, a, (t) + 7)
+
+// The rounds of the n blocks of a group from wk (see sha_groups.h), with rowsPerEight rows of
+// the next group computed after every eight of the first 64 rounds of each block, so that the
+// vector work fills slots the integer rounds leave free instead of running in a burst that the
+// rounds would wait for. Expects the parameters s, wk, n, w, nextWk and ahead of a group's rounds
+// (see sha_groups.h), and kLanes, kBlock and ScheduleRow(w, wk, k, t) of the kernel.
+#define VQ_SHA512_GROUP_ROUNDS(rowsPerEight)                                      \
+    const uint64_t* k = kSha512Round + 16;                                        \
+    w += 16 * kLanes;                                                             \
+    nextWk += 16 * kLanes;                                                        \
+    for (const uint64_t* block = wk; block != wk + n; ++block) {                  \
+        uint64_t a = s[0], b = s[1], c = s[2], d = s[3];                          \
+        uint64_t e = s[4], f = s[5], g = s[6], h = s[7];                          \
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);          \
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);     \
+        ahead += kBlock;                                                          \
+        const uint64_t* x = block;                                                \
+        _Pragma("GCC unroll 1") for (int i = 0; i < 4; ++i) {                     \
+            VQ_SHA512_ROUNDS8(0);                                                 \
+            for (int r = 0; r < (rowsPerEight); ++r) ScheduleRow(w, nextWk, k, r); \
+            VQ_SHA512_ROUNDS8(8);                                                 \
+            for (int r = 0; r < (rowsPerEight); ++r) {                            \
+                ScheduleRow(w, nextWk, k, (rowsPerEight) + r);                    \
+            }                                                                     \
+            w += 2 * (rowsPerEight) * kLanes;                                     \
+            nextWk += 2 * (rowsPerEight) * kLanes;                                \
+            k += 2 * (rowsPerEight);                                              \
+            x += 16 * kLanes;                                                     \
+        }                                                                         \
+        VQ_SHA512_ROUNDS8(0);                                                     \
+        VQ_SHA512_ROUNDS8(8);                                                     \
+        s[0] += a;                                                                \
+        s[1] += b;                                                                \
+        s[2] += c;                                                                \
+        s[3] += d;                                                                \
+        s[4] += e;                                                                \
+        s[5] += f;                                                                \
+        s[6] += g;                                                                \
+        s[7] += h;                                                                \
+    }
