@@ -11,10 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "algo/avx2_transpose.h"
+
 #define VQ_AVX2_TARGET __attribute__((target("avx2,bmi2")))
 #define VQ_AVX2_INLINE __attribute__((always_inline)) inline
 
 namespace velquist::sha32_avx2 {
+
+using avx2_transpose::Transpose8x8;
 
 constexpr int kLanes = 8;  // blocks per group, one per 32-bit lane
 constexpr size_t kBlock = 64;
@@ -45,25 +49,11 @@ VQ_AVX2_TARGET VQ_AVX2_INLINE void LoadRows(const uint8_t* data, size_t n, uint3
                     reinterpret_cast<const __m256i*>(data + kBlock * block + 32 * half)),
                 byteSwap);
         }
-        // An 8 x 8 transposition: pairs of words, then pairs of pairs, then 128-bit halves.
-        __m256i t[kLanes];
-        for (int b = 0; b < kLanes; b += 2) {
-            t[b] = _mm256_unpacklo_epi32(z[b], z[b + 1]);      // words 0, 1 | 4, 5
-            t[b + 1] = _mm256_unpackhi_epi32(z[b], z[b + 1]);  // words 2, 3 | 6, 7
-        }
-        __m256i u[kLanes];
-        for (int b = 0; b < kLanes; b += 4) {
-            const int q = b / 4;
-            u[q] = _mm256_unpacklo_epi64(t[b], t[b + 2]);          // word 0 | 4
-            u[q + 2] = _mm256_unpackhi_epi64(t[b], t[b + 2]);      // word 1 | 5
-            u[q + 4] = _mm256_unpacklo_epi64(t[b + 1], t[b + 3]);  // word 2 | 6
-            u[q + 6] = _mm256_unpackhi_epi64(t[b + 1], t[b + 3]);  // word 3 | 7
-        }
-        for (int j = 0; j < 4; ++j) {
+        __m256i rows[kLanes];
+        Transpose8x8(z, rows);
+        for (int j = 0; j < kLanes; ++j) {
             const int row = 8 * half + j;
-            StoreRow(w, wk, k[row], row, _mm256_permute2x128_si256(u[2 * j], u[2 * j + 1], 0x20));
-            StoreRow(w, wk, k[row + 4], row + 4,
-                     _mm256_permute2x128_si256(u[2 * j], u[2 * j + 1], 0x31));
+            StoreRow(w, wk, k[row], row, rows[j]);
         }
     }
 }
