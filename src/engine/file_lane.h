@@ -55,6 +55,8 @@ public:
                        const std::function<bool(const uint8_t*, size_t)>& consume);
 
     DigestTeam& Algorithms() { return algorithms; }
+    // After OpenEntry: the entry's size is what a read will give (not a pseudo-file's).
+    bool SizeIsKnown() const { return !reader.IsPseudoFile(); }
 
 private:
     // The entry's size becomes size, with the list's totals following.

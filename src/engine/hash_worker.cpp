@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "algo/algorithm_set.h"
@@ -19,6 +20,7 @@
 #include "engine/file_entry.h"
 #include "engine/file_lane.h"
 #include "engine/indexed_entry_list.h"
+#include "engine/small_file_group.h"
 #include "platform/disk_schedule.h"
 #include "platform/error.h"
 #include "platform/message_target.h"
@@ -274,6 +276,9 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
                   shared.parallel ? &shared.filesInFlight : nullptr,
                   shared.parallel ? &shared.disks : nullptr);
     DigestTeam& algorithms = lane.Algorithms();
+    // One thread keeps the plain one-file-at-a-time way.
+    const std::unique_ptr<SmallFileGroup> group =
+        shared.threads > 1 ? SmallFileGroup::For(list.layout) : nullptr;
     // Only for a job that keeps going: the file is left out of the lists, and the run goes on.
     const auto skip = [&](int32_t index, FileEntry* entry, int error, bool reading) {
         entry->status = EntryFailed;
@@ -308,14 +313,23 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
             continue;
         }
         ++shared.filesInFlight;
+        bool gathering = group != nullptr && lane.SizeIsKnown() && group->Begin(entry->size);
         const FileLane::FileRead read =
             lane.ReadToEnd(entry, list, [&](const uint8_t* data, size_t length) {
                 if (index > shared.failed.load(std::memory_order_relaxed)) return false;
-                algorithms.Update(data, length);
+                if (gathering && !group->Append(data, length)) {
+                    // It grew past what a group takes: hashed alone after all.
+                    const std::span<const uint8_t> gathered = group->Gathered();
+                    algorithms.Update(gathered.data(), gathered.size());
+                    group->Drop();
+                    gathering = false;
+                }
+                if (!gathering) algorithms.Update(data, length);
                 bytesHashed += length;
                 return true;
             });
         --shared.filesInFlight;
+        if (gathering && (read.stopped || read.dropped || read.error != 0)) group->Drop();
         if (read.stopped) {
             shared.stopped = true;
             algorithms.Reset();
@@ -337,7 +351,11 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
                                                      : kBatchReadErrorText));
             continue;
         }
-        algorithms.TakeDigests(entry->digests);
+        if (gathering) {
+            group->End(entry->digests);
+        } else {
+            algorithms.TakeDigests(entry->digests);
+        }
     }
 }
 

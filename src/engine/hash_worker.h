@@ -84,6 +84,9 @@ struct SkippedFile {
 // queued entries in the list's order and reports each one by itself
 // (WM_APP_ENTRY_STARTED/DONE); the list keeps the set of entries in flight.
 //
+// A batch run whose only algorithm is MD5 gathers each lane's small files and hashes them side by
+// side, several per vector instruction (SmallFileGroup); their digests are the same.
+//
 // Files read from a rotating disk take turns per disk unless their data is in memory
 // (DiskSchedule); with one lane nothing is asked.
 class HashWorker final : public WorkerThread {

@@ -26,6 +26,9 @@ TEST_F(ThreadsTest, ListsAreByteIdenticalWhateverTheThreadCount) {
     }
     // Larger than what the reader takes in large calls.
     scratch.Write("t/big.bin", PatternBytes(3 * 1048576 + 5, 7));
+    // Around the size up to which files of an MD5 job are gathered and hashed side by side.
+    scratch.Write("t/edge/full", PatternBytes(65536, 3));
+    scratch.Write("t/edge/over", PatternBytes(65537, 4));
     // Sparse: 5 GiB to hash, no disk space.
     std::filesystem::resize_file(scratch.Write("t/huge/sparse.bin", "start"), 5ull << 30);
 
@@ -41,6 +44,8 @@ TEST_F(ThreadsTest, ListsAreByteIdenticalWhateverTheThreadCount) {
          {"--crc16", "--crc32", "--md5", "--sha1", "--sha256", "--sha384", "--sha512",
           "--ripemd128", "--ripemd160", "--ripemd256", "--ripemd320"},
          {"t/small", "t/big.bin", "t/empty"}},
+        // Small files hashed many at a time on several threads, one by one on one.
+        {"md5 alone", {"--md5"}, {"t/small", "t/edge", "t/big.bin", "t/empty"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
