@@ -35,6 +35,16 @@ FoldedKey FoldedKeyOf(std::string_view text) {
 }
 
 int ComparePaths(std::string_view a, std::string_view b) {
+    // The folders of a byte-identical start are equal whatever the folding, so the comparison
+    // starts after the last separator in it. Paths sorted together mostly share their whole
+    // folder, and this spares the search for each separator in both of them.
+    const size_t shorter = std::min(a.size(), b.size());
+    size_t common = 0;
+    while (common < shorter && a[common] == b[common]) ++common;
+    if (const size_t slash = a.substr(0, common).rfind('/'); slash != std::string_view::npos) {
+        a.remove_prefix(slash + 1);
+        b.remove_prefix(slash + 1);
+    }
     // '/' never occurs inside a UTF-8 sequence, so a plain byte search finds separators only.
     for (;;) {
         const size_t slashA = a.find('/');

@@ -38,6 +38,7 @@ TEST(PathCompareTest, OrdersComponentWiseWithFilesFirst) {
         {"r/s/file", "R/S/sub/x", -1},         // folders shared in another case, then a file
         {"r/ab/x", "r/a/x", 1},                // differing inside a shared folder's name
         {"r/a/x", "r/a", 1},                   // one path ends inside the other
+        {"d/e/f/g", "d/e/f/G/h", -1},          // a long shared start, then file against folder
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Sign(ComparePaths(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
