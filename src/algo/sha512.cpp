@@ -115,9 +115,11 @@ constexpr ShaKernel kKernels[] = {
     {"portable", PortableSupported, Sha512CompressPortable},
 };
 
-// Chosen on first use, from the features read once for the whole process.
+// Chosen on first use, by timing. Of the two vector kernels the AVX-512 one leads on the Intel
+// processors measured, but on an AMD processor with AVX-512 it trailed the fastest library;
+// which of the two wins there is for the processor to tell, not for a vendor table.
 const ShaKernel& Kernel() {
-    static const ShaKernel& kernel = ChooseShaKernel(kKernels, GetCpuFeatures());
+    static const ShaKernel& kernel = ChooseFastestShaKernel(kKernels, GetCpuFeatures(), 128);
     return kernel;
 }
 

@@ -41,6 +41,12 @@ inline bool Avx2Supported(const CpuFeatures& f) { return f.avx && f.avx2 && f.bm
 
 // The first kernel of the list that the features allow.
 const ShaKernel& ChooseShaKernel(std::span<const ShaKernel> kernels, const CpuFeatures& features);
+// The kernel that hashes fastest here, timed on the spot, of those the features allow (an
+// earlier one of the list unless a later one is clearly faster); the portable one only when no
+// other is allowed. For families whose best kernel differs between processors of the same
+// features; the timing takes about half a millisecond.
+const ShaKernel& ChooseFastestShaKernel(std::span<const ShaKernel> kernels,
+                                        const CpuFeatures& features, size_t blockSize);
 
 void Sha1CompressPortable(void* state, const uint8_t* data, size_t blocks);
 void Sha256CompressPortable(void* state, const uint8_t* data, size_t blocks);

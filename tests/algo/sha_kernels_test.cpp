@@ -27,12 +27,13 @@ struct Family {
     const char* (*kernelName)();
     size_t blockSize;
     size_t stateSize;  // bytes of the chaining value
+    bool timed;        // the kernel is chosen by timing, not by order
 };
 
 const Family kFamilies[] = {
-    {"SHA-1", Sha1Kernels, Sha1KernelName, 64, 20},
-    {"SHA-256", Sha256Kernels, Sha256KernelName, 64, 32},
-    {"SHA-512", Sha512Kernels, Sha512KernelName, 128, 64},
+    {"SHA-1", Sha1Kernels, Sha1KernelName, 64, 20, false},
+    {"SHA-256", Sha256Kernels, Sha256KernelName, 64, 32, false},
+    {"SHA-512", Sha512Kernels, Sha512KernelName, 128, 64, true},
 };
 
 CpuFeatures AllFeatures() {
@@ -57,7 +58,18 @@ TEST(ShaKernels, DispatchTakesTheFirstKernelTheFeaturesAllow) {
         EXPECT_STREQ(ChooseShaKernel(kernels, ApplyFeatureMask(AllFeatures(), "portable")).name,
                      "portable");
         EXPECT_STREQ(ChooseShaKernel(kernels, AllFeatures()).name, kernels.front().name);
-        EXPECT_STREQ(ChooseShaKernel(kernels, GetCpuFeatures()).name, family.kernelName());
+        if (family.timed) {
+            // Timed: any kernel the features allow, the portable one only if it is the only one.
+            const auto chosen = std::find_if(kernels.begin(), kernels.end(), [&](const ShaKernel& k) {
+                return std::string(k.name) == family.kernelName();
+            });
+            ASSERT_NE(chosen, kernels.end());
+            EXPECT_TRUE(chosen->supported(GetCpuFeatures()));
+            EXPECT_EQ(chosen == kernels.end() - 1,
+                      &ChooseShaKernel(kernels, GetCpuFeatures()) == &kernels.back());
+        } else {
+            EXPECT_STREQ(ChooseShaKernel(kernels, GetCpuFeatures()).name, family.kernelName());
+        }
     }
     // The switch names that turn each accelerated kernel off.
     EXPECT_STREQ(ChooseShaKernel(Sha1Kernels(), ApplyFeatureMask(AllFeatures(), "-shani")).name,
@@ -75,6 +87,20 @@ TEST(ShaKernels, DispatchTakesTheFirstKernelTheFeaturesAllow) {
     EXPECT_STREQ(
         ChooseShaKernel(Sha512Kernels(), ApplyFeatureMask(AllFeatures(), "-avx512,-avx2")).name,
         "portable");
+}
+
+TEST(ShaKernels, TimedChoiceTakesOnlyKernelsTheFeaturesAllow) {
+    const std::span<const ShaKernel> kernels = Sha512Kernels();
+    const auto choose = [&](const CpuFeatures& features) {
+        return std::string(ChooseFastestShaKernel(kernels, features, 128).name);
+    };
+    EXPECT_EQ(choose(CpuFeatures{}), "portable");
+    EXPECT_EQ(choose(ApplyFeatureMask(AllFeatures(), "portable")), "portable");
+    if (kernels.size() < 3) return;
+    // One vector kernel allowed: it, untimed; the portable one is never a contender.
+    EXPECT_EQ(choose(ApplyFeatureMask(AllFeatures(), "-avx512")), "avx2");
+    const std::string both = choose(GetCpuFeatures());
+    if (Avx512Supported(GetCpuFeatures())) EXPECT_TRUE(both == "avx512" || both == "avx2") << both;
 }
 
 // Runs `kernel` over `blocks` blocks of data placed `offset` bytes into an area that ends
