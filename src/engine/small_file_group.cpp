@@ -13,9 +13,7 @@ std::unique_ptr<SmallFileGroup> SmallFileGroup::For(const DigestLayout& layout) 
 }
 
 SmallFileGroup::SmallFileGroup(const Md5ManyKernel& kernel, int32_t digestOffset)
-    : kernel(kernel), digestOffset(digestOffset), buffer(kCapacity) {
-    files.reserve(kMostFiles);
-}
+    : kernel(kernel), digestOffset(digestOffset) {}
 
 SmallFileGroup::~SmallFileGroup() {
     Hash();
@@ -23,6 +21,11 @@ SmallFileGroup::~SmallFileGroup() {
 
 bool SmallFileGroup::Begin(uint64_t size) {
     if (size > kLargestFile) return false;
+    // Taken with the first small file: a job of large files never needs it.
+    if (buffer.empty()) {
+        buffer.resize(kCapacity);
+        files.reserve(kMostFiles);
+    }
     // Room for the largest file, since a file may grow while it is read.
     if (kCapacity - used < kLargestFile || files.size() == kMostFiles) Hash();
     gathered = 0;
