@@ -5,17 +5,7 @@
 
 #if defined(__x86_64__)
 
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC 12 flags the placeholder that its AVX-512 header passes as the unused merge source of
-// unmasked intrinsics as uninitialised; the warning is about the header, not about this file.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
+#include "algo/avx512_intrinsics.h"
 
 #define VQ_TARGET __attribute__((target("avx512f")))
 #define VQ_INLINE __attribute__((always_inline)) inline

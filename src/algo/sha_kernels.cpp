@@ -1,10 +1,10 @@
 #include "algo/sha_kernels.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "algo/thread_clock.h"
 
 namespace velquist {
 
@@ -17,12 +17,6 @@ constexpr int kRounds = 15;
 // A later kernel of the list must win by this much: a tie is no reason to leave the order.
 constexpr double kMargin = 0.97;
 
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The index of the contender that took the least processor time for the same blocks.
 size_t FastestOf(const std::vector<const ShaKernel*>& contenders, const std::vector<uint8_t>& data) {
     const size_t blocks = kSampleBlocks;
@@ -31,9 +25,9 @@ size_t FastestOf(const std::vector<const ShaKernel*>& contenders, const std::vec
     // The first round warms caches and clocks and is not counted.
     for (int round = 0; round <= kRounds; ++round) {
         for (size_t i = 0; i < contenders.size(); ++i) {
-            const double start = ThreadSeconds();
+            const double start = ThreadCpuSeconds();
             contenders[i]->compress(state, data.data(), blocks);
-            const double seconds = ThreadSeconds() - start;
+            const double seconds = ThreadCpuSeconds() - start;
             if (round == 1 || (round > 1 && seconds < best[i])) best[i] = seconds;
         }
     }

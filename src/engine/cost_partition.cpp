@@ -1,7 +1,5 @@
 #include "engine/cost_partition.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -10,6 +8,7 @@
 
 #include "algo/algorithm_set.h"
 #include "algo/hash_algorithm.h"
+#include "algo/thread_clock.h"
 
 namespace velquist {
 namespace {
@@ -27,18 +26,12 @@ constexpr int kRounds = 7;
 // one costs a wake-up per batch and a share of the caches.
 constexpr double kWorthAnotherThread = 0.98;
 
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Processor time, not wall time: other processes that take the core meanwhile do not count.
 template <typename Work>
 double NanosecondsPerByte(Work&& work) {
-    const double start = ThreadSeconds();
+    const double start = ThreadCpuSeconds();
     for (int i = 0; i < kSampleRepeats; ++i) work();
-    const double seconds = ThreadSeconds() - start;
+    const double seconds = ThreadCpuSeconds() - start;
     // A clock too coarse to see the work must not make it free.
     return std::max(seconds, 1e-9) * 1e9 / static_cast<double>(kSampleBytes * kSampleRepeats);
 }
