@@ -100,7 +100,9 @@ TEST(ShaKernels, TimedChoiceTakesOnlyKernelsTheFeaturesAllow) {
     // One vector kernel allowed: it, untimed; the portable one is never a contender.
     EXPECT_EQ(choose(ApplyFeatureMask(AllFeatures(), "-avx512")), "avx2");
     const std::string both = choose(GetCpuFeatures());
-    if (Avx512Supported(GetCpuFeatures())) EXPECT_TRUE(both == "avx512" || both == "avx2") << both;
+    if (Avx512Supported(GetCpuFeatures())) {
+        EXPECT_TRUE(both == "avx512" || both == "avx2") << both;
+    }
 }
 
 // Runs `kernel` over `blocks` blocks of data placed `offset` bytes into an area that ends
