@@ -16,11 +16,20 @@
 
 #include "algo/md5_steps.h"
 
+#if defined(__OPTIMIZE__)
+#define VQ_MD5_STEP_INLINE VQ_INLINE
+#else
+// An unoptimised build (the sanitizers' Debug build) gives every temporary of an inlined step a
+// stack slot of its own: 64 steps inlined took over half a megabyte, more than a lane's stack.
+// There each step stays a call.
+#define VQ_MD5_STEP_INLINE inline
+#endif
+
 namespace velquist {
 namespace {
 
 template <class V, int I>
-VQ_TARGET VQ_INLINE void Md5LaneStep(typename V::Vec* v, const typename V::Vec* x) {
+VQ_TARGET VQ_MD5_STEP_INLINE void Md5LaneStep(typename V::Vec* v, const typename V::Vec* x) {
     constexpr int round = I / 16;
     // The roles turn by one each step: (a, b, c, d), then (d, a, b, c), and so on.
     typename V::Vec& a = v[(64 - I) % 4];
@@ -58,3 +67,5 @@ VQ_TARGET VQ_INLINE void Md5LaneBlock(typename V::Vec* v, const typename V::Vec*
 
 }  // namespace
 }  // namespace velquist
+
+#undef VQ_MD5_STEP_INLINE
