@@ -594,6 +594,8 @@ void CListModeFrame::OnEntryStarted(const FileEntry* entry) {
     if (std::find(inFlight.begin(), inFlight.end(), entry) == inFlight.end()) {
         inFlight.push_back(entry);
     }
+    // The progress of a file in flight ticks from its start, not from the next batch of rows.
+    SetProgressTimer(runState == RunState::Running);
     changedRows.push_back(entry);
     if (!changedRowsTimer.isActive()) changedRowsTimer.start();
 }
