@@ -80,10 +80,10 @@ int main(int argc, char** argv) {
     std::vector<Variant> variants = {{"one at a time", nullptr, {}}};
     for (const velquist::Md5ManyKernel& kernel : velquist::Md5ManyKernels()) {
         if (kernel.supported(velquist::GetCpuFeatures())) {
-            variants.push_back({std::string(kernel.name) + " (" + std::to_string(kernel.lanes) +
-                                    " lanes)",
-                                &kernel,
-                                {}});
+            variants.push_back(
+                {std::string(kernel.name) + " (" + std::to_string(kernel.lanes) + " lanes)",
+                 &kernel,
+                 {}});
         }
     }
     const auto run = [&](const Variant& variant) {

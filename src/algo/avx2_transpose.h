@@ -9,7 +9,7 @@ namespace velquist::avx2_transpose {
 
 // out[t] holds word t of in[0] to in[7], in that order.
 __attribute__((target("avx2"), always_inline)) inline void Transpose8x8(const __m256i* in,
-                                                                         __m256i* out) {
+                                                                        __m256i* out) {
     // Pairs of words, then pairs of pairs, then the 128-bit halves.
     __m256i t[8];
     for (int b = 0; b < 8; b += 2) {

@@ -14,8 +14,12 @@ constexpr size_t kBlock = 64;
 constexpr int kMostLanes = 16;
 
 #if defined(__x86_64__)
-bool Avx512LanesSupported(const CpuFeatures& f) { return f.avx512; }
-bool Avx2LanesSupported(const CpuFeatures& f) { return f.avx && f.avx2; }
+bool Avx512LanesSupported(const CpuFeatures& f) {
+    return f.avx512;
+}
+bool Avx2LanesSupported(const CpuFeatures& f) {
+    return f.avx && f.avx2;
+}
 
 const Md5ManyKernel kKernels[] = {
     {"avx512", 16, Avx512LanesSupported, Md5LanesAvx512},
@@ -123,7 +127,8 @@ void Md5HashMany(const Md5ManyKernel& kernel, std::span<const Md5Message> messag
                 EnterTail(slot);
                 continue;
             }
-            for (int i = 0; i < 4; ++i) StoreLe32(slot.message->digest + 4 * i, state[lanes * i + l]);
+            for (int i = 0; i < 4; ++i)
+                StoreLe32(slot.message->digest + 4 * i, state[lanes * i + l]);
             start(l);
         }
     }

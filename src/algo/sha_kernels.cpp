@@ -18,7 +18,8 @@ constexpr int kRounds = 15;
 constexpr double kMargin = 0.97;
 
 // The index of the contender that took the least processor time for the same blocks.
-size_t FastestOf(const std::vector<const ShaKernel*>& contenders, const std::vector<uint8_t>& data) {
+size_t FastestOf(const std::vector<const ShaKernel*>& contenders,
+                 const std::vector<uint8_t>& data) {
     const size_t blocks = kSampleBlocks;
     alignas(64) uint8_t state[64] = {};
     std::vector<double> best(contenders.size(), 0.0);

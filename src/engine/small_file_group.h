@@ -53,8 +53,8 @@ private:
     const Md5ManyKernel& kernel;
     int32_t digestOffset;
     std::vector<uint8_t> buffer;
-    size_t used = 0;           // bytes of the ended files
-    size_t gathered = 0;       // bytes of the file begun, from used on
+    size_t used = 0;      // bytes of the ended files
+    size_t gathered = 0;  // bytes of the file begun, from used on
     std::vector<Md5Message> files;
 };
 

@@ -16,7 +16,8 @@ namespace {
 
 std::vector<uint8_t> Bytes(size_t length, uint32_t seed) {
     std::vector<uint8_t> bytes(length);
-    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(seed * 131 + i * 7 + i / 251);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<uint8_t>(seed * 131 + i * 7 + i / 251);
     return bytes;
 }
 
