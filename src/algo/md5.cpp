@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "algo/md5_steps.h"
+
 // MD5 compression, written out step by step. The chaining value lives in four locals for the
 // whole call; the state area handed to ProcessBlocks may be any caller's memory at any
 // alignment, so it is read once before the block loop and written once after it.
@@ -190,7 +192,8 @@ void Compress(void* stateArea, const uint8_t* p, uint32_t blocks) {
 
 void Md5::Reset() {
     HashAlgorithm::Reset();
-    state = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};
+    const auto& initial = md5_steps::kInitial;
+    state = {initial[0], initial[1], initial[2], initial[3]};
 }
 
 bool Md5::SelfTest() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "algo/hash_algorithm.h"
 #include "algo/md5_steps.h"
 
 namespace velquist {
@@ -37,10 +38,6 @@ struct Lane {
     alignas(16) uint8_t tail[2 * kBlock];
 };
 
-void StoreLe32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // Points lane at the tail blocks of its message, built from the bytes after its whole blocks.
 void EnterTail(Lane& lane) {
     const Md5Message& message = *lane.message;
@@ -50,10 +47,7 @@ void EnterTail(Lane& lane) {
     lane.tail[rest] = 0x80;
     // The 8-byte length needs bytes 56 to 63; a rest of 56 or more leaves no room for it.
     const size_t tailBlocks = rest >= kBlock - 8 ? 2 : 1;
-    const uint64_t bits = static_cast<uint64_t>(message.length) * 8;
-    uint8_t* end = lane.tail + tailBlocks * kBlock - 8;
-    StoreLe32(end, static_cast<uint32_t>(bits));
-    StoreLe32(end + 4, static_cast<uint32_t>(bits >> 32));
+    StoreLe64(lane.tail + tailBlocks * kBlock - 8, static_cast<uint64_t>(message.length) * 8);
     lane.next = lane.tail;
     lane.blocks = tailBlocks;
     lane.inTail = true;
