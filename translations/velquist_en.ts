@@ -104,6 +104,12 @@ Velquist library ver1.01</translation>
             <translation>Error</translation>
         </message>
         <message>
+            <source>次の行は名前が変換先のリストに正しく書けないため、変換されていません:
+</source>
+            <translation>These rows have names the new lists cannot hold exactly, so they were not converted as they stand:
+</translation>
+        </message>
+        <message>
             <source>Webサイトを開けませんでした
 </source>
             <translation>Could not open the web site

@@ -83,6 +83,11 @@ int ListCount(AlgorithmMask algorithms, ListFormat formats) {
            std::popcount(static_cast<uint32_t>(formats & (kListFormat2 | kListBsd | kListSfv)));
 }
 
+// A cancel must also reach the reading of a long list, which runs before any worker does.
+bool StopRequested() {
+    return StopSignalGuard::Received() != 0;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -319,14 +324,32 @@ int HeadlessRunner::RunConvert() {
     ErrorRecord error;
     ListReadError readError;
     std::vector<std::string> written;
-    const bool converted =
-        ConvertHashList(error, settings, destination, source, formats, &readError,
-                        [&written](const std::string& path) { written.push_back(path); });
+    std::vector<UncarriedName> uncarried;
+    const bool converted = ConvertHashList(
+        error, settings, destination, source, formats, &readError,
+        [&written](const std::string& path) { written.push_back(path); }, &uncarried,
+        StopRequested);
     if (converted) {
-        std::fprintf(out, "%s\n", Said("正しく変換できました").c_str());
+        // As a batch job: every row the new lists do not carry as it was is named, and the
+        // conversion is not called a success.
+        for (const UncarriedName& row : uncarried) {
+            Message("velquist: warning: the lists cannot carry the name '" +
+                    PrintableName(row.name.c_str()) + "' (" + row.why + ")");
+        }
+        if (!uncarried.empty()) {
+            Message("velquist: " + std::to_string(uncarried.size()) +
+                    (uncarried.size() == 1 ? " row was" : " rows were") +
+                    " not converted as they stand");
+        } else {
+            std::fprintf(out, "%s\n", Said("正しく変換できました").c_str());
+        }
         for (const std::string& path : written) std::fprintf(out, "%s\n", path.c_str());
         std::fflush(out);
-        return kExitSuccess;
+        return uncarried.empty() ? kExitSuccess : kExitFailure;
+    }
+    if (readError.errorNumber == ECANCELED) {
+        Message("velquist: cancelled");
+        return kExitCancelled;
     }
     Message(Said("変換できませんでした"));
     if (readError.errorNumber != 0) {
@@ -365,8 +388,12 @@ int HeadlessRunner::RunCheck() {
     engine.SetMessageTarget(&queue);
     engine.PrepareWorkList();
     ListReadError readError;
-    if (!engine.LoadReferenceList(listPath, &readError)) {
+    if (!engine.LoadReferenceList(listPath, &readError, StopRequested)) {
         engine.ReleaseWorkList();
+        if (readError.errorNumber == ECANCELED) {
+            Message("velquist: cancelled");
+            return kExitCancelled;
+        }
         Message(Said("ハッシュリストが読み込めませんでした"));
         std::string detail = "velquist: '" + listPath + "': " + readError.text;
         if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";

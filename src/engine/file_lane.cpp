@@ -1,6 +1,9 @@
 #include "engine/file_lane.h"
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "engine/entry_list.h"
 #include "engine/file_entry.h"
@@ -34,6 +37,11 @@ int FileLane::OpenEntry(FileEntry* entry, EntryList& list, bool listChanging) {
     };
     int error = guarded([&] { return reader.Open(entry->path.c_str(), worker.NoBuffering()); });
     if (error != 0) return error;
+    error = WaitUntilSettled();
+    if (error != 0) {
+        reader.Close();
+        return error;
+    }
 
     uint64_t size = 0;
     LocalTime time;
@@ -47,6 +55,27 @@ int FileLane::OpenEntry(FileEntry* entry, EntryList& list, bool listChanging) {
     guarded([&] { entry->time = time; });
     Resize(entry, list, size);
     return 0;
+}
+
+int FileLane::WaitUntilSettled() {
+    // A file changed moments ago may still be taking a write's data (see FileReader): its read
+    // waits until that change is old enough. A file of an older tree costs one clock reading.
+    // One that changes again while waited for is being written now; after a second wait it is
+    // given up as changed, which is what reading it would most likely have found anyway.
+    constexpr int kWaits = 2;
+    constexpr int64_t kStepNanoseconds = 20'000'000;  // how soon a stop is seen
+    for (int waited = 0;; ++waited) {
+        int64_t wait = reader.NanosecondsUntilSettled();
+        if (wait == 0) return 0;
+        if (waited == kWaits) return kErrorChangedWhileRead;
+        while (wait > 0 && !worker.IsStopRequested()) {
+            const int64_t step = std::min(wait, kStepNanoseconds);
+            std::this_thread::sleep_for(std::chrono::nanoseconds(step));
+            wait -= step;
+        }
+        if (worker.IsStopRequested()) return 0;  // the read that follows sees the stop
+        if (const int error = reader.Restat(); error != 0) return error;
+    }
 }
 
 void FileLane::Resize(FileEntry* entry, EntryList& list, uint64_t size) {

@@ -59,6 +59,9 @@ public:
     bool SizeIsKnown() const { return !reader.IsPseudoFile(); }
 
 private:
+    // Waits until the open file's last change is old enough for one read to see one version
+    // of it; 0, kErrorChangedWhileRead for a file that keeps changing, or errno.
+    int WaitUntilSettled();
     // The entry's size becomes size, with the list's totals following.
     static void Resize(FileEntry* entry, EntryList& list, uint64_t size);
     FileRead ReadOpened(FileEntry* entry, EntryList& list,

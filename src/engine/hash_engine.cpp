@@ -189,7 +189,8 @@ void HashEngine::ResetJobState() {
     if (compareActive) verifier.ResetVerifier();
 }
 
-bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error) {
+bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error,
+                                   LineReader::CancelQuery cancelled) {
     // The verifier's records must exist before the reference list can be filled, and must be
     // gone before it is released.
     verifier.StartVerifier();
@@ -205,7 +206,7 @@ bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error
     }
     workList.compareMode = true;
     referenceList.compareMode = true;
-    compareActive = LoadHashList(referenceList, path, error);
+    compareActive = LoadHashList(referenceList, path, error, cancelled);
     if (!compareActive) {
         workList.compareMode = false;
         referenceList.compareMode = false;
@@ -316,13 +317,15 @@ bool HashEngine::WriteSelection(std::vector<int32_t> positions) {
 }
 
 bool HashEngine::ConvertHashList(const std::string& destination, const std::string& source,
-                                 ListFormat formats, ListReadError* readError) {
+                                 ListFormat formats, ListReadError* readError,
+                                 std::vector<UncarriedName>* uncarried) {
     ClearError();
     ErrorRecord error;
     ListReadError ownReadError;
     if (readError == nullptr) readError = &ownReadError;
     const bool ok =
-        velquist::ConvertHashList(error, *settings, destination, source, formats, readError);
+        velquist::ConvertHashList(error, *settings, destination, source, formats, readError, {},
+                                  uncarried);
     // A list that could not be read says why (incomplete, not a list, which line), so that the
     // window can show it.
     if (!ok && error.lastError == 0 && readError->errorNumber != 0) {

@@ -12,6 +12,7 @@
 #include "engine/indexed_entry_list.h"
 #include "engine/worker_thread.h"
 #include "settings/list_format.h"
+#include "hashlist/conversion.h"
 #include "hashlist/list_reader.h"
 #include "hashlist/list_writers.h"
 #include "hashlist/verifier.h"
@@ -108,7 +109,8 @@ public:
     void ResetJobState();
 
     // Compare mode.
-    bool LoadReferenceList(const std::string& path, ListReadError* error = nullptr);
+    bool LoadReferenceList(const std::string& path, ListReadError* error = nullptr,
+                           LineReader::CancelQuery cancelled = nullptr);
     void LeaveCompare();
     void FindMissing() { verifier.FindMissing(); }
     void RecheckAll() { verifier.RecheckAll(); }
@@ -144,7 +146,8 @@ public:
     // chosen row holds digests.
     bool WriteSelection(std::vector<int32_t> positions);
     bool ConvertHashList(const std::string& destination, const std::string& source,
-                         ListFormat formats, ListReadError* readError = nullptr);
+                         ListFormat formats, ListReadError* readError = nullptr,
+                         std::vector<UncarriedName>* uncarried = nullptr);
 
     // The hash list files the last batch job or WriteSelection wrote, in order. Read after the
     // job was joined.

@@ -470,7 +470,10 @@ void HashWorker::BatchRun(AlgorithmMask mask, ListFormat formats, BatchEntryList
     }
     ErrorRecord error;
     const std::string outputPath = job.settings != nullptr ? job.settings->outputPath : "";
-    WriteHashLists(error, outputPath, mask, formats, list, job.written);
+    WriteHashLists(error, outputPath, mask, formats, list, job.written,
+                   [this] { return IsStopRequested(); });
+    // Cancelled while writing: the old lists stay, and the canceller joins us, as above.
+    if (error.lastError == ECANCELED) return;
     if (error.lastError != 0) {
         lastError = error.lastError;
         errorText = error.errorText;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/app_settings.h"
+#include "engine/file_entry.h"
 #include "engine/indexed_entry_list.h"
 
 namespace velquist {
@@ -15,7 +16,8 @@ const char* const kNoSizesToConvert =
 
 bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::string& destination,
                      const std::string& source, ListFormat formats, ListReadError* readError,
-                     const ListWrittenCallback& written) {
+                     const ListWrittenCallback& written,
+                     std::vector<UncarriedName>* uncarried, LineReader::CancelQuery cancelled) {
     IndexedEntryList list(2);
     list.settings = &settings;
     list.layout.displaySmallLetter = &settings.DisplaySmallLetter;
@@ -25,7 +27,7 @@ bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::strin
         }
         return false;
     }
-    if (!LoadHashList(list, source, readError)) return false;
+    if (!LoadHashList(list, source, readError, cancelled)) return false;
     // Sizes that were never there would all be written as 0, and every file would then check as
     // changed.
     constexpr int32_t kRowsCarrySizes = 1;
@@ -33,6 +35,20 @@ bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::strin
         error.lastError = EINVAL;
         error.errorText = source + '\n' + kNoSizesToConvert;
         return false;
+    }
+
+    if (uncarried != nullptr) {
+        // By position rather than by a walk, which would end the selection the writers walk.
+        uncarried->clear();
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const FileEntry* entry = list.EntryAt(i);
+            if (entry == nullptr) continue;
+            const std::string_view name(entry->RelativeName(),
+                                        static_cast<size_t>(entry->RelativeNameLength()));
+            if (const char* why = WhyListsCannotCarry(name, formats)) {
+                uncarried->push_back({std::string(name), why});
+            }
+        }
     }
 
     // Every row in the order read. Selecting them also sizes the writers' columns.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "settings/list_format.h"
 #include "hashlist/list_reader.h"
@@ -29,9 +30,20 @@ extern const char* const kNoSizesToConvert;
 // Returns false when the source cannot be read (nothing is written; *readError, when given,
 // says why, and error is left alone) or when a file cannot be written (error says which and
 // why; the files written before it stay). Each file written is also passed to written.
+//
+// A row whose name the target layouts cannot carry (WhyListsCannotCarry: a line break leaves the
+// row out, a '\\' or blanks at an end read back as another name) is not lost without a word: each
+// is added to *uncarried, when given, with the reason, and the caller names them and reports the
+// conversion as incomplete. cancelled is asked while the source is read (see LoadHashList).
+struct UncarriedName {
+    std::string name;
+    const char* why;
+};
 bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::string& destination,
                      const std::string& source, ListFormat formats,
                      ListReadError* readError = nullptr,
-                     const ListWrittenCallback& written = {});
+                     const ListWrittenCallback& written = {},
+                     std::vector<UncarriedName>* uncarried = nullptr,
+                     LineReader::CancelQuery cancelled = nullptr);
 
 }  // namespace velquist

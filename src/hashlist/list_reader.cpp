@@ -627,6 +627,18 @@ bool FailWith(IndexedEntryList& list, ListReadError* error, int errorNumber, int
     return Report(error, errorNumber, line, std::move(text));
 }
 
+bool FailReading(IndexedEntryList& list, ListReadError* error, const LineReader& reader) {
+    switch (reader.Error()) {
+        case EOVERFLOW:
+            return FailWith(list, error, EINVAL, static_cast<int64_t>(reader.Number()) + 1,
+                            "the line is longer than any row of a hash list");
+        case ECANCELED:
+            return FailWith(list, error, ECANCELED, 0, "the reading was cancelled");
+        default:
+            return FailWith(list, error, reader.Error(), 0, "the file could not be read");
+    }
+}
+
 // Reads the list from its lines, into a list whose lock the caller holds. A list that is not
 // UTF-8 was written on Windows in a legacy code page: its names are decoded from the
 // ListCodePage setting (CP932 without settings), so they match the names on disk. A name that
@@ -647,9 +659,7 @@ bool ReadLocked(IndexedEntryList& list, LineReader& reader, std::string_view fil
             return false;
         }
     }
-    if (stop == ListLines::Stop::ReadFailed) {
-        return FailWith(list, error, reader.Error(), 0, "the file could not be read");
-    }
+    if (stop == ListLines::Stop::ReadFailed) return FailReading(list, error, reader);
     // What the reading as UTF-8 said about the list no longer holds.
     Forget(list);
     if (error != nullptr) *error = ListReadError{};
@@ -661,9 +671,7 @@ bool ReadLocked(IndexedEntryList& list, LineReader& reader, std::string_view fil
                         "the list is not UTF-8, and the code page " + codePage +
                             " (setting ListCodePage) is not known");
     }
-    if (!reader.Rewind()) {
-        return FailWith(list, error, reader.Error(), 0, "the file could not be read");
-    }
+    if (!reader.Rewind()) return FailReading(list, error, reader);
     ListLines lines(reader, decoder);
     const bool ok = Parser(list, lines, fileName, error).Run();
     switch (lines.Stopped()) {
@@ -671,7 +679,7 @@ bool ReadLocked(IndexedEntryList& list, LineReader& reader, std::string_view fil
             return FailWith(list, error, EILSEQ, lines.Number(),
                             "the list is neither UTF-8 nor " + codePage + " text");
         case ListLines::Stop::ReadFailed:
-            return FailWith(list, error, reader.Error(), 0, "the file could not be read");
+            return FailReading(list, error, reader);
         default:
             break;
     }
@@ -691,8 +699,10 @@ bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError*
     return ReadLocked(list, reader, fileName, error);
 }
 
-bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error) {
+bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error,
+                  LineReader::CancelQuery cancelled) {
     LineReader reader;
+    reader.SetCancelQuery(cancelled);
     const int openError = reader.Open(path);
     std::lock_guard guard(list.lock);
     if (openError != 0) return FailWith(list, error, openError, 0, "the file could not be read");

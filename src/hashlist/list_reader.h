@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/line_reader.h"
+
 namespace velquist {
 
 class IndexedEntryList;
@@ -27,12 +29,15 @@ struct ListReadError {
 // list is empty with mask 0, listFlags 0 and no sourcePath, errno holds the error number and
 // *error (when given) says why.
 //
-// The file is read as a stream, so neither its size nor the length of a line is limited; what
-// a row costs is its entry. The only limit is the list's capacity (ENOSPC).
+// The file is read as a stream, so its size is not limited; what a row costs is its entry. A
+// line longer than any row can be (LineReader::kMaxLineBytes of text besides padding) refuses
+// the list with EINVAL at that line, and the list's capacity limits the rows (ENOSPC).
+// cancelled, when given, is asked before each chunk of the file: true stops with ECANCELED.
 //
 // The list's lock is held for the whole load, so a verifier looking names up meanwhile sees
 // either no list or the complete one.
-bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error = nullptr);
+bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error = nullptr,
+                  LineReader::CancelQuery cancelled = nullptr);
 
 // The same for a list text already in memory; sourcePath is left empty. fileName, when given,
 // is the list's file name, which decides the algorithm of a GNU checksum file whose digest

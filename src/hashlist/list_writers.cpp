@@ -471,9 +471,18 @@ bool Report(ErrorRecord& error, const OutputSink& sink, const std::string& path,
     return false;
 }
 
+bool Cancelled(ErrorRecord& error, const std::string& path) {
+    error.lastError = ECANCELED;
+    error.errorText = path;
+    error.errorText += '\n';
+    error.errorText += kWriteFailed;
+    return false;
+}
+
 // With a batch, a file's text is only made ready: the batch puts it in place (see FileBatch).
 bool WriteList(ErrorRecord& error, const std::string& path, EntryList& list, bool toClipboard,
-               const Layout& layout, FileBatch* batch = nullptr) {
+               const Layout& layout, FileBatch* batch = nullptr,
+               const WriteCancelQuery* cancelled = nullptr) {
     FileSink file = batch != nullptr ? FileSink(*batch) : FileSink();
     ClipboardSink clipboard;
     OutputSink& sink = toClipboard ? static_cast<OutputSink&>(clipboard) : file;
@@ -487,8 +496,15 @@ bool WriteList(ErrorRecord& error, const std::string& path, EntryList& list, boo
     }
     uint64_t rows = 0;
     uint64_t bytes = 0;
+    // A slow disk can take seconds per write, so a cancel is looked for every few rows.
+    constexpr uint64_t kRowsBetweenCancelChecks = 1024;
+    uint64_t sinceCheck = 0;
     for (const FileEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
         if (!layout.Carries(*entry)) continue;
+        if (cancelled != nullptr && ++sinceCheck == kRowsBetweenCancelChecks) {
+            sinceCheck = 0;
+            if ((*cancelled)()) return Cancelled(error, shownPath);
+        }
         line.Clear();
         layout.Row(line, *entry);
         if (!sink.Write(line.Data(), line.Size())) {
@@ -639,7 +655,8 @@ std::vector<std::string> HashListFileNames(const std::string& outputPath, Algori
 }
 
 bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, AlgorithmMask mask,
-                    ListFormat formats, EntryList& list, const ListWrittenCallback& written) {
+                    ListFormat formats, EntryList& list, const ListWrittenCallback& written,
+                    const WriteCancelQuery& cancelled) {
     error.lastError = 0;
     // A list without an algorithm's digests would only show blank columns for it.
     mask &= list.Mask() & kAllAlgorithms;
@@ -658,7 +675,11 @@ bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, Algorithm
     bool ok = true;
     const auto write = [&](const std::string& path, const Layout& layout) {
         if (!ok) return;
-        ok = WriteList(error, path, list, false, layout, &batch);
+        if (cancelled && cancelled()) {
+            ok = Cancelled(error, path);
+            return;
+        }
+        ok = WriteList(error, path, list, false, layout, &batch, cancelled ? &cancelled : nullptr);
         if (ok) paths.push_back(path);
     };
     for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
@@ -696,6 +717,8 @@ bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, Algorithm
     list.EndWalk();
     if (!ok) return false;  // the batch takes its files and folders away
 
+    // The last moment a cancel can keep every old list as it was.
+    if (cancelled && cancelled()) return Cancelled(error, paths.empty() ? outputPath : paths.back());
     std::string failedPath;
     if (const int commitError = batch.Commit(failedPath); commitError != 0) {
         error.lastError = static_cast<uint32_t>(commitError);

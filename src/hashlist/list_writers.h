@@ -51,8 +51,14 @@ using ListWrittenCallback = std::function<void(const std::string& path)>;
 // them. After success each file is passed to written (may be empty), in this order.
 // An outputPath of "-" sends every list to standard output, one after the other; callers ask
 // for a single one.
+//
+// cancelled, when given, is asked between rows and before the lists are put in place: once it
+// says true, nothing replaces any list, the files written so far are taken away, and the result
+// is false with ECANCELED.
+using WriteCancelQuery = std::function<bool()>;
 bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, AlgorithmMask mask,
-                    ListFormat formats, EntryList& list, const ListWrittenCallback& written = {});
+                    ListFormat formats, EntryList& list, const ListWrittenCallback& written = {},
+                    const WriteCancelQuery& cancelled = {});
 
 // The files WriteHashLists writes for these choices (mask already limited to the list's
 // algorithms), in the order it writes them. A job leaves these out of its own input.

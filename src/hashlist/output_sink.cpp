@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "hashlist/clipboard.h"
+#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/virtual_memory.h"
 
@@ -202,11 +203,10 @@ bool FileSink::OpenFile(const std::string& givenPath) {
         return AllocateStaging();
     }
 
-    // The list belongs where a symbolic link points; replacing the link would cut it.
-    if (const int linkError = FollowLinks(path, target); linkError != 0) return Fail(linkError);
-
-    if (const size_t slash = target.rfind('/'); slash != std::string::npos && slash > 0) {
-        const int folderError = CreateFolders(target.substr(0, slash), 0777, createdFolders);
+    // Missing folders are made along the path as given, never through a link: a dangling link
+    // must not make its target's folders.
+    if (const size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0) {
+        const int folderError = CreateFolders(path.substr(0, slash), 0777, createdFolders);
         if (batch != nullptr) {
             batch->createdFolders.insert(batch->createdFolders.end(), createdFolders.begin(),
                                          createdFolders.end());
@@ -215,22 +215,25 @@ bool FileSink::OpenFile(const std::string& givenPath) {
         if (folderError != 0) return Fail(folderError);
     }
 
+    // The user's own link in their own folder keeps pointing at the list (replacing it would cut
+    // it); a link someone else could have planted is replaced by the list instead.
+    if (const int linkError = FollowLinks(path, target); linkError != 0) return Fail(linkError);
+
     struct stat st;
-    const bool exists = stat(target.c_str(), &st) == 0;
+    const bool exists = lstat(target.c_str(), &st) == 0;
+    const bool replacesFile = exists && S_ISREG(st.st_mode);
     if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
+    // A FIFO would block the open until a reader comes, and a device or socket is no list:
+    // outputs are regular files (standard output has its own name, "-").
+    if (exists && !replacesFile && !S_ISLNK(st.st_mode)) return Fail(kErrorNotRegularFile);
     // Overwriting a file that is not ours to write must fail, as truncating it would; the
     // rename alone would not notice.
-    if (exists && access(target.c_str(), W_OK) != 0) return Fail(errno);
+    if (replacesFile && access(target.c_str(), W_OK) != 0) return Fail(errno);
 
-    if (exists && !S_ISREG(st.st_mode)) {
-        // A device or pipe (/dev/stdout, a FIFO) is written in place: renaming a file over it
-        // would replace the device node itself.
-        fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return Fail(errno);
-    } else if (const int createError = CreateTemporary(target, temporary, fd); createError != 0) {
+    if (const int createError = CreateTemporary(target, temporary, fd); createError != 0) {
         return Fail(createError);
     }
-    if (exists && S_ISREG(st.st_mode)) {
+    if (replacesFile) {
         [[maybe_unused]] const int ignored = fchmod(fd, st.st_mode & 07777);
         struct stat own;
         if (fstat(fd, &own) == 0 && (own.st_uid != st.st_uid || own.st_gid != st.st_gid)) {

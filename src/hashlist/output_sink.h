@@ -81,12 +81,14 @@ private:
 // The text goes to a temporary file beside the target; Flush makes it durable and renames it
 // over the target, or, for a sink opened with a FileBatch, hands it to the batch. A failed write
 // therefore never leaves a truncated list where a good one was, and never leaves a partial file
-// behind. Missing folders of the path are created, and removed again when nothing is delivered.
-// A target that is a symbolic link (or a chain of them) is written through to the file it
-// names, even one that does not exist yet, and a file that is replaced keeps its permission
-// bits. A device or pipe (/dev/stdout, a FIFO) is written in place, and so
-// is the program's standard output when the path is "-"; what such a target received before a
-// failure stays there.
+// behind. Missing folders of the path as given are created (never a link's target's), and
+// removed again when nothing is delivered. A target that is the user's own symbolic link in a
+// folder only the user can write (or a chain of them) is written through to the file it names,
+// which must then be in an existing folder; any other link is replaced by the list
+// (FollowLinks). A file that is replaced keeps its permission bits. Anything else that is no
+// regular file (a FIFO, a device, a socket) is refused at once with kErrorNotRegularFile, so no
+// open can block; the program's standard output is written in place when the path is "-", and
+// what it received before a failure stays there.
 class FileSink : public OutputSink {
 public:
     static constexpr size_t kStagingSize = 0x100000;

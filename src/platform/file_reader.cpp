@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -211,8 +212,43 @@ int FileReader::CheckUnchanged(uint64_t bytesRead) const {
     const bool same = bytesRead == openedSize &&
                       static_cast<uint64_t>(status.st_size) == openedSize &&
                       status.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
-                      status.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
+                      status.st_mtim.tv_nsec == opened.st_mtim.tv_nsec &&
+                      status.st_ctim.tv_sec == opened.st_ctim.tv_sec &&
+                      status.st_ctim.tv_nsec == opened.st_ctim.tv_nsec;
     return same ? 0 : kErrorChangedWhileRead;
+}
+
+int64_t FileReader::SettleNanoseconds() {
+    static const int64_t window = [] {
+        const char* text = std::getenv("VELQUIST_SETTLE_MS");
+        if (text == nullptr || *text == '\0') return kSettleNanoseconds;
+        char* end = nullptr;
+        const long long milliseconds = std::strtoll(text, &end, 10);
+        if (*end != '\0' || milliseconds < 0 || milliseconds > 60'000) return kSettleNanoseconds;
+        return int64_t(milliseconds) * 1'000'000;
+    }();
+    return window;
+}
+
+int64_t FileReader::NanosecondsUntilSettled() const {
+    const int64_t settle = SettleNanoseconds();
+    if (descriptor < 0 || pseudo || settle == 0) return 0;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t changed =
+        int64_t(opened.st_ctim.tv_sec) * 1'000'000'000 + int64_t(opened.st_ctim.tv_nsec);
+    const int64_t current = int64_t(now.tv_sec) * 1'000'000'000 + int64_t(now.tv_nsec);
+    const int64_t wait = changed + settle - current;
+    if (wait <= 0 || wait > 2 * settle) return 0;
+    return wait;
+}
+
+int FileReader::Restat() {
+    if (descriptor < 0) return EBADF;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) return errno;
+    opened = status;
+    return 0;
 }
 
 int FileReader::ReadChunk(const uint8_t** data, size_t* length) {

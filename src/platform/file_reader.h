@@ -71,10 +71,32 @@ class FileReader {
     // tracefs, cgroup and the like): its content is as long as reading it says.
     bool IsPseudoFile() const { return pseudo; }
 
-    // After the end of the file: 0 when bytesRead is the size the file had at Open and its size
-    // and modification time are still those of the open; kErrorChangedWhileRead when not, or the
-    // errno of a failed fstat. A pseudo-file always passes.
+    // After the end of the file: 0 when bytesRead is the size the file had at Open and its size,
+    // modification time and change time are still those of the open; kErrorChangedWhileRead
+    // when not, or the errno of a failed fstat. A pseudo-file always passes. The change time
+    // catches a write whose modification time was put back (touch -d) as well.
     int CheckUnchanged(uint64_t bytesRead) const;
+
+    // A write sets the file's times when it begins, not when its data is in place, so a read
+    // that overlaps a long write (one large pwrite over the whole file) sees the same size and
+    // times before and after, and a mixture of the old and the new bytes. Only a write that
+    // began after the last change the open saw can be under way without that change time
+    // telling, so a file whose change time lies kSettleNanoseconds in the past when its read begins
+    // (and has not moved when it ends) was read as one version, as long as no single write
+    // lasts longer than that.
+    static constexpr int64_t kSettleNanoseconds = 1'000'000'000;
+    // The window in force: kSettleNanoseconds, unless VELQUIST_SETTLE_MS sets another in the
+    // environment (the test suites, whose trees are always new, set 0; tests of the rule keep
+    // the real one).
+    static int64_t SettleNanoseconds();
+    // How long from now until the open file's change time, as the open saw it, lies
+    // SettleNanoseconds() in the past; 0 when it already does. Also 0 for a pseudo-file, and
+    // for a change time so far ahead of this machine's clock (a network file system's) that
+    // waiting could not settle it.
+    int64_t NanosecondsUntilSettled() const;
+    // Takes the open file's size and times anew, as CheckUnchanged and the two above will use
+    // them: after waiting for a file to settle. 0, or errno of a failed fstat.
+    int Restat();
 
     // Reads from now on end with ECANCELED once cancel is cancelled, even one that blocks.
     // Null (the default) reads without.

@@ -1,6 +1,8 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +65,29 @@ void SyncFolder(const std::string& folder) {
     close(fd);
 }
 
+// Whether group is the user's private group (named like the user, with no other members), the
+// usual setup where a umask of 002 makes every folder of the user group-writable.
+bool IsPrivateGroupOf(uid_t user, gid_t group) {
+    std::vector<char> buffer(16384);
+    passwd account;
+    passwd* foundAccount = nullptr;
+    if (getpwuid_r(user, &account, buffer.data(), buffer.size(), &foundAccount) != 0 ||
+        foundAccount == nullptr || account.pw_gid != group) {
+        return false;
+    }
+    const std::string userName = account.pw_name;
+    ::group entry;
+    ::group* found = nullptr;
+    if (getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || userName != entry.gr_name) {
+        return false;
+    }
+    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member) {
+        if (userName != *member) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int CreateFolders(const std::string& path, mode_t mode) {
@@ -99,6 +124,15 @@ void RemoveCreatedFolders(const std::vector<std::string>& created) {
     }
 }
 
+bool MayWriteThroughLink(const std::string& link, const struct stat& linkInfo) {
+    const uid_t user = geteuid();
+    if (linkInfo.st_uid != user) return false;
+    struct stat folder;
+    if (stat(FolderOf(link).c_str(), &folder) != 0) return false;
+    if (folder.st_uid != user || (folder.st_mode & S_IWOTH) != 0) return false;
+    return (folder.st_mode & S_IWGRP) == 0 || IsPrivateGroupOf(user, folder.st_gid);
+}
+
 int FollowLinks(const std::string& path, std::string& target) {
     target = path;
     // The kernel's own limit on links followed in one lookup.
@@ -110,6 +144,8 @@ int FollowLinks(const std::string& path, std::string& target) {
             return errno == ENOENT ? 0 : errno;
         }
         if (!S_ISLNK(st.st_mode)) return 0;
+        // Someone else's link is where the file goes, replacing the link.
+        if (!MayWriteThroughLink(target, st)) return 0;
         std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         ssize_t length;
         while ((length = readlink(target.c_str(), link.data(), link.size())) >= 0 &&
@@ -135,11 +171,12 @@ int WriteFileAtomically(const std::string& path, std::string_view data) {
 
     // Replacing a symbolic link by a regular file would cut the link, e.g. to a settings file
     // kept in a folder of configuration files; the content belongs to the link's target, even
-    // one that does not exist yet.
+    // one that does not exist yet. A link someone else may have planted is what gets replaced,
+    // and what it points at lends the new file nothing, neither its mode nor its owner.
     std::string target;
     if (const int error = FollowLinks(path, target); error != 0) return error;
     struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    bool exists = lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 
     std::string folder = FolderOf(target);
     size_t nameStart = target.rfind('/');

@@ -69,6 +69,10 @@ bool LineReader::Rewind() {
 
 // Moves the unread part of the chunk to its start and reads behind it.
 bool LineReader::Fill() {
+    if (cancelled != nullptr && cancelled()) {
+        error = ECANCELED;
+        return false;
+    }
     if (begin > 0) {
         std::memmove(buffer.get(), buffer.get() + begin, end - begin);
         chunkStart += begin;
@@ -125,6 +129,12 @@ bool LineReader::NextLong(std::string_view* line) {
         const size_t length = lf != nullptr ? static_cast<size_t>(lf - start) : end - begin;
         TakeLongPiece(start, length);
         begin += length;
+        if (longLine.size() + std::min<uint64_t>(pendingBlanks, kKeptBlanks) > kMaxLineBytes) {
+            error = EOVERFLOW;
+            longLine.clear();
+            longLine.shrink_to_fit();
+            return false;
+        }
         if (lf != nullptr) {
             ++begin;
             break;

@@ -23,10 +23,20 @@ namespace velquist {
 // a run (a run of blanks never crosses a '/', and a name component is at most 255 bytes), so only
 // padding between fields is shortened; BlanksDroppedWithin tells a caller whether a range it
 // takes as a name lost blanks.
+//
+// No row of any list is longer than its digests, a size, a time and a name, and even a name of
+// a tree thousands of folders deep stays far below kMaxLineBytes: a line whose kept text grows
+// past that is no list's, and reading stops there with EOVERFLOW, instead of gathering a file
+// without line ends (a sparse file, a disk image) into memory.
 class LineReader {
 public:
     static constexpr size_t kChunkBytes = size_t{1} << 20;
     static constexpr size_t kKeptBlanks = 256;
+    static constexpr size_t kMaxLineBytes = size_t{16} << 20;
+
+    // Asked before each chunk is read from a file; true stops the reading with ECANCELED, so a
+    // cancel reaches a long list's reading within one chunk.
+    using CancelQuery = bool (*)();
 
     // Lines of a text in memory, which must outlive the reader.
     explicit LineReader(std::string_view text);
@@ -47,6 +57,7 @@ public:
     bool Next(std::string_view* line);
     // Starts again at the first line; false (and Error() set) when the file cannot seek.
     bool Rewind();
+    void SetCancelQuery(CancelQuery query) { cancelled = query; }
 
     // 1-based number of the line Next gave last; 0 before the first.
     uint64_t Number() const { return number; }
@@ -76,6 +87,7 @@ private:
 
     int fd = -1;
     int error = 0;
+    CancelQuery cancelled = nullptr;
     uint64_t size = 0;
     uint64_t number = 0;
     // The chunk: the text itself in memory, else the buffer.

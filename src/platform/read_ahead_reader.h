@@ -76,6 +76,8 @@ public:
     // As the FileReader's.
     bool IsPseudoFile() const { return reader.IsPseudoFile(); }
     int CheckUnchanged(uint64_t bytesRead) const { return reader.CheckUnchanged(bytesRead); }
+    int64_t NanosecondsUntilSettled() const { return reader.NanosecondsUntilSettled(); }
+    int Restat() { return reader.Restat(); }
     // As FileReader::SetCancel, for the reads on the caller's thread and on the background one.
     void SetCancel(ReadCancel* cancel) { reader.SetCancel(cancel); }
 

@@ -171,9 +171,13 @@ void ReadHistory(const IniFile& ini, const char* section, PathHistory& history) 
         bool quoted = false;
         if (!ini.Lookup(section, HistoryKey(n), value, &quoted) || value.empty()) continue;
         if (value.size() > kHistoryEntryLimit) continue;
-        // An input text of several paths is stored as "a" "b"; reading drops its outer quotes,
-        // so they are put back. A value that was never enclosed in quotes is taken as it is.
-        if (quoted && value.find('"') != std::string::npos) value = '"' + value + '"';
+        // An input text of several paths is stored as "a" "b" (StoredAsItIs), whose outer
+        // quotes reading drops, so they are put back. Any other value enclosed in quotes was
+        // enclosed because reading would have changed it (IniFile::NeedsQuotes), and so reads
+        // back whole, like a value that was never enclosed in quotes.
+        if (quoted && !IniFile::NeedsQuotes(value) && value.find('"') != std::string::npos) {
+            value = '"' + value + '"';
+        }
         history.entries.push_back(std::move(value));
     }
 }
@@ -191,6 +195,14 @@ int HistoryKeyNumber(std::string_view key) {
     if (digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
     int number = std::atoi(std::string(digits).c_str());
     return HistoryKey(number).substr(kPrefix.size()) == digits ? number : 0;
+}
+
+// Whether a history entry is stored as it stands: an input text of several quoted paths
+// ("a" "b"), in the form the settings file has always held it, which ReadHistory reads back.
+bool StoredAsItIs(std::string_view entry) {
+    if (entry.size() < 2 || entry.front() != '"' || entry.back() != '"') return false;
+    const std::string_view inner = entry.substr(1, entry.size() - 2);
+    return inner.find('"') != std::string_view::npos && !IniFile::NeedsQuotes(inner);
 }
 
 void WriteHistory(IniFile& ini, const char* section, const PathHistory& history) {
@@ -211,7 +223,7 @@ void WriteHistory(IniFile& ini, const char* section, const PathHistory& history)
         if (!written[number]) continue;
         values.emplace_back(HistoryKey(int(number)), history.entries[number - 1]);
     }
-    ini.SetStrings(section, values);
+    ini.SetStrings(section, values, StoredAsItIs);
 }
 
 std::string ConfigHome() {
@@ -322,6 +334,30 @@ int AppSettings::SaveSettings(const std::string& path) const {
     const int error = ini.Save(path);
     if (error != 0) RemoveCreatedFolders(createdFolders);
     return error;
+}
+
+std::vector<std::string> StoredSettingsLines(const AppSettings& settings) {
+    std::vector<std::string> lines;
+    const auto add = [&](const char* section, const std::string& key, const std::string& value) {
+        lines.push_back(std::string(section) + '/' + key + '=' + value);
+    };
+    for (const KeyDescriptor& key : kKeys) {
+        add(key.section, key.key,
+            key.number != nullptr ? std::to_string(settings.*key.number) : settings.*key.text);
+    }
+    for (const auto& [section, history] : {std::pair{kInComboBox, &settings.InComboBox},
+                                           std::pair{kOutComboBox, &settings.OutComboBox}}) {
+        add(section, "MaxCount", std::to_string(history->MaxCount));
+        for (size_t n = 0; n < history->entries.size(); ++n) {
+            add(section, HistoryKey(int(n + 1)), history->entries[n]);
+        }
+    }
+    for (int slot = 0; slot < kColumnWidthCount; ++slot) {
+        add(kColumnWidth, ColumnKey(slot + 1), std::to_string(settings.ColumnWidth[size_t(slot)]));
+        add(kColumnWidth2, ColumnKey(slot + 1),
+            std::to_string(settings.ColumnWidth2[size_t(slot)]));
+    }
+    return lines;
 }
 
 std::string SettingsFileErrorText(int error) {

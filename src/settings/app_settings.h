@@ -174,6 +174,10 @@ std::string SettingsFilePath();
 // The same for a given executable path.
 std::string SettingsFilePathFor(std::string executable);
 
+// Every value SaveSettings stores, one "Section/Key=value" line each, in the order written:
+// two settings objects that give the same lines make the same settings file.
+std::vector<std::string> StoredSettingsLines(const AppSettings& settings);
+
 // Why the settings file could not be read or written, for an error LoadSettings or SaveSettings
 // returned: the system's text, or what is wrong with the file's content.
 std::string SettingsFileErrorText(int error);

@@ -12,8 +12,19 @@ namespace velquist {
 
 namespace {
 
+// A CR that is not part of a line end (a line ending in CR CR LF, a lone CR) is taken for a
+// blank, as the writer stores a CR of a value as a blank: read and written, a file then means the
+// same, and a section name never hides behind a CR that a save would not keep.
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string BlanksForCarriageReturns(std::string_view text) {
+    std::string blanked(text);
+    for (char& c : blanked) {
+        if (c == '\r') c = ' ';
+    }
+    return blanked;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -46,10 +57,7 @@ std::string EncodeValue(std::string_view value) {
     for (char& c : text) {
         if (c == '\n' || c == '\r') c = ' ';
     }
-    if (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back())) &&
-        text.find('"') == std::string::npos) {
-        text = '"' + text + '"';
-    }
+    if (IniFile::NeedsQuotes(text)) text = '"' + text + '"';
     return text;
 }
 
@@ -68,17 +76,31 @@ int IniFile::Save(const std::string& path) const {
     return WriteFileAtomically(path, Serialize());
 }
 
+bool IniFile::NeedsQuotes(std::string_view value) {
+    // Reading drops blanks around a value and then one pair of double quotes around it, and
+    // nothing else: enclosed in one more pair, any value without a line break reads back as it
+    // was, inner quotes and all.
+    if (value.empty()) return false;
+    if (IsBlank(value.front()) || IsBlank(value.back())) return true;
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
 void IniFile::Parse(std::string_view text) {
     Clear();
     sections.push_back(Section{});
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // UTF-8 byte order mark
+    // UTF-8 byte order marks: an editor that adds one to a file that had one leaves two, and
+    // the second must not turn the first section's header into an ordinary line.
+    while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view raw = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        // Every CR before the line feed is part of the line end (an editor that adds a CR to
+        // each line of a file that had them leaves CR CR LF), so a saved line keeps none.
+        while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
 
-        std::string_view body = Trim(raw);
+        const std::string blanked = BlanksForCarriageReturns(raw);
+        std::string_view body = Trim(blanked);
         if (body.starts_with('[')) {
             size_t close = body.find(']');
             Section section;
@@ -184,12 +206,20 @@ int32_t IniFile::ParseLeadingInt(std::string_view text) {
     return int32_t(value);
 }
 
-IniFile::Line IniFile::MakeEntry(std::string_view key, std::string_view value) {
+IniFile::Line IniFile::MakeEntry(std::string_view key, std::string_view value, bool verbatim) {
     Line line;
     line.entry = true;
     line.key = std::string(key);
     line.value = std::string(value);
-    line.text = line.key + '=' + EncodeValue(value);
+    if (verbatim) {
+        std::string text(value);
+        for (char& c : text) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        line.text = line.key + '=' + text;
+    } else {
+        line.text = line.key + '=' + EncodeValue(value);
+    }
     return line;
 }
 
@@ -224,11 +254,21 @@ void IniFile::SetString(std::string_view section, std::string_view key, std::str
 }
 
 void IniFile::SetStrings(std::string_view section,
-                         const std::vector<std::pair<std::string, std::string>>& values) {
+                         const std::vector<std::pair<std::string, std::string>>& values,
+                         const std::function<bool(std::string_view value)>& verbatim) {
     if (values.empty()) return;
+    const auto entry = [&](std::string_view key, std::string_view value) {
+        return MakeEntry(key, value, verbatim && verbatim(value));
+    };
     // SetString finds or creates the section, and settles the first key the usual way.
     SetString(section, values.front().first, values.front().second);
     Section& target = *FindSection(section);
+    for (Line& line : target.lines) {
+        if (line.entry && SameName(line.key, values.front().first)) {
+            line = entry(line.key, values.front().second);
+            break;
+        }
+    }
     std::unordered_map<std::string, size_t> pending;  // folded key -> index in values
     for (size_t i = 1; i < values.size(); ++i) pending.emplace(FoldCase(values[i].first), i);
     size_t insertAt = 0;
@@ -238,13 +278,13 @@ void IniFile::SetStrings(std::string_view section,
         insertAt = i + 1;
         const auto found = pending.find(FoldCase(line.key));
         if (found == pending.end()) continue;
-        line = MakeEntry(line.key, values[found->second].second);
+        line = entry(line.key, values[found->second].second);
         pending.erase(found);  // only the first entry of a name counts
     }
     std::vector<Line> fresh;
     for (size_t i = 1; i < values.size(); ++i) {
         if (pending.count(FoldCase(values[i].first)) != 0) {
-            fresh.push_back(MakeEntry(values[i].first, values[i].second));
+            fresh.push_back(entry(values[i].first, values[i].second));
         }
     }
     target.lines.insert(target.lines.begin() + std::ptrdiff_t(insertAt),

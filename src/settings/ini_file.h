@@ -13,14 +13,16 @@ namespace velquist {
 // does not know (other sections, other keys, comments, blank lines) survives a save unchanged.
 //
 // Reading: section and key names compare ignoring ASCII case and the first occurrence wins;
-// blanks around names and values are dropped, and a value enclosed in double quotes loses that
-// pair. Numbers are the leading digits of the value (with an optional sign), 0 when there are
-// none. Lines that are neither a [section] nor key=value are kept and otherwise ignored.
+// blanks (and CRs that end no line) around names and values are dropped, a CR inside a value
+// reads as a blank, and a value enclosed in double quotes loses that pair. Numbers are the
+// leading digits of the value (with an optional sign), 0 when there are none. Lines that are
+// neither a [section] nor key=value are kept and otherwise ignored. Byte order marks at the
+// start are no part of the text.
 //
 // Writing: changed entries are rewritten as key=value; new keys go after the last entry of their
 // section, new sections at the end. A value is written as it is, except that a line break cannot
-// be stored (it becomes a blank) and a value with surrounding blanks and no double quote is
-// enclosed in double quotes so that its blanks survive.
+// be stored (it becomes a blank) and a value that reading would change (NeedsQuotes) is enclosed
+// in double quotes, so that what is read back is what was written.
 class IniFile {
   public:
     // Load results besides 0 and errno values: the file holds NUL bytes, so it is no text file.
@@ -49,9 +51,12 @@ class IniFile {
     void SetString(std::string_view section, std::string_view key, std::string_view value);
     void SetInt(std::string_view section, std::string_view key, int32_t value);
     // SetString for many keys of one section in a single pass over it (keys differ from each
-    // other ignoring case); new keys keep their order here.
+    // other ignoring case); new keys keep their order here. A value for which verbatim says
+    // true is written exactly as it is, never enclosed in quotes: for a caller whose own reading
+    // undoes what the reading rules do to it.
     void SetStrings(std::string_view section,
-                    const std::vector<std::pair<std::string, std::string>>& values);
+                    const std::vector<std::pair<std::string, std::string>>& values,
+                    const std::function<bool(std::string_view value)>& verbatim = {});
     // Returns whether the key was there.
     bool RemoveKey(std::string_view section, std::string_view key);
     // Removes every entry of the section whose key (as spelled in the file) remove accepts, in
@@ -63,6 +68,9 @@ class IniFile {
 
     // The leading-digits rule on its own.
     static int32_t ParseLeadingInt(std::string_view text);
+    // Whether a value is written enclosed in double quotes: it has blanks at an end, or it is
+    // itself enclosed in double quotes, either of which reading would take away.
+    static bool NeedsQuotes(std::string_view value);
 
   private:
     struct Line {
@@ -82,7 +90,7 @@ class IniFile {
     size_t SectionIndex(std::string_view name) const;
     Section* FindSection(std::string_view name);
     const Section* FindSection(std::string_view name) const;
-    static Line MakeEntry(std::string_view key, std::string_view value);
+    static Line MakeEntry(std::string_view key, std::string_view value, bool verbatim = false);
 
     std::vector<Section> sections;
 };

@@ -2,6 +2,8 @@
 #include <pty.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -85,6 +87,38 @@ TEST_F(CancelTest, RepeatedSignalsKeepTheCleanCancel) {
             EXPECT_EQ(CountItems(scratch / "out"), 0u) << "a list or a partial file was left";
         }
     }
+}
+
+// A cancel that comes while the lists are being written (a slow disk: a second per write)
+// takes the temporary files away and keeps the old lists, with status 130, as before writing.
+TEST_F(CancelTest, SignalWhileTheListsAreWrittenKeepsTheOldLists) {
+    for (int i = 0; i < 50; ++i) scratch.Write("in/file" + std::to_string(i) + ".txt", "x");
+    scratch.Write("out/old.md5", "the old MD5 list");
+    scratch.Write("out/old.sha1", "the old SHA-1 list");
+    const std::string mark = scratch / "writing-began";
+    setenv("LD_PRELOAD", VELQUIST_SLOW_WRITE_SHIM, 1);
+    setenv("VELQUIST_SLOW_WRITE_MATCH", (scratch / "out/.old.").c_str(), 1);
+    setenv("VELQUIST_SLOW_WRITE_MARK", mark.c_str(), 1);
+    // The shim is loaded before a sanitizer's runtime, which would otherwise refuse to start.
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    const pid_t child = Start({"--bgrun", "--md5", "--sha1", "/TCRC", "/OUT:out/old.txt", "in"});
+    for (const char* name :
+         {"LD_PRELOAD", "VELQUIST_SLOW_WRITE_MATCH", "VELQUIST_SLOW_WRITE_MARK", "ASAN_OPTIONS"}) {
+        unsetenv(name);
+    }
+    ASSERT_GT(child, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(mark)) << "the lists were never written";
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    const RunResult run = Finish(child);
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadText(scratch / "out/old.md5"), "the old MD5 list");
+    EXPECT_EQ(ReadText(scratch / "out/old.sha1"), "the old SHA-1 list");
+    EXPECT_EQ(CountItems(scratch / "out"), 2u) << "a temporary list was left";
 }
 
 // Ctrl-C typed at the terminal cancels cleanly as well; only a second one while the cancel is

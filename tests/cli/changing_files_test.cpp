@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,7 @@ using namespace std::chrono_literals;
 // executable has no such seam, so these runs go through the same headless runner in this
 // process, with the program's own command line.
 
-enum class Change { Grow, Shrink, Rewrite };
+enum class Change { Grow, Shrink, Rewrite, RewriteTimeRestored };
 
 struct ChangingFile {
     std::string name;  // the path ends with it
@@ -81,6 +82,12 @@ ssize_t ChangingRead(int descriptor, void* buffer, size_t length) {
             case Change::Rewrite:  // same size, other bytes: only the time stamp tells
                 EXPECT_EQ(pwrite(writer, "#", 1, 0), 1);
                 break;
+            case Change::RewriteTimeRestored: {  // and the time stamp put back: the change time
+                EXPECT_EQ(pwrite(writer, "#", 1, 0), 1);
+                const timespec times[2] = {status.st_atim, status.st_mtim};
+                EXPECT_EQ(futimens(writer, times), 0);
+                break;
+            }
         }
         ::close(writer);
     }
@@ -147,6 +154,7 @@ const ChangeCase kChanges[] = {
     {Change::Grow, 3 * 65536 + 100, "grows"},
     {Change::Shrink, 3 * 65536 + 100, "shrinks"},
     {Change::Rewrite, 3 * 65536 + 100, "is rewritten in place"},
+    {Change::RewriteTimeRestored, 3 * 65536 + 100, "is rewritten, its time stamp put back"},
     {Change::Grow, (2 << 20) + 100, "grows, large"},
     {Change::Shrink, (2 << 20) + 100, "shrinks, large"},
 };
@@ -212,6 +220,68 @@ TEST_F(ChangingFileTest, CheckReportsAFileThatChanges) {
         std::filesystem::remove_all(scratch / "in");
         std::filesystem::remove_all(scratch / "out");
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A file rewritten in place by another program while it is hashed, each time in one large
+// pwrite of the whole file. Such a write sets the times when it begins, so a read that overlaps
+// it sees the same size and times before and after; only the rule that a file is read once its
+// last change has settled keeps a digest of a mixture out of the lists. Through the real program
+// with the real settle window: the job either lists one of the two versions or names the file
+// as changed, never anything else.
+
+using RewrittenFileTest = CliTest;
+
+TEST_F(RewrittenFileTest, ListsOneVersionOrNamesTheFileAsChanged) {
+    constexpr size_t kSize = 24 << 20;
+    const std::string versionA(kSize, 'A');
+    std::string versionB = PatternBytes(kSize);
+    const std::string path = scratch.Write("f.bin", versionA);
+    const std::string digestA = Lower(Capture("md5sum " + Quoted(path) + " | cut -c1-32"));
+    scratch.Write("b.bin", versionB);
+    const std::string digestB =
+        Lower(Capture("md5sum " + Quoted(scratch / "b.bin") + " | cut -c1-32"));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
+    std::thread writer([&] {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        while (!stop) {
+            const std::string& version = writes % 2 == 0 ? versionB : versionA;
+            EXPECT_EQ(pwrite(fd, version.data(), version.size(), 0), ssize_t(version.size()));
+            ++writes;
+            std::this_thread::sleep_for(20ms);
+        }
+        ::close(fd);
+    });
+    const char* window = std::getenv("VELQUIST_SETTLE_MS");
+    const std::string saved = window != nullptr ? window : "";
+    unsetenv("VELQUIST_SETTLE_MS");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove(scratch / "f.md5sums");
+        const RunResult run = Run({"--bgrun", "--md5", "--gnu", "--threads=1", "f.bin"});
+        if (run.status == 0) {
+            const std::string list = ReadText(scratch / "f.md5sums");
+            const std::string digest = Lower(list.substr(0, 32));
+            EXPECT_TRUE(digest == digestA || digest == digestB) << "a digest of neither: " << list;
+        } else {
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("file changed while being read"), std::string::npos)
+                << run.err;
+        }
+    }
+    if (window != nullptr) setenv("VELQUIST_SETTLE_MS", saved.c_str(), 1);
+    stop = true;
+    writer.join();
+    EXPECT_GT(writes.load(), 3) << "the writer never raced the job";
+
+    // Once the writer has stopped and its last change has settled, the file is listed.
+    const RunResult still = Run({"--bgrun", "--md5", "--gnu", "--threads=1", "f.bin"});
+    EXPECT_EQ(still.status, 0) << still.err;
+    const std::string digest = Lower(ReadText(scratch / "f.md5sums").substr(0, 32));
+    EXPECT_TRUE(digest == digestA || digest == digestB) << digest;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // Checking against lists that were cut short, that name a file twice, or whose rows are padded
 // far beyond any buffer, end to end through the real program.
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "cli/cli_fixture.h"
 #include "hashlist/verifier.h"
@@ -131,6 +134,39 @@ TEST_F(DamagedListsTest, RowsPaddedBeyondAnyBufferAreRead) {
         const RunResult run = Run({"--check=padded.lst", "data"});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, " ○:3  △:0  ×:0  －:0\n");
+    }
+}
+
+// No row of any layout is longer than its digests, a size, a time and a name: a "list" whose
+// line never ends (a sparse file, a disk image) is refused at the line as soon as it has grown
+// past any row, instead of being gathered into memory, whether checked or converted.
+TEST_F(DamagedListsTest, ALineLongerThanAnyRowIsRefusedAtOnce) {
+    struct Case {
+        const char* what;
+        std::string text;  // put before the sparse part
+    };
+    const Case cases[] = {
+        {"nothing but zero bytes", ""},
+        {"a GNU row that never ends", "d41d8cd98f00b204e9800998ecf8427e  " + std::string(100, 'n')},
+        {"a good row, then one that never ends",
+         "d41d8cd98f00b204e9800998ecf8427e  a.txt\n" + std::string(100, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string list = scratch.Write("huge.md5", c.text);
+        ASSERT_EQ(truncate(list.c_str(), off_t{5} << 30), 0);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--check=huge.md5", "data"},
+              std::vector<std::string>{"--convert=huge.md5", "/TSFV", "/OUT:out.txt"}}) {
+            SCOPED_TRACE(args[0]);
+            const RunResult run = Run(args);
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_NE(run.err.find("longer than any row of a hash list"), std::string::npos)
+                << run.err;
+            const std::string line = c.text.find('\n') != std::string::npos ? "2" : "1";
+            EXPECT_NE(run.err.find("(line " + line + ")"), std::string::npos) << run.err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(scratch / "out.sfv"));
     }
 }
 

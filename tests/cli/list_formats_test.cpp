@@ -260,6 +260,45 @@ TEST_F(ListFormatsTest, ConvertsWithoutAWindow) {
     EXPECT_NE(missing.err.find("'nothing.md5'"), std::string::npos);
 }
 
+// A row whose name the target layout cannot carry (a line break, a CR LF, a '\\' in SFV) is
+// named with the reason, as a batch job names it, and the conversion ends with status 1 and
+// without the word of success; the rows it can carry are all written.
+TEST_F(ListFormatsTest, ConversionNamesTheRowsItCannotCarry) {
+    scratch.Write("d/plain.txt", "1");
+    scratch.Write("d/new\nline.txt", "2");
+    scratch.Write("d/cr\r\nlf.txt", "3");
+    scratch.Write("d/back\\slash.txt", "4");
+    ASSERT_EQ(Run({"--bgrun", "--crc32", "--gnu", "--sfv", "d"}).status, 0);
+    struct Case {
+        const char* format;
+        const char* extension;
+        size_t uncarried;
+    };
+    const Case cases[] = {{"/TSFV", ".sfv", 3}, {"/TCRC", nullptr, 0}, {"/TBSD", ".sums", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const RunResult run = Run({"--convert=d.crc32sums", c.format, "/OUT:out/list"});
+        if (c.extension == nullptr) {
+            EXPECT_EQ(run.status, 2) << "a list without sizes never becomes one with sizes";
+            continue;
+        }
+        EXPECT_EQ(run.status, c.uncarried == 0 ? 0 : 1) << run.err;
+        EXPECT_EQ(run.out.find("正しく変換できました") == std::string::npos, c.uncarried != 0)
+            << run.out;
+        size_t named = 0;
+        for (const std::string& line : Lines(run.err)) {
+            named += line.find("cannot carry the name") != std::string::npos;
+        }
+        EXPECT_EQ(named, c.uncarried) << run.err;
+        if (c.uncarried != 0) {
+            EXPECT_NE(run.err.find("'new?line.txt' (it holds a line break"), std::string::npos);
+            EXPECT_NE(run.err.find("'cr??lf.txt' (it holds a line break"), std::string::npos);
+        }
+        const std::string written = ReadText(scratch / (std::string("out/list") + c.extension));
+        EXPECT_NE(written.find("plain.txt"), std::string::npos) << written;
+    }
+}
+
 // A list written on Windows with Japanese names, in its code page.
 TEST_F(ListFormatsTest, ListsInALegacyCodePage) {
     scratch.Write("jp/日本語.txt", "1");

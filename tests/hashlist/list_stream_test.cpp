@@ -2,6 +2,7 @@
 // lists that lost their footer, and rows that name one file twice.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -96,6 +97,35 @@ TEST(LineReaderTest, AnOverlongLineKeepsItsTextButNotItsPadding) {
     ASSERT_TRUE(reader.Next(&line));
     EXPECT_EQ(line, "next");
     EXPECT_TRUE(reader.DroppedAt().empty());
+}
+
+// A line without an end is not gathered beyond any row's length, and a cancel stops a long
+// list's reading within a chunk.
+TEST(LineReaderTest, ALineBeyondAnyRowAndACancelStopTheReading) {
+    ScratchFolder folder;
+    const std::string endless = folder.Write("endless.txt", "row one\n");
+    ASSERT_EQ(truncate(endless.c_str(), off_t{1} << 32), 0);  // sparse: zero bytes, no line end
+    LineReader reader;
+    ASSERT_EQ(reader.Open(endless), 0);
+    std::string_view line;
+    ASSERT_TRUE(reader.Next(&line));
+    EXPECT_EQ(line, "row one");
+    EXPECT_FALSE(reader.Next(&line));
+    EXPECT_EQ(reader.Error(), EOVERFLOW);
+    EXPECT_LT(reader.Position(), uint64_t{64} << 20) << "read far beyond the limit";
+
+    static int asked = 0;
+    asked = 0;
+    std::string many;
+    for (int i = 0; i < 100000; ++i) many += "line " + std::to_string(i) + "\n";
+    LineReader cancelled;
+    ASSERT_EQ(cancelled.Open(folder.Write("many.txt", many)), 0);
+    cancelled.SetCancelQuery([] { return ++asked > 1; });
+    size_t lines = 0;
+    while (cancelled.Next(&line)) ++lines;
+    EXPECT_EQ(cancelled.Error(), ECANCELED);
+    EXPECT_GT(lines, 0u);
+    EXPECT_LT(lines, 100000u);
 }
 
 // Whatever the writers write, the reader reads: one path longer than the reader's chunk pads

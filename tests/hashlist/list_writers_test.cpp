@@ -1,6 +1,8 @@
 #include "hashlist/list_writers.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/error.h"
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -398,12 +400,12 @@ TEST(WriteHashLists, AFailureWritesNoneOfTheListsAndEndsTheWalk) {
         << "the CRC-32 list, complete before the failure, was put in place all the same";
     EXPECT_EQ(list.First(), nullptr) << "the selection was dropped";
 
-    // A device that takes no data: the failure shows at the final flush.
+    // A device is no list: refused before anything is written.
     ErrorRecord writeError;
     JobList job(AlgoCrc32, kExampleRows);
     EXPECT_FALSE(WriteWinCrcList(writeError, "/dev/full", AlgoCrc32, job.list, false));
-    EXPECT_EQ(writeError.lastError, uint32_t(ENOSPC));
-    EXPECT_EQ(writeError.errorText, "/dev/full\n上記のファイルをWrite中にエラーが発生しました");
+    EXPECT_EQ(writeError.lastError, uint32_t(kErrorNotRegularFile));
+    EXPECT_EQ(writeError.errorText, "/dev/full\n上記のファイルをOpenできませんでした");
 }
 
 class CopyToClipboard : public ::testing::Test {

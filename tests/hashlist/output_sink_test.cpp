@@ -1,4 +1,5 @@
 #include "hashlist/output_sink.h"
+#include "platform/error.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -213,7 +214,9 @@ TEST(FileSink, OpenFailsCleanly) {
     EXPECT_EQ(CountItems(scratch.path), 2u);
 }
 
-TEST(FileSink, WritesThroughLinksAndIntoPipesInPlace) {
+// The user's own link in the user's own folder is written through; a pipe or device would
+// block the open or is no list, and is refused before anything is opened.
+TEST(FileSink, WritesThroughTheUsersOwnLinksAndRefusesPipes) {
     ScratchFolder scratch;
     scratch.Write("real/list.md5", "old");
     const std::string link = scratch.Link("link.md5", "real/list.md5");
@@ -229,18 +232,22 @@ TEST(FileSink, WritesThroughLinksAndIntoPipesInPlace) {
     EXPECT_EQ(ReadText(scratch / "real/list.md5"), "new");
 
     const std::string fifo = scratch.Fifo("pipe");
-    std::string received;
-    std::thread reader([&] { received = ReadText(fifo); });
-    {
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
         FileSink sink;
-        ASSERT_TRUE(sink.Open(fifo));
-        ASSERT_TRUE(sink.Write("through the pipe", 16));
-        EXPECT_TRUE(sink.Flush());
+        EXPECT_FALSE(sink.Open(path));
+        EXPECT_EQ(sink.Error(), kErrorNotRegularFile);
     }
-    reader.join();
-    EXPECT_EQ(received, "through the pipe");
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A dangling link of the user's own leads into a folder that does not exist: no folder is
+    // made through it.
+    const std::string dangling = scratch.Link("dangling.md5", "nowhere/new/list.md5");
+    FileSink sink;
+    EXPECT_FALSE(sink.Open(dangling));
+    EXPECT_EQ(sink.Error(), ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "nowhere"));
 }
 
 // The lists of one job: complete files wait in the batch, and only a commit changes a target.

@@ -129,8 +129,10 @@ TEST(IniFile, EditingKeepsEverythingItDoesNotTouch) {
 }
 
 TEST(IniFile, ValuesSurviveAWriteAndRead) {
-    const char* values[] = {"plain", "  padded  ",   "\ttab",         "",
-                            "a=b",   "日本語のパス", R"("a b" "c d")"};
+    // Every value without a line break reads back exactly, inner and outer quotes included.
+    const char* values[] = {"plain",          "  padded  ", "\ttab", "",     "a=b",
+                            "日本語のパス",   R"("a b" "c d")", R"( a"b )", R"("en")", R"("")",
+                            R"(")",           R"( ")",        R"(a"b)"};
     IniFile written;
     for (size_t i = 0; i < std::size(values); ++i) {
         written.SetString("S", "K" + std::to_string(i), values[i]);
@@ -141,14 +143,33 @@ TEST(IniFile, ValuesSurviveAWriteAndRead) {
     for (size_t i = 0; i < std::size(values); ++i) {
         std::string value;
         ASSERT_TRUE(read.Lookup("S", "K" + std::to_string(i), value));
-        // Values enclosed in quotes lose them by the reading rule; the settings put them back.
-        std::string expected = values[i];
-        if (expected.starts_with('"')) expected = expected.substr(1, expected.size() - 2);
-        EXPECT_EQ(value, expected);
+        EXPECT_EQ(value, values[i]);
     }
     // A line break cannot smuggle in a section or key of its own.
     EXPECT_EQ(read.GetString("S", "Broken", ""), "line one line two  [Injected]");
     EXPECT_TRUE(read.Keys("Injected").empty());
+}
+
+// A CR that ends no line, and a byte order mark after the first, mean the same when read
+// again after a save: neither may hide a section or change a value in between.
+TEST(IniFile, StrayCarriageReturnsAndByteOrderMarksReadAsTheSaveWritesThem) {
+    IniFile ini;
+    ini.Parse(
+        "\xEF\xBB\xBF\xEF\xBB\xBF[Window]\n"
+        "cx=1\n"
+        "[OutComboBox\r\r\n"
+        "string1=/hidden\r\r\n"
+        "inner=a\rb\n");
+    EXPECT_EQ(ini.GetInt("Window", "cx", 0), 1);
+    EXPECT_EQ(ini.GetString("OutComboBox", "string1", "missing"), "/hidden");
+    EXPECT_EQ(ini.GetString("OutComboBox", "inner", "missing"), "a b");
+    ini.SetString("OutComboBox", "inner", ini.GetString("OutComboBox", "inner", ""));
+    IniFile again;
+    again.Parse(ini.Serialize());
+    EXPECT_EQ(again.GetInt("Window", "cx", 0), 1);
+    EXPECT_EQ(again.GetString("OutComboBox", "string1", "missing"), "/hidden");
+    EXPECT_EQ(again.GetString("OutComboBox", "inner", "missing"), "a b");
+    EXPECT_EQ(again.Keys("OutComboBox").size(), 2u);
 }
 
 TEST(IniFile, LoadRefusesWhatIsNoTextFile) {

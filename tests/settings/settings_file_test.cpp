@@ -26,29 +26,44 @@ bool IsLink(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// A settings file kept in a folder of configuration files and linked into place. The folder of
-// the links is read-only to the user who saves, so the save can only succeed by writing its
-// temporary file beside the target; the links must survive as links.
+// A settings file kept in a folder of configuration files and linked into place by the user.
+// The folder of the links is read-only to the user who saves, so the save can only succeed by
+// writing its temporary file beside the target; the links must survive as links. A link that
+// another user made is never written through: the save fails, and the file it leads to stays.
 TEST(SettingsFile, ALinkIsWrittenThroughItsChainInTheTargetsFolder) {
     struct Case {
         const char* what;
         std::vector<std::pair<const char*, const char*>> links;  // made in order in home/
         bool targetExists;
+        bool linksOfAnotherUser;
     };
     const Case cases[] = {
-        {"a relative link", {{"velquist.ini", "../dots/velquist.ini"}}, true},
+        {"a relative link", {{"velquist.ini", "../dots/velquist.ini"}}, true, false},
         {"a link to a link", {{"hop.ini", "../dots/velquist.ini"}, {"velquist.ini", "hop.ini"}},
-         true},
-        {"a link to a file not made yet", {{"velquist.ini", "../dots/velquist.ini"}}, false},
+         true, false},
+        {"a link to a file not made yet", {{"velquist.ini", "../dots/velquist.ini"}}, false,
+         false},
+        {"another user's link", {{"velquist.ini", "../dots/velquist.ini"}}, true, true},
     };
+    const bool root = geteuid() == 0;
     for (const Case& c : cases) {
+        if (c.linksOfAnotherUser && !root) continue;  // only root can make links for another
         SCOPED_TRACE(c.what);
         ScratchFolder scratch;
         const std::string home = scratch.MakeFolder("home");
         const std::string dots = scratch.MakeFolder("dots");
         const std::string target = dots + "/velquist.ini";
         if (c.targetExists) WriteText(target, "[Mine]\nkey=1\n");
-        for (const auto& [name, to] : c.links) scratch.Link(std::string("home/") + name, to);
+        for (const auto& [name, to] : c.links) {
+            const std::string link = scratch.Link(std::string("home/") + name, to);
+            // The saver runs as nobody when the test runs as root: the links are its own.
+            if (root && !c.linksOfAnotherUser) {
+                ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+            }
+        }
+        if (root) {
+            ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+        }
         ASSERT_EQ(chmod(home.c_str(), 0555), 0);
         ASSERT_EQ(chmod(dots.c_str(), 0777), 0);
 
@@ -56,13 +71,14 @@ TEST(SettingsFile, ALinkIsWrittenThroughItsChainInTheTargetsFolder) {
             AppSettings settings;
             settings.LoadSettings(home + "/velquist.ini");
             settings.CalcMD5 = 1;
-            return settings.SaveSettings(home + "/velquist.ini");
+            const int saved = settings.SaveSettings(home + "/velquist.ini");
+            return c.linksOfAnotherUser ? (saved == EACCES ? 0 : 1) : saved;
         });
         EXPECT_TRUE(IsLink(home + "/velquist.ini"));
         EXPECT_EQ(CountItems(home), c.links.size());
         EXPECT_EQ(CountItems(dots), 1u) << "a temporary file was left";
         const std::string text = ReadText(target);
-        EXPECT_NE(text.find("CalcMD5=1\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("CalcMD5=1\n") != std::string::npos, !c.linksOfAnotherUser) << text;
         if (c.targetExists) {
             EXPECT_TRUE(text.starts_with("[Mine]\nkey=1\n")) << text;
         }

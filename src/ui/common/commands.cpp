@@ -157,10 +157,31 @@ void RunSpeedDialog(QWidget* parent, HashEngine& engine) {
 void RunConversion(QWidget* parent, AppSettings& settings, HashEngine& engine) {
     CConvertDlg dialog(settings, parent);
     if (Ui().ExecDialog(dialog) != QDialog::Accepted) return;
-    if (engine.ConvertHashList(ToUtf8(dialog.destination), ToUtf8(dialog.source),
-                               dialog.formats)) {
-        Ui().MessageBox(parent, QCoreApplication::translate("velquist", "正しく変換できました"),
-                        QCoreApplication::translate("velquist", "正常完了"), BoxIcon::Information);
+    std::vector<UncarriedName> uncarried;
+    if (engine.ConvertHashList(ToUtf8(dialog.destination), ToUtf8(dialog.source), dialog.formats,
+                               nullptr, &uncarried)) {
+        if (uncarried.empty()) {
+            Ui().MessageBox(parent, QCoreApplication::translate("velquist", "正しく変換できました"),
+                            QCoreApplication::translate("velquist", "正常完了"),
+                            BoxIcon::Information);
+            return;
+        }
+        // The lists were written, but not every row is in them as it was: said as a batch job
+        // says it, and not as a success.
+        constexpr int kShown = 20;
+        QStringList lines;
+        for (int i = 0; i < int(uncarried.size()) && i < kShown; ++i) {
+            lines << QStringLiteral("\"%1\" (%2)")
+                         .arg(FromUtf8(uncarried[size_t(i)].name),
+                              QString::fromUtf8(uncarried[size_t(i)].why));
+        }
+        if (int(uncarried.size()) > kShown) lines << QStringLiteral("... (%1)").arg(uncarried.size());
+        Ui().MessageBox(
+            parent,
+            QCoreApplication::translate(
+                "velquist", "次の行は名前が変換先のリストに正しく書けないため、変換されていません:\n") +
+                lines.join(QLatin1Char('\n')),
+            QCoreApplication::translate("velquist", "エラー発生"), BoxIcon::Warning);
     } else {
         // Why, when the conversion knows: a list that cannot be read, a layout that would show
         // every size as 0, a folder that cannot be written.
