@@ -1,0 +1,438 @@
+#include "algo/blake3.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "algo/blake3_kernels.h"
+
+namespace velquist {
+
+// BLAKE3 splits its input into chunks of 1 KiB, hashes each chunk on its own (sixteen blocks
+// chained through one chaining value, the chunk's index as the counter), and folds the chunk
+// values pairwise in a binary tree whose left subtrees are always complete powers of two.
+// Only the top node is compressed with the root flag, so nothing that might be the top may be
+// finished before the input is known to go on: a one-chunk input's chunk is its root, a
+// two-chunk input's first parent is. The state therefore keeps the last chunk's blocks pending
+// and folds subtrees only once a later chunk exists.
+//
+// Speed comes from independence: chunks do not depend on one another, so a kernel hashes one
+// chunk per vector lane, sixteen at a time with AVX-512. The chunks of one call are split into
+// complete, aligned subtrees (at most 64 chunks at a time), all their chunks are hashed in one
+// pass of the kernel and their parents level by level in further passes, so parents run wide
+// too; only the few folds between subtrees go through the stack one at a time.
+
+namespace {
+
+constexpr size_t kBatchChunks = 64;
+
+#define BLAKE3_G(r, i, a, b, c, d)                              \
+    do {                                                        \
+        a += b + m[kBlake3Schedule.word[r][2 * (i)]];           \
+        d = std::rotr(d ^ a, 16);                               \
+        c += d;                                                 \
+        b = std::rotr(b ^ c, 12);                               \
+        a += b + m[kBlake3Schedule.word[r][2 * (i) + 1]];       \
+        d = std::rotr(d ^ a, 8);                                \
+        c += d;                                                 \
+        b = std::rotr(b ^ c, 7);                                \
+    } while (false)
+
+#define BLAKE3_ROUND(r)                      \
+    do {                                     \
+        BLAKE3_G(r, 0, v0, v4, v8, v12);     \
+        BLAKE3_G(r, 1, v1, v5, v9, v13);     \
+        BLAKE3_G(r, 2, v2, v6, v10, v14);    \
+        BLAKE3_G(r, 3, v3, v7, v11, v15);    \
+        BLAKE3_G(r, 4, v0, v5, v10, v15);    \
+        BLAKE3_G(r, 5, v1, v6, v11, v12);    \
+        BLAKE3_G(r, 6, v2, v7, v8, v13);     \
+        BLAKE3_G(r, 7, v3, v4, v9, v14);     \
+    } while (false)
+
+}  // namespace
+
+void Blake3Compress(const uint32_t cv[8], const uint8_t block[64], uint64_t counter,
+                    uint32_t blockLength, uint8_t flags, uint32_t out[16]) {
+    uint32_t m[16];
+    for (int i = 0; i < 16; ++i) m[i] = LoadLe32(block + 4 * i);
+    uint32_t v0 = cv[0], v1 = cv[1], v2 = cv[2], v3 = cv[3];
+    uint32_t v4 = cv[4], v5 = cv[5], v6 = cv[6], v7 = cv[7];
+    uint32_t v8 = kBlake3Iv[0], v9 = kBlake3Iv[1], v10 = kBlake3Iv[2], v11 = kBlake3Iv[3];
+    uint32_t v12 = static_cast<uint32_t>(counter), v13 = static_cast<uint32_t>(counter >> 32);
+    uint32_t v14 = blockLength, v15 = flags;
+    BLAKE3_ROUND(0);
+    BLAKE3_ROUND(1);
+    BLAKE3_ROUND(2);
+    BLAKE3_ROUND(3);
+    BLAKE3_ROUND(4);
+    BLAKE3_ROUND(5);
+    BLAKE3_ROUND(6);
+    out[0] = v0 ^ v8;
+    out[1] = v1 ^ v9;
+    out[2] = v2 ^ v10;
+    out[3] = v3 ^ v11;
+    out[4] = v4 ^ v12;
+    out[5] = v5 ^ v13;
+    out[6] = v6 ^ v14;
+    out[7] = v7 ^ v15;
+    out[8] = v8 ^ cv[0];
+    out[9] = v9 ^ cv[1];
+    out[10] = v10 ^ cv[2];
+    out[11] = v11 ^ cv[3];
+    out[12] = v12 ^ cv[4];
+    out[13] = v13 ^ cv[5];
+    out[14] = v14 ^ cv[6];
+    out[15] = v15 ^ cv[7];
+}
+
+#undef BLAKE3_ROUND
+#undef BLAKE3_G
+
+void Blake3HashManyPortable(const uint8_t* const* inputs, size_t count, size_t blocks,
+                            uint64_t counter, bool incrementCounter, uint8_t flags,
+                            uint8_t flagsStart, uint8_t flagsEnd, uint8_t* out) {
+    for (size_t i = 0; i < count; ++i, out += 32) {
+        uint32_t cv[8];
+        std::memcpy(cv, kBlake3Iv, sizeof cv);
+        const uint64_t inputCounter = incrementCounter ? counter + i : counter;
+        for (size_t b = 0; b < blocks; ++b) {
+            uint8_t blockFlags = flags;
+            if (b == 0) blockFlags |= flagsStart;
+            if (b + 1 == blocks) blockFlags |= flagsEnd;
+            uint32_t words[16];
+            Blake3Compress(cv, inputs[i] + 64 * b, inputCounter, 64, blockFlags, words);
+            std::memcpy(cv, words, sizeof cv);
+        }
+        for (int w = 0; w < 8; ++w) StoreLe32(out + 4 * w, cv[w]);
+    }
+}
+
+namespace {
+
+bool Avx512Kernel(const CpuFeatures& f) { return f.avx512; }
+bool Avx2Kernel(const CpuFeatures& f) { return f.avx2; }
+bool Sse41Kernel(const CpuFeatures& f) { return f.sse41; }
+bool Everywhere(const CpuFeatures&) { return true; }
+
+constexpr Blake3Kernel kKernels[] = {
+#if defined(__x86_64__)
+    {"avx512", Avx512Kernel, 16, Blake3HashManyAvx512},
+    {"avx2", Avx2Kernel, 8, Blake3HashManyAvx2},
+    {"sse41", Sse41Kernel, 4, Blake3HashManySse41},
+#endif
+    {"portable", Everywhere, 1, Blake3HashManyPortable},
+};
+
+// The kernels this machine may use, widest first.
+struct KernelLadder {
+    const Blake3Kernel* rung[std::size(kKernels)];
+    size_t count = 0;
+};
+
+const KernelLadder& Ladder() {
+    static const KernelLadder ladder = [] {
+        KernelLadder l;
+        for (const Blake3Kernel& k : kKernels)
+            if (k.supported(GetCpuFeatures())) l.rung[l.count++] = &k;
+        return l;
+    }();
+    return ladder;
+}
+
+// Runs inputs through the widest kernels: whole groups on each rung, and a remainder of more
+// than half a group on that rung too, its idle lanes given a copy of an input, since one wide
+// pass costs less than the narrower passes it replaces.
+void HashMany(const uint8_t* const* inputs, size_t count, size_t blocks, uint64_t counter,
+              bool incrementCounter, uint8_t flags, uint8_t flagsStart, uint8_t flagsEnd,
+              uint8_t* out) {
+    const KernelLadder& ladder = Ladder();
+    for (size_t r = 0; r < ladder.count && count > 0; ++r) {
+        const Blake3Kernel& k = *ladder.rung[r];
+        const size_t whole = count / k.lanes * k.lanes;
+        if (whole > 0) {
+            k.hashMany(inputs, whole, blocks, counter, incrementCounter, flags, flagsStart,
+                       flagsEnd, out);
+            inputs += whole;
+            count -= whole;
+            out += 32 * whole;
+            if (incrementCounter) counter += whole;
+        }
+        if (count > 0 && 2 * count > k.lanes) {
+            const uint8_t* padded[16];
+            alignas(64) uint8_t values[16 * 32];
+            for (size_t i = 0; i < k.lanes; ++i) padded[i] = inputs[i < count ? i : 0];
+            k.hashMany(padded, k.lanes, blocks, counter, incrementCounter, flags, flagsStart,
+                       flagsEnd, values);
+            std::memcpy(out, values, 32 * count);
+            return;
+        }
+    }
+}
+
+void HashParent(const uint8_t* leftAndRight, uint8_t flags, uint8_t* cvOut) {
+    uint32_t words[16];
+    Blake3Compress(kBlake3Iv, leftAndRight, 0, 64, kBlake3Parent | flags, words);
+    for (int w = 0; w < 8; ++w) StoreLe32(cvOut + 4 * w, words[w]);
+}
+
+// Hashes m (at most kBatchChunks) chunks that are known not to end the input, the first with
+// the chunk counter `counter`, and pushes them onto the stack as complete aligned subtrees.
+void AddChunks(Blake3CvStack& stack, const uint8_t* const* chunks, size_t m, uint64_t counter) {
+    uint64_t sizes[kBatchChunks];
+    size_t subtrees = 0;
+    for (uint64_t c = counter, left = m; left > 0; ++subtrees) {
+        uint64_t size = std::bit_floor(left);
+        if (c != 0) size = std::min(size, c & (~c + 1));
+        sizes[subtrees] = size;
+        c += size;
+        left -= size;
+    }
+
+    alignas(64) uint8_t levelA[kBatchChunks * 32];
+    alignas(64) uint8_t levelB[kBatchChunks * 32];
+    alignas(64) uint8_t done[kBatchChunks][32];
+    HashMany(chunks, m, kBlake3ChunkBytes / 64, counter, true, 0, kBlake3ChunkStart,
+             kBlake3ChunkEnd, levelA);
+
+    // width[j]: chaining values subtree j still has at the current level; a subtree with one
+    // left is finished and moves to done, the rest stay packed in order. Every unfinished
+    // subtree holds an even number, so pairing the packed values never crosses subtrees.
+    uint64_t width[kBatchChunks];
+    uint8_t* level = levelA;
+    uint8_t* next = levelB;
+    size_t packed = 0;
+    for (size_t j = 0, at = 0; j < subtrees; at += sizes[j], ++j) {
+        width[j] = sizes[j];
+        if (sizes[j] == 1) {
+            std::memcpy(done[j], levelA + 32 * at, 32);
+        } else {
+            std::memmove(level + 32 * packed, levelA + 32 * at, 32 * sizes[j]);
+            packed += sizes[j];
+        }
+    }
+    while (packed > 0) {
+        const uint8_t* pairs[kBatchChunks / 2];
+        for (size_t t = 0; t < packed / 2; ++t) pairs[t] = level + 64 * t;
+        HashMany(pairs, packed / 2, 1, 0, false, kBlake3Parent, 0, 0, next);
+        size_t from = 0;
+        size_t kept = 0;
+        for (size_t j = 0; j < subtrees; ++j) {
+            if (width[j] == 1) continue;
+            width[j] /= 2;
+            if (width[j] == 1) {
+                std::memcpy(done[j], next + 32 * from, 32);
+            } else {
+                std::memmove(next + 32 * kept, next + 32 * from, 32 * width[j]);
+                kept += width[j];
+            }
+            from += width[j];
+        }
+        packed = kept;
+        std::swap(level, next);
+    }
+    for (size_t j = 0; j < subtrees; ++j) stack.Push(done[j], sizes[j]);
+}
+
+// Feeds whole blocks through the pending chunk: every chunk followed by at least one more
+// byte is hashed, and the input's last (up to) 1024 bytes stay pending.
+void AddBlocks(Blake3State& s, const uint8_t* data, size_t bytes) {
+    if (bytes == 0) return;
+    if (s.pendingBytes + bytes <= kBlake3ChunkBytes) {
+        std::memcpy(s.pending + s.pendingBytes, data, bytes);
+        s.pendingBytes += static_cast<uint32_t>(bytes);
+        return;
+    }
+    const uint8_t* chunks[kBatchChunks];
+    size_t m = 0;
+    if (s.pendingBytes > 0) {
+        const size_t fill = kBlake3ChunkBytes - s.pendingBytes;
+        std::memcpy(s.pending + s.pendingBytes, data, fill);
+        data += fill;
+        bytes -= fill;
+        chunks[m++] = s.pending;
+    }
+    for (size_t followed = (bytes - 1) / kBlake3ChunkBytes;;) {
+        while (m < kBatchChunks && followed > 0) {
+            chunks[m++] = data;
+            data += kBlake3ChunkBytes;
+            bytes -= kBlake3ChunkBytes;
+            --followed;
+        }
+        if (m == 0) break;
+        AddChunks(s.stack, chunks, m, s.stack.chunks);
+        m = 0;
+    }
+    std::memcpy(s.pending, data, bytes);
+    s.pendingBytes = static_cast<uint32_t>(bytes);
+}
+
+// The chaining value of the complete subtree of `count` chunks (a power of two) at data, the
+// first with the chunk counter `counter` (a multiple of count).
+void HashSubtree(const uint8_t* data, uint64_t count, uint64_t counter, uint8_t* cv) {
+    Blake3CvStack local;
+    for (uint64_t i = 0; i < count;) {
+        const uint8_t* chunks[kBatchChunks];
+        const size_t m = static_cast<size_t>(std::min<uint64_t>(kBatchChunks, count - i));
+        for (size_t j = 0; j < m; ++j) chunks[j] = data + (i + j) * kBlake3ChunkBytes;
+        AddChunks(local, chunks, m, counter + i);
+        i += m;
+    }
+    std::memcpy(cv, local.cv[0], 32);
+}
+
+}  // namespace
+
+std::span<const Blake3Kernel> Blake3Kernels() { return kKernels; }
+
+const Blake3Kernel& ChooseBlake3Kernel(const CpuFeatures& features) {
+    for (const Blake3Kernel& k : kKernels)
+        if (k.supported(features)) return k;
+    return kKernels[std::size(kKernels) - 1];
+}
+
+const char* Blake3KernelName() { return Ladder().rung[0]->name; }
+
+void Blake3CvStack::Push(const uint8_t* subtreeCv, uint64_t count) {
+    std::memcpy(cv[depth++], subtreeCv, 32);
+    chunks += count;
+    // The stack holds one value per set bit of the chunk count; a carry completes a subtree.
+    while (depth > static_cast<uint32_t>(std::popcount(chunks))) {
+        HashParent(cv[depth - 2], 0, cv[depth - 2]);
+        --depth;
+    }
+}
+
+void Blake3::Reset() {
+    HashAlgorithm::Reset();
+    state.stack.chunks = 0;
+    state.stack.depth = 0;
+    state.pendingBytes = 0;
+}
+
+uint32_t Blake3::ProcessBlocks(const uint8_t* data, void* chaining, uint32_t length) {
+    const uint32_t tail = length % 64;
+    AddBlocks(*static_cast<Blake3State*>(chaining), data, length - tail);
+    return tail;
+}
+
+void Blake3::Final(uint8_t* digest) const {
+    Blake3CvStack stack = state.stack;
+    // The last chunk: the pending blocks and the buffered tail, unless the pending chunk is
+    // full and a tail follows it, which makes the pending chunk an inner one.
+    alignas(64) uint8_t last[kBlake3ChunkBytes] = {};
+    uint32_t lastLength = 0;
+    if (state.pendingBytes == kBlake3ChunkBytes && buffered > 0) {
+        const uint8_t* chunk = state.pending;
+        AddChunks(stack, &chunk, 1, stack.chunks);
+    } else {
+        std::memcpy(last, state.pending, state.pendingBytes);
+        lastLength = state.pendingBytes;
+    }
+    std::memcpy(last + lastLength, buffer, buffered);
+    lastLength += buffered;
+
+    const uint32_t blocks = lastLength == 0 ? 1 : (lastLength + 63) / 64;
+    uint32_t cv[8];
+    std::memcpy(cv, kBlake3Iv, sizeof cv);
+    uint32_t words[16];
+    for (uint32_t b = 0; b < blocks; ++b) {
+        uint8_t flags = b == 0 ? kBlake3ChunkStart : 0;
+        if (b + 1 == blocks) {
+            flags |= kBlake3ChunkEnd;
+            if (stack.depth == 0) flags |= kBlake3Root;
+        }
+        const uint32_t blockLength = b + 1 < blocks ? 64 : lastLength - 64 * b;
+        Blake3Compress(cv, last + 64 * b, stack.chunks, blockLength, flags, words);
+        std::memcpy(cv, words, sizeof cv);
+    }
+    uint8_t node[64];
+    for (int w = 0; w < 8; ++w) StoreLe32(node + 32 + 4 * w, cv[w]);
+    for (uint32_t i = stack.depth; i-- > 0;) {
+        std::memcpy(node, stack.cv[i], 32);
+        HashParent(node, i == 0 ? kBlake3Root : 0, node + 32);
+    }
+    std::memcpy(digest, node + 32, 32);
+}
+
+void Blake3::UpdateParallel(const void* data, size_t length, unsigned threads) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    auto feed = [this](const uint8_t* bytes, size_t count) {
+        constexpr size_t kPiece = size_t{1} << 30;
+        for (; count > 0;) {
+            const size_t piece = std::min(count, kPiece);
+            Update(bytes, static_cast<uint32_t>(piece));
+            bytes += piece;
+            count -= piece;
+        }
+    };
+    // Below a few subtrees per thread the threads would cost more than they save.
+    constexpr size_t kMinimumPerThread = size_t{256} << 10;
+    if (threads <= 1 || length < size_t{threads} * kMinimumPerThread) {
+        feed(p, length);
+        return;
+    }
+    // Reach a chunk boundary through the ordinary path; from there chunks come straight from
+    // the caller's memory.
+    const size_t head = (kBlake3ChunkBytes - totalBytes % kBlake3ChunkBytes) % kBlake3ChunkBytes;
+    feed(p, head);
+    p += head;
+    length -= head;
+    if (state.pendingBytes == kBlake3ChunkBytes) {
+        const uint8_t* chunk = state.pending;
+        AddChunks(state.stack, &chunk, 1, state.stack.chunks);
+        state.pendingBytes = 0;
+    }
+    // The chunks followed by at least one more byte; the rest goes the ordinary way.
+    const uint64_t chunks = (length - 1) / kBlake3ChunkBytes;
+
+    // Complete aligned subtrees, each small enough that every thread gets several.
+    const uint64_t cap = std::clamp<uint64_t>(std::bit_floor(chunks / (threads * 8u) + 1),
+                                              kBatchChunks, uint64_t{1} << 14);
+    struct Task {
+        uint64_t first;  // chunk index within the region
+        uint64_t count;
+    };
+    std::vector<Task> tasks;
+    for (uint64_t c = state.stack.chunks, at = 0; at < chunks;) {
+        uint64_t size = std::min(std::bit_floor(chunks - at), cap);
+        if (c != 0) size = std::min(size, c & (~c + 1));
+        tasks.push_back({at, size});
+        at += size;
+        c += size;
+    }
+    std::vector<uint8_t> values(tasks.size() * 32);
+    std::atomic<size_t> nextTask{0};
+    const uint64_t base = state.stack.chunks;
+    auto work = [&] {
+        for (size_t t; (t = nextTask.fetch_add(1, std::memory_order_relaxed)) < tasks.size();) {
+            HashSubtree(p + tasks[t].first * kBlake3ChunkBytes, tasks[t].count,
+                        base + tasks[t].first, &values[32 * t]);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const size_t helperCount = std::min<size_t>(threads - 1, tasks.size() - 1);
+    helpers.reserve(helperCount);
+    for (size_t i = 0; i < helperCount; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (size_t t = 0; t < tasks.size(); ++t) state.stack.Push(&values[32 * t], tasks[t].count);
+    totalBytes += chunks * kBlake3ChunkBytes;
+    p += chunks * kBlake3ChunkBytes;
+    feed(p, length - chunks * kBlake3ChunkBytes);
+}
+
+bool Blake3::SelfTest() {
+    static const TestVector kVectors[] = {
+        {"abc", "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85"},
+    };
+    return RunSelfTest("af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262",
+                       kVectors, std::size(kVectors),
+                       "616f575a1b58d4c9797d4217b9730ae5e6eb319d76edef6549b46f4efe31ff8b");
+}
+
+}  // namespace velquist

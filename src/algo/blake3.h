@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "algo/hash_algorithm.h"
+
+namespace velquist {
+
+// The chaining values of complete subtrees, largest first, the way BLAKE3 folds its chunk tree
+// while the input streams: one entry per set bit of the number of chunks pushed.
+struct Blake3CvStack {
+    static constexpr int kMaxDepth = 54;  // 2^54 chunks of 1 KiB reach 2^64 bytes
+    uint64_t chunks = 0;
+    uint32_t depth = 0;
+    uint8_t cv[kMaxDepth][32] = {};
+
+    // Adds the chaining value of a complete subtree of `count` chunks (a power of two that
+    // divides `chunks`) and folds every pair that is now known to be complete.
+    void Push(const uint8_t* subtreeCv, uint64_t count);
+};
+
+struct Blake3State {
+    Blake3CvStack stack;
+    // The input's last whole blocks, up to one chunk: a chunk is only hashed once a later byte
+    // shows that it is not the last one, whose final block is the root of a one-chunk input.
+    uint32_t pendingBytes = 0;
+    alignas(64) uint8_t pending[1024] = {};
+};
+
+// BLAKE3 in its default hash mode with a 256-bit digest. Whole chunks are hashed many at once
+// by the widest vector kernel the processor has, and the subtrees above them likewise.
+class Blake3 final : public HashAlgorithmBase<Blake3State, AlgoBlake3, 32, 64> {
+public:
+    Blake3() { Reset(); }
+    const char* GetName(char* buffer) const override { return CopyName("BLAKE3", buffer); }
+    void Reset() override;
+    bool SelfTest() override;
+    // The state argument must be a Blake3State (this object's or a copy of it).
+    uint32_t ProcessBlocks(const uint8_t* data, void* state, uint32_t length) override;
+    void Final(uint8_t* digest) const override;
+
+    // Update for a large region, spread over `threads` threads (the caller's among them) in
+    // subtrees of many chunks each. The result equals that of Update over the same bytes; with
+    // one thread or a short region it is Update.
+    void UpdateParallel(const void* data, size_t length, unsigned threads);
+};
+
+// Name of the widest chunk kernel Blake3 uses on this machine.
+const char* Blake3KernelName();
+
+}  // namespace velquist
