@@ -36,6 +36,8 @@
 #include <vector>
 
 #include "algo/algorithm_set.h"
+#include "algo/blake2b.h"
+#include "algo/blake3.h"
 #include "algo/crc.h"
 #include "algo/hash_algorithm.h"
 #include "algo/md5.h"
@@ -107,9 +109,18 @@ std::unique_ptr<HashAlgorithm> Make() {
 std::unique_ptr<HashAlgorithm> (*const kOurAlgorithms[])() = {
     &Make<Crc16>,     &Make<Crc32>,     &Make<Md5>,       &Make<Sha1>,
     &Make<Sha256>,    &Make<Sha384>,    &Make<Sha512>,    &Make<Ripemd128>,
-    &Make<Ripemd160>, &Make<Ripemd256>, &Make<Ripemd320>,
+    &Make<Ripemd160>, &Make<Ripemd256>, &Make<Ripemd320>, &Make<Blake2b>,
+    &Make<Blake3>,
 };
-static_assert(std::size(kOurAlgorithms) == kAlgorithmCount);
+static_assert(std::size(kOurAlgorithms) >= kAlgorithmCount);
+
+// The kernel each of ours runs here; the algorithms not yet in the selectable set report their
+// own.
+const char* KernelName(AlgorithmId id) {
+    if (id == AlgoBlake2b) return Blake2bKernelName();
+    if (id == AlgoBlake3) return Blake3KernelName();
+    return FindAlgorithm(id)->kernelName();
+}
 
 struct Implementation {
     std::string algorithmName;
@@ -129,7 +140,7 @@ struct Options {
     int rounds = 0;  // 0: as many as fit the time budget
     bool quick = false;
     bool checkOnly = false;
-    AlgorithmMask only = kAllAlgorithms;
+    AlgorithmMask only = ~AlgorithmMask{0};
 };
 
 AlgorithmMask ParseAlgorithmList(const std::string& list) {
@@ -184,7 +195,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
                 std::fprintf(stderr,
                              "velquist_bench_algorithms: --only wants names from CRC16, CRC32, "
                              "MD5, SHA-1, SHA-256, SHA-384, SHA-512, RIPEMD-128, RIPEMD-160, "
-                             "RIPEMD-256, RIPEMD-320, separated by commas\n");
+                             "RIPEMD-256, RIPEMD-320, BLAKE2b, BLAKE3, separated by commas\n");
                 return 2;
             }
         } else {
@@ -232,7 +243,7 @@ std::vector<Implementation> BuildImplementations(AlgorithmMask only) {
         own.algorithmName = algorithm->GetName(nullptr);
         own.name = "velquist";
         own.ours = true;
-        own.kernel = FindAlgorithm(id)->kernelName();
+        own.kernel = KernelName(id);
         own.digestSize = algorithm->GetDigestSize();
         own.hasher = std::make_unique<VelquistHasher>(std::move(algorithm));
         const std::string algorithmName = own.algorithmName;

@@ -59,6 +59,7 @@ const std::vector<ReferenceAdapter>& ReferenceAdapters() {
         {"openssl", AlgoSha384, [] { return CreateOpensslHasher("SHA384"); }},
         {"openssl", AlgoSha512, [] { return CreateOpensslHasher("SHA512"); }},
         {"openssl", AlgoRipemd160, [] { return CreateOpensslHasher("RIPEMD160"); }},
+        {"openssl", AlgoBlake2b, [] { return CreateOpensslHasher("BLAKE2B-512"); }},
 #endif
 #if VELQUIST_BENCH_ZLIB
         {"zlib", AlgoCrc32, &CreateZlibCrc32},
@@ -76,6 +77,7 @@ const std::vector<ReferenceAdapter>& ReferenceAdapters() {
         {"libgcrypt", AlgoSha384, [] { return CreateGcryptHasher(GCRY_MD_SHA384); }},
         {"libgcrypt", AlgoSha512, [] { return CreateGcryptHasher(GCRY_MD_SHA512); }},
         {"libgcrypt", AlgoRipemd160, [] { return CreateGcryptHasher(GCRY_MD_RMD160); }},
+        {"libgcrypt", AlgoBlake2b, [] { return CreateGcryptHasher(GCRY_MD_BLAKE2B_512); }},
 #endif
 #if VELQUIST_BENCH_NETTLE
         {"nettle", AlgoMd5, [] { return CreateNettleHasher(AlgoMd5); }},
@@ -87,6 +89,7 @@ const std::vector<ReferenceAdapter>& ReferenceAdapters() {
 #endif
 #if VELQUIST_BENCH_BOTAN
         {"botan", AlgoRipemd160, [] { return CreateBotanHasher("RIPEMD-160"); }},
+        {"botan", AlgoBlake2b, [] { return CreateBotanHasher("BLAKE2b(512)"); }},
 #endif
 #if VELQUIST_BENCH_RHASH
         {"librhash", AlgoRipemd160, [] { return CreateRhashHasher(RHASH_RIPEMD160); }},

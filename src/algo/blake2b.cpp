@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <vector>
+
+#include "algo/thread_clock.h"
 
 namespace velquist {
 
@@ -83,11 +86,35 @@ constexpr Blake2bKernel kKernels[] = {
     {"portable", Everywhere, Blake2bCompressPortable},
 };
 
+// Chosen on first use, by timing. BLAKE2b's rounds are one long chain of dependent steps: the
+// vector kernel saves instructions but not that chain, and on an AMD processor with AVX-512 the
+// portable code, whose four independent G functions fill the integer units, ran twice as fast
+// as it. Which one wins is for the processor to tell.
 const Blake2bKernel& Kernel() {
-    static const Blake2bKernel& kernel = [] () -> const Blake2bKernel& {
+    static const Blake2bKernel& kernel = []() -> const Blake2bKernel& {
+        const Blake2bKernel* contenders[std::size(kKernels)];
+        size_t count = 0;
         for (const Blake2bKernel& k : kKernels)
-            if (k.supported(GetCpuFeatures())) return k;
-        return kKernels[std::size(kKernels) - 1];
+            if (k.supported(GetCpuFeatures())) contenders[count++] = &k;
+        if (count == 1) return *contenders[0];
+        constexpr size_t kBlocks = 64;
+        std::vector<uint8_t> data(128 * kBlocks);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
+        double best[std::size(kKernels)] = {};
+        // Turns taken in rounds, the cheapest sample of each counted, the first round warming.
+        for (int round = 0; round <= 9; ++round) {
+            for (size_t i = 0; i < count; ++i) {
+                uint64_t h[8] = {};
+                const double start = ThreadCpuSeconds();
+                contenders[i]->compress(h, data.data(), kBlocks, 0, false);
+                const double seconds = ThreadCpuSeconds() - start;
+                if (round == 1 || (round > 1 && seconds < best[i])) best[i] = seconds;
+            }
+        }
+        size_t chosen = 0;
+        for (size_t i = 1; i < count; ++i)
+            if (best[i] < best[chosen] * 0.97) chosen = i;
+        return *contenders[chosen];
     }();
     return kernel;
 }

@@ -21,14 +21,16 @@ namespace velquist {
 // and folds subtrees only once a later chunk exists.
 //
 // Speed comes from independence: chunks do not depend on one another, so a kernel hashes one
-// chunk per vector lane, sixteen at a time with AVX-512. The chunks of one call are split into
-// complete, aligned subtrees (at most 64 chunks at a time), all their chunks are hashed in one
-// pass of the kernel and their parents level by level in further passes, so parents run wide
-// too; only the few folds between subtrees go through the stack one at a time.
+// chunk per vector lane, sixteen at a time with AVX-512. The chaining values of hashed chunks
+// wait in groups of 256 aligned to the chunk count; a whole group is folded level by level, all
+// parents of a level in one pass of the kernel, so the parents run wide too and only one fold
+// per group goes through the stack on its own. Grouping by the chunk count rather than by call
+// matters: the engine's calls hand over 64 chunks, but the chunk held back at the end of each
+// call shifts every later call by one, and subtrees cut along calls would come out small.
 
 namespace {
 
-constexpr size_t kBatchChunks = 64;
+constexpr size_t kGroupChunks = Blake3State::kGroupChunks;
 
 #define BLAKE3_G(r, i, a, b, c, d)                              \
     do {                                                        \
@@ -180,12 +182,13 @@ void HashParent(const uint8_t* leftAndRight, uint8_t flags, uint8_t* cvOut) {
     for (int w = 0; w < 8; ++w) StoreLe32(cvOut + 4 * w, words[w]);
 }
 
-// Hashes m (at most kBatchChunks) chunks that are known not to end the input, the first with
-// the chunk counter `counter`, and pushes them onto the stack as complete aligned subtrees.
-void AddChunks(Blake3CvStack& stack, const uint8_t* const* chunks, size_t m, uint64_t counter) {
-    uint64_t sizes[kBatchChunks];
+// Folds the chaining values of `count` consecutive chunks (at most a group), the first of
+// them the chunk after those in the stack, into complete aligned subtrees and pushes those.
+void FoldValues(Blake3CvStack& stack, const uint8_t* values, size_t count) {
+    if (count == 0) return;
+    uint64_t sizes[64];
     size_t subtrees = 0;
-    for (uint64_t c = counter, left = m; left > 0; ++subtrees) {
+    for (uint64_t c = stack.chunks, left = count; left > 0; ++subtrees) {
         uint64_t size = std::bit_floor(left);
         if (c != 0) size = std::min(size, c & (~c + 1));
         sizes[subtrees] = size;
@@ -193,30 +196,27 @@ void AddChunks(Blake3CvStack& stack, const uint8_t* const* chunks, size_t m, uin
         left -= size;
     }
 
-    alignas(64) uint8_t levelA[kBatchChunks * 32];
-    alignas(64) uint8_t levelB[kBatchChunks * 32];
-    alignas(64) uint8_t done[kBatchChunks][32];
-    HashMany(chunks, m, kBlake3ChunkBytes / 64, counter, true, 0, kBlake3ChunkStart,
-             kBlake3ChunkEnd, levelA);
-
     // width[j]: chaining values subtree j still has at the current level; a subtree with one
     // left is finished and moves to done, the rest stay packed in order. Every unfinished
     // subtree holds an even number, so pairing the packed values never crosses subtrees.
-    uint64_t width[kBatchChunks];
+    alignas(64) uint8_t levelA[kGroupChunks * 32];
+    alignas(64) uint8_t levelB[kGroupChunks * 32 / 2];  // every level after the first fits
+    uint8_t done[64][32];
+    uint64_t width[64];
     uint8_t* level = levelA;
     uint8_t* next = levelB;
     size_t packed = 0;
     for (size_t j = 0, at = 0; j < subtrees; at += sizes[j], ++j) {
         width[j] = sizes[j];
         if (sizes[j] == 1) {
-            std::memcpy(done[j], levelA + 32 * at, 32);
+            std::memcpy(done[j], values + 32 * at, 32);
         } else {
-            std::memmove(level + 32 * packed, levelA + 32 * at, 32 * sizes[j]);
+            std::memcpy(level + 32 * packed, values + 32 * at, 32 * sizes[j]);
             packed += sizes[j];
         }
     }
     while (packed > 0) {
-        const uint8_t* pairs[kBatchChunks / 2];
+        const uint8_t* pairs[kGroupChunks / 2];
         for (size_t t = 0; t < packed / 2; ++t) pairs[t] = level + 64 * t;
         HashMany(pairs, packed / 2, 1, 0, false, kBlake3Parent, 0, 0, next);
         size_t from = 0;
@@ -238,6 +238,46 @@ void AddChunks(Blake3CvStack& stack, const uint8_t* const* chunks, size_t m, uin
     for (size_t j = 0; j < subtrees; ++j) stack.Push(done[j], sizes[j]);
 }
 
+// Hashes chunks known not to end the input (each followed by at least one more byte) into
+// the group of waiting values, folding the group into the stack whenever it fills. The stack
+// may count from the start of a subtree whose first chunk has the counter `base`.
+class ChunkFeeder {
+public:
+    ChunkFeeder(Blake3CvStack& stack, uint8_t (*values)[32], uint32_t& valueCount,
+                uint64_t base = 0)
+        : stack(stack), values(values), valueCount(valueCount), base(base) {}
+    void Add(const uint8_t* chunk) {
+        chunks[count++] = chunk;
+        if (count == Room()) Flush();
+    }
+    // Hashes what has been added; the group is folded if it is full.
+    void Flush() {
+        if (count == 0) return;
+        const uint64_t counter = base + stack.chunks + valueCount;
+        HashMany(chunks, count, kBlake3ChunkBytes / 64, counter, true, 0, kBlake3ChunkStart,
+                 kBlake3ChunkEnd, values[valueCount]);
+        valueCount += static_cast<uint32_t>(count);
+        count = 0;
+        if ((stack.chunks + valueCount) % kGroupChunks == 0) {
+            FoldValues(stack, values[0], valueCount);
+            valueCount = 0;
+        }
+    }
+
+private:
+    // Chunks until the group ends at a multiple of its size.
+    size_t Room() const {
+        return kGroupChunks - static_cast<size_t>((stack.chunks + valueCount) % kGroupChunks);
+    }
+
+    Blake3CvStack& stack;
+    uint8_t (*values)[32];
+    uint32_t& valueCount;
+    const uint64_t base;
+    const uint8_t* chunks[kGroupChunks];
+    size_t count = 0;
+};
+
 // Feeds whole blocks through the pending chunk: every chunk followed by at least one more
 // byte is hashed, and the input's last (up to) 1024 bytes stay pending.
 void AddBlocks(Blake3State& s, const uint8_t* data, size_t bytes) {
@@ -247,26 +287,20 @@ void AddBlocks(Blake3State& s, const uint8_t* data, size_t bytes) {
         s.pendingBytes += static_cast<uint32_t>(bytes);
         return;
     }
-    const uint8_t* chunks[kBatchChunks];
-    size_t m = 0;
+    ChunkFeeder feeder(s.stack, s.values, s.valueCount);
     if (s.pendingBytes > 0) {
         const size_t fill = kBlake3ChunkBytes - s.pendingBytes;
         std::memcpy(s.pending + s.pendingBytes, data, fill);
         data += fill;
         bytes -= fill;
-        chunks[m++] = s.pending;
+        feeder.Add(s.pending);
     }
-    for (size_t followed = (bytes - 1) / kBlake3ChunkBytes;;) {
-        while (m < kBatchChunks && followed > 0) {
-            chunks[m++] = data;
-            data += kBlake3ChunkBytes;
-            bytes -= kBlake3ChunkBytes;
-            --followed;
-        }
-        if (m == 0) break;
-        AddChunks(s.stack, chunks, m, s.stack.chunks);
-        m = 0;
+    for (size_t followed = (bytes - 1) / kBlake3ChunkBytes; followed > 0; --followed) {
+        feeder.Add(data);
+        data += kBlake3ChunkBytes;
+        bytes -= kBlake3ChunkBytes;
     }
+    feeder.Flush();  // before the pending chunk, which it may still read, is overwritten
     std::memcpy(s.pending, data, bytes);
     s.pendingBytes = static_cast<uint32_t>(bytes);
 }
@@ -274,14 +308,16 @@ void AddBlocks(Blake3State& s, const uint8_t* data, size_t bytes) {
 // The chaining value of the complete subtree of `count` chunks (a power of two) at data, the
 // first with the chunk counter `counter` (a multiple of count).
 void HashSubtree(const uint8_t* data, uint64_t count, uint64_t counter, uint8_t* cv) {
+    // The local stack counts from the subtree's start, which keeps its groups aligned.
     Blake3CvStack local;
-    for (uint64_t i = 0; i < count;) {
-        const uint8_t* chunks[kBatchChunks];
-        const size_t m = static_cast<size_t>(std::min<uint64_t>(kBatchChunks, count - i));
-        for (size_t j = 0; j < m; ++j) chunks[j] = data + (i + j) * kBlake3ChunkBytes;
-        AddChunks(local, chunks, m, counter + i);
-        i += m;
+    uint8_t values[kGroupChunks][32];
+    uint32_t valueCount = 0;
+    {
+        ChunkFeeder feeder(local, values, valueCount, counter);
+        for (uint64_t i = 0; i < count; ++i) feeder.Add(data + i * kBlake3ChunkBytes);
+        feeder.Flush();
     }
+    FoldValues(local, values[0], valueCount);
     std::memcpy(cv, local.cv[0], 32);
 }
 
@@ -312,6 +348,7 @@ void Blake3::Reset() {
     state.stack.chunks = 0;
     state.stack.depth = 0;
     state.pendingBytes = 0;
+    state.valueCount = 0;
 }
 
 uint32_t Blake3::ProcessBlocks(const uint8_t* data, void* chaining, uint32_t length) {
@@ -322,13 +359,17 @@ uint32_t Blake3::ProcessBlocks(const uint8_t* data, void* chaining, uint32_t len
 
 void Blake3::Final(uint8_t* digest) const {
     Blake3CvStack stack = state.stack;
+    FoldValues(stack, state.values[0], state.valueCount);
     // The last chunk: the pending blocks and the buffered tail, unless the pending chunk is
     // full and a tail follows it, which makes the pending chunk an inner one.
     alignas(64) uint8_t last[kBlake3ChunkBytes] = {};
     uint32_t lastLength = 0;
     if (state.pendingBytes == kBlake3ChunkBytes && buffered > 0) {
         const uint8_t* chunk = state.pending;
-        AddChunks(stack, &chunk, 1, stack.chunks);
+        uint8_t cv[32];
+        HashMany(&chunk, 1, kBlake3ChunkBytes / 64, stack.chunks, true, 0, kBlake3ChunkStart,
+                 kBlake3ChunkEnd, cv);
+        stack.Push(cv, 1);
     } else {
         std::memcpy(last, state.pending, state.pendingBytes);
         lastLength = state.pendingBytes;
@@ -382,17 +423,22 @@ void Blake3::UpdateParallel(const void* data, size_t length, unsigned threads) {
     feed(p, head);
     p += head;
     length -= head;
+    // The pending chunk is followed by the region, and every waiting value goes into the
+    // stack, which then counts all chunks before the region's first.
     if (state.pendingBytes == kBlake3ChunkBytes) {
-        const uint8_t* chunk = state.pending;
-        AddChunks(state.stack, &chunk, 1, state.stack.chunks);
+        ChunkFeeder feeder(state.stack, state.values, state.valueCount);
+        feeder.Add(state.pending);
+        feeder.Flush();
         state.pendingBytes = 0;
     }
+    FoldValues(state.stack, state.values[0], state.valueCount);
+    state.valueCount = 0;
     // The chunks followed by at least one more byte; the rest goes the ordinary way.
     const uint64_t chunks = (length - 1) / kBlake3ChunkBytes;
 
     // Complete aligned subtrees, each small enough that every thread gets several.
     const uint64_t cap = std::clamp<uint64_t>(std::bit_floor(chunks / (threads * 8u) + 1),
-                                              kBatchChunks, uint64_t{1} << 14);
+                                              kGroupChunks, uint64_t{1} << 14);
     struct Task {
         uint64_t first;  // chunk index within the region
         uint64_t count;

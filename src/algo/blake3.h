@@ -21,7 +21,12 @@ struct Blake3CvStack {
 };
 
 struct Blake3State {
+    // Chunks are folded in aligned groups of this many: their chaining values wait in `values`
+    // until the group is whole, so that the group's parents can be hashed many at once.
+    static constexpr uint32_t kGroupChunks = 256;
     Blake3CvStack stack;
+    uint32_t valueCount = 0;  // of the chunks after those in stack
+    alignas(64) uint8_t values[kGroupChunks][32] = {};
     // The input's last whole blocks, up to one chunk: a chunk is only hashed once a later byte
     // shows that it is not the last one, whose final block is the root of a one-chunk input.
     uint32_t pendingBytes = 0;
