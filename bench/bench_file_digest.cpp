@@ -4,7 +4,7 @@
 //
 // Usage: velquist_bench_file_digest blake2b|blake3 FILE [--threads N] [--mmap]
 // Reads FILE in 64 KiB pieces through Update, as the engine feeds every algorithm; BLAKE3 with
-// --threads N reads 8 MiB pieces and hands each to UpdateParallel on N threads. With --mmap it
+// --threads N lets UpdateParallel's N threads read (pread) and hash their own subtrees. With --mmap it
 // maps the file and hands the whole mapping to one call instead. Prints "digest  FILE" as b2sum
 // and b3sum do.
 #include <fcntl.h>
@@ -76,9 +76,25 @@ int main(int argc, char** argv) {
         }
     } else {
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        auto* blake3 = threads > 1 ? dynamic_cast<Blake3*>(algorithm.get()) : nullptr;
-        std::vector<uint8_t> buffer(blake3 != nullptr ? 8 << 20 : 64 << 10);
-        for (;;) {
+        if (auto* blake3 = threads > 1 ? dynamic_cast<Blake3*>(algorithm.get()) : nullptr) {
+            const bool read = blake3->UpdateParallel(
+                uint64_t(size), threads, [fd](uint64_t offset, size_t bytes, uint8_t* into) {
+                    while (bytes > 0) {
+                        const ssize_t n = pread(fd, into, bytes, static_cast<off_t>(offset));
+                        if (n <= 0) return false;
+                        into += n;
+                        bytes -= static_cast<size_t>(n);
+                        offset += static_cast<uint64_t>(n);
+                    }
+                    return true;
+                });
+            if (!read) {
+                std::perror("pread");
+                return 1;
+            }
+        }
+        std::vector<uint8_t> buffer(64 << 10);
+        while (algorithm->TotalBytes() < size) {
             size_t filled = 0;
             while (filled < buffer.size()) {
                 const ssize_t n = read(fd, buffer.data() + filled, buffer.size() - filled);
@@ -90,12 +106,7 @@ int main(int argc, char** argv) {
                 filled += static_cast<size_t>(n);
             }
             if (filled == 0) break;
-            if (blake3 != nullptr) {
-                blake3->UpdateParallel(buffer.data(), filled, threads);
-            } else {
-                algorithm->Update(buffer.data(), static_cast<uint32_t>(filled));
-            }
-            if (filled < buffer.size()) break;
+            algorithm->Update(buffer.data(), static_cast<uint32_t>(filled));
         }
     }
     char hex[2 * HashAlgorithm::kMaxDigestSize + 1];

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -400,76 +401,131 @@ void Blake3::Final(uint8_t* digest) const {
     std::memcpy(digest, node + 32, 32);
 }
 
+void Blake3::FeedLarge(const uint8_t* data, uint64_t length) {
+    constexpr uint64_t kPiece = uint64_t{1} << 30;
+    for (; length > 0;) {
+        const uint64_t piece = std::min(length, kPiece);
+        Update(data, static_cast<uint32_t>(piece));
+        data += piece;
+        length -= piece;
+    }
+}
+
+bool Blake3::HashRegion(uint64_t length, unsigned threads, uint64_t maxTaskChunks,
+                        const RegionSource& source) {
+    // Reach a chunk boundary through the ordinary path.
+    const uint64_t head = std::min<uint64_t>(
+        length, (kBlake3ChunkBytes - totalBytes % kBlake3ChunkBytes) % kBlake3ChunkBytes);
+    std::vector<uint8_t> edge;
+    if (head > 0) {
+        const uint8_t* bytes = source(0, static_cast<size_t>(head), edge);
+        if (bytes == nullptr) return false;
+        FeedLarge(bytes, head);
+    }
+    // The chunks followed by at least one more byte of the region; the rest goes the ordinary
+    // way after them.
+    const uint64_t rest = length - head;
+    const uint64_t chunks = rest == 0 ? 0 : (rest - 1) / kBlake3ChunkBytes;
+    if (chunks > 0) {
+        // The pending chunk is followed by the region, and every waiting value goes into the
+        // stack, which then counts all chunks before the region's first.
+        if (state.pendingBytes == kBlake3ChunkBytes) {
+            ChunkFeeder feeder(state.stack, state.values, state.valueCount);
+            feeder.Add(state.pending);
+            feeder.Flush();
+            state.pendingBytes = 0;
+        }
+        FoldValues(state.stack, state.values[0], state.valueCount);
+        state.valueCount = 0;
+
+        // Complete aligned subtrees, each small enough that every thread gets several.
+        const uint64_t cap = std::clamp<uint64_t>(std::bit_floor(chunks / (threads * 8u) + 1),
+                                                  kGroupChunks, maxTaskChunks);
+        struct Task {
+            uint64_t first;  // chunk index within the region, after the head
+            uint64_t count;
+        };
+        std::vector<Task> tasks;
+        for (uint64_t c = state.stack.chunks, at = 0; at < chunks;) {
+            uint64_t size = std::min(std::bit_floor(chunks - at), cap);
+            if (c != 0) size = std::min(size, c & (~c + 1));
+            tasks.push_back({at, size});
+            at += size;
+            c += size;
+        }
+        std::vector<uint8_t> values(tasks.size() * 32);
+        std::atomic<size_t> nextTask{0};
+        std::atomic<bool> failed{false};
+        const uint64_t base = state.stack.chunks;
+        auto work = [&] {
+            std::vector<uint8_t> buffer;
+            for (size_t t; !failed.load(std::memory_order_relaxed) &&
+                           (t = nextTask.fetch_add(1, std::memory_order_relaxed)) < tasks.size();) {
+                const size_t bytes = static_cast<size_t>(tasks[t].count * kBlake3ChunkBytes);
+                const uint8_t* chunkData =
+                    source(head + tasks[t].first * kBlake3ChunkBytes, bytes, buffer);
+                if (chunkData == nullptr) {
+                    failed = true;
+                    return;
+                }
+                HashSubtree(chunkData, tasks[t].count, base + tasks[t].first, &values[32 * t]);
+            }
+        };
+        std::vector<std::thread> helpers;
+        const size_t helperCount = std::min<size_t>(threads - 1, tasks.size() - 1);
+        helpers.reserve(helperCount);
+        for (size_t i = 0; i < helperCount; ++i) helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers) t.join();
+        if (failed) return false;
+        for (size_t t = 0; t < tasks.size(); ++t) state.stack.Push(&values[32 * t], tasks[t].count);
+        totalBytes += chunks * kBlake3ChunkBytes;
+    }
+    const uint64_t tail = rest - chunks * kBlake3ChunkBytes;
+    if (tail > 0) {
+        const uint8_t* bytes =
+            source(head + chunks * kBlake3ChunkBytes, static_cast<size_t>(tail), edge);
+        if (bytes == nullptr) return false;
+        FeedLarge(bytes, tail);
+    }
+    return true;
+}
+
+namespace {
+// Below a few subtrees per thread the threads would cost more than they save.
+constexpr uint64_t kMinimumPerThread = uint64_t{256} << 10;
+}  // namespace
+
 void Blake3::UpdateParallel(const void* data, size_t length, unsigned threads) {
     const auto* p = static_cast<const uint8_t*>(data);
-    auto feed = [this](const uint8_t* bytes, size_t count) {
-        constexpr size_t kPiece = size_t{1} << 30;
-        for (; count > 0;) {
-            const size_t piece = std::min(count, kPiece);
-            Update(bytes, static_cast<uint32_t>(piece));
-            bytes += piece;
-            count -= piece;
-        }
-    };
-    // Below a few subtrees per thread the threads would cost more than they save.
-    constexpr size_t kMinimumPerThread = size_t{256} << 10;
-    if (threads <= 1 || length < size_t{threads} * kMinimumPerThread) {
-        feed(p, length);
+    if (threads <= 1 || length < threads * kMinimumPerThread) {
+        FeedLarge(p, length);
         return;
     }
-    // Reach a chunk boundary through the ordinary path; from there chunks come straight from
-    // the caller's memory.
-    const size_t head = (kBlake3ChunkBytes - totalBytes % kBlake3ChunkBytes) % kBlake3ChunkBytes;
-    feed(p, head);
-    p += head;
-    length -= head;
-    // The pending chunk is followed by the region, and every waiting value goes into the
-    // stack, which then counts all chunks before the region's first.
-    if (state.pendingBytes == kBlake3ChunkBytes) {
-        ChunkFeeder feeder(state.stack, state.values, state.valueCount);
-        feeder.Add(state.pending);
-        feeder.Flush();
-        state.pendingBytes = 0;
-    }
-    FoldValues(state.stack, state.values[0], state.valueCount);
-    state.valueCount = 0;
-    // The chunks followed by at least one more byte; the rest goes the ordinary way.
-    const uint64_t chunks = (length - 1) / kBlake3ChunkBytes;
+    HashRegion(length, threads, uint64_t{1} << 14,
+               [p](uint64_t offset, size_t, std::vector<uint8_t>&) { return p + offset; });
+}
 
-    // Complete aligned subtrees, each small enough that every thread gets several.
-    const uint64_t cap = std::clamp<uint64_t>(std::bit_floor(chunks / (threads * 8u) + 1),
-                                              kGroupChunks, uint64_t{1} << 14);
-    struct Task {
-        uint64_t first;  // chunk index within the region
-        uint64_t count;
-    };
-    std::vector<Task> tasks;
-    for (uint64_t c = state.stack.chunks, at = 0; at < chunks;) {
-        uint64_t size = std::min(std::bit_floor(chunks - at), cap);
-        if (c != 0) size = std::min(size, c & (~c + 1));
-        tasks.push_back({at, size});
-        at += size;
-        c += size;
-    }
-    std::vector<uint8_t> values(tasks.size() * 32);
-    std::atomic<size_t> nextTask{0};
-    const uint64_t base = state.stack.chunks;
-    auto work = [&] {
-        for (size_t t; (t = nextTask.fetch_add(1, std::memory_order_relaxed)) < tasks.size();) {
-            HashSubtree(p + tasks[t].first * kBlake3ChunkBytes, tasks[t].count,
-                        base + tasks[t].first, &values[32 * t]);
+bool Blake3::UpdateParallel(uint64_t length, unsigned threads, const RegionReader& read) {
+    // Pieces of 1 MiB stay in the reading thread's cache until they are hashed.
+    const uint64_t maxTaskChunks =
+        threads <= 1 || length < threads * kMinimumPerThread ? 1 : uint64_t{1} << 10;
+    if (maxTaskChunks == 1) {
+        std::vector<uint8_t> buffer(size_t{1} << 20);
+        for (uint64_t at = 0; at < length;) {
+            const size_t piece = static_cast<size_t>(std::min<uint64_t>(length - at, buffer.size()));
+            if (!read(at, piece, buffer.data())) return false;
+            Update(buffer.data(), static_cast<uint32_t>(piece));
+            at += piece;
         }
-    };
-    std::vector<std::thread> helpers;
-    const size_t helperCount = std::min<size_t>(threads - 1, tasks.size() - 1);
-    helpers.reserve(helperCount);
-    for (size_t i = 0; i < helperCount; ++i) helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers) t.join();
-    for (size_t t = 0; t < tasks.size(); ++t) state.stack.Push(&values[32 * t], tasks[t].count);
-    totalBytes += chunks * kBlake3ChunkBytes;
-    p += chunks * kBlake3ChunkBytes;
-    feed(p, length - chunks * kBlake3ChunkBytes);
+        return true;
+    }
+    return HashRegion(length, threads, maxTaskChunks,
+                      [&read](uint64_t offset, size_t size,
+                              std::vector<uint8_t>& buffer) -> const uint8_t* {
+                          if (buffer.size() < size) buffer.resize(size);
+                          return read(offset, size, buffer.data()) ? buffer.data() : nullptr;
+                      });
 }
 
 bool Blake3::SelfTest() {

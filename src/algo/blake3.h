@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "algo/hash_algorithm.h"
 
@@ -49,6 +51,23 @@ public:
     // subtrees of many chunks each. The result equals that of Update over the same bytes; with
     // one thread or a short region it is Update.
     void UpdateParallel(const void* data, size_t length, unsigned threads);
+
+    // The same for a region that the threads read themselves, each its own subtrees, so that
+    // copying a file out of the page cache is spread over the threads too. `read` fills `into`
+    // with `size` bytes of the region from `offset` and is called from several threads at once;
+    // when it returns false, no more is read and UpdateParallel returns false with the state
+    // undefined until the next Reset.
+    using RegionReader = std::function<bool(uint64_t offset, size_t size, uint8_t* into)>;
+    bool UpdateParallel(uint64_t length, unsigned threads, const RegionReader& read);
+
+private:
+    // Where the bytes of a region come from: a pointer to `size` bytes at `offset`, either in
+    // place or read into `scratch` (the calling thread's own); null when they cannot be had.
+    using RegionSource = std::function<const uint8_t*(uint64_t offset, size_t size,
+                                                      std::vector<uint8_t>& scratch)>;
+    bool HashRegion(uint64_t length, unsigned threads, uint64_t maxTaskChunks,
+                    const RegionSource& source);
+    void FeedLarge(const uint8_t* data, uint64_t length);
 };
 
 // Name of the widest chunk kernel Blake3 uses on this machine.

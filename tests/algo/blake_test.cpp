@@ -327,15 +327,32 @@ TEST(Blake3, ThreadedUpdateEqualsTheSingleThreadedDigest) {
                      std::to_string(c.threads) + " threads");
         single.Reset();
         single.Update(data.data(), static_cast<uint32_t>(c.prefix + c.length));
+        uint8_t expected[32], actual[32];
+        single.TakeDigest(expected);
         threaded.Reset();
         threaded.Update(data.data(), static_cast<uint32_t>(c.prefix));
         threaded.UpdateParallel(data.data() + c.prefix, c.length, c.threads);
         EXPECT_EQ(threaded.TotalBytes(), c.prefix + c.length);
-        uint8_t expected[32], actual[32];
-        single.TakeDigest(expected);
         threaded.TakeDigest(actual);
         ASSERT_EQ(Hex(actual, 32), Hex(expected, 32));
+        // The threads reading the region themselves, as from a file.
+        threaded.Update(data.data(), static_cast<uint32_t>(c.prefix));
+        const uint8_t* region = data.data() + c.prefix;
+        ASSERT_TRUE(threaded.UpdateParallel(
+            uint64_t{c.length}, c.threads, [&](uint64_t offset, size_t size, uint8_t* into) {
+                EXPECT_LE(offset + size, c.length);
+                std::memcpy(into, region + offset, size);
+                return true;
+            }));
+        threaded.TakeDigest(actual);
+        ASSERT_EQ(Hex(actual, 32), Hex(expected, 32)) << "read by the threads";
     }
+    // A read that fails ends the work and says so.
+    threaded.Reset();
+    EXPECT_FALSE(threaded.UpdateParallel(uint64_t{4} << 20, 3,
+                                         [](uint64_t offset, size_t, uint8_t*) {
+                                             return offset < (uint64_t{2} << 20);
+                                         }));
     // Input may continue after a threaded region.
     threaded.Reset();
     threaded.UpdateParallel(data.data(), 3 << 20, 2);
