@@ -6,7 +6,8 @@ for it: it reads the file in 64 KiB pieces and feeds Update, as the engine feeds
 algorithm, or (BLAKE3 with --threads N) reads 8 MiB pieces and hands each to UpdateParallel.
 Compared, each in one hyperfine call repeated for several rounds in alternating order:
 
-  BLAKE3, one thread:   ours                     against  b3sum --num-threads 1
+  BLAKE3, one thread:   ours                     against  b3sum --num-threads 1 (file
+                                                           mapped; and reading stdin)
   BLAKE3, all threads:  ours --threads <cores>   against  b3sum (its default threads)
   BLAKE2b:              ours                     against  b2sum
 
@@ -52,6 +53,9 @@ def main():
     file = shell_quote(path)
     comparisons = [
         ("BLAKE3, one thread", f"{ours} blake3 {file}", f"b3sum --num-threads 1 {file}"),
+        # b3sum maps a named file; from standard input it reads, as we do, which shows how much
+        # of the first comparison is the cost of mapping on this machine.
+        ("BLAKE3, 1 th., stdin", f"{ours} blake3 {file}", f"b3sum --num-threads 1 < {file}"),
         (f"BLAKE3, {cores} threads", f"{ours} blake3 {file} --threads {cores}", f"b3sum {file}"),
         ("BLAKE2b-512", f"{ours} blake2b {file}", f"b2sum {file}"),
     ]

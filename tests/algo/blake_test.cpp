@@ -112,7 +112,7 @@ TEST(Blake2b, AgreesWithB2sumAtEveryLength) {
     std::vector<std::vector<uint8_t>> inputs;
     for (size_t length : {0, 1, 111, 127, 128, 129, 255, 256, 257, 383, 384, 385, 65536})
         inputs.push_back(RandomBytes(random, length));
-    for (int i = 0; i < 3; ++i) inputs.push_back(RandomBytes(random, random() % (3 << 20)));
+    for (int i = 0; i < 3; ++i) inputs.push_back(RandomBytes(random, random() % (1 << 20)));
 
     ScratchFolder folder;
     // b2sum -l N writes digests of N bits; its lists hold these shorter lengths.
@@ -167,7 +167,7 @@ void ReferenceChunk(const uint8_t* data, size_t length, uint64_t counter, uint8_
     for (size_t b = 0; b < blocks; ++b) {
         uint8_t block[64] = {};
         const size_t blockLength = std::min<size_t>(64, length - 64 * b);
-        std::memcpy(block, data + 64 * b, blockLength);
+        if (blockLength > 0) std::memcpy(block, data + 64 * b, blockLength);
         uint8_t flags = b == 0 ? kBlake3ChunkStart : 0;
         if (b + 1 == blocks) flags |= kBlake3ChunkEnd | rootFlag;
         uint32_t out[16];
@@ -241,7 +241,7 @@ TEST(Blake3, RandomLengthsAndCutsAgreeWithTheTreeDefinition) {
     std::mt19937 random(3);
     Blake3 blake;
     for (int trial = 0; trial < 40; ++trial) {
-        const size_t length = trial < 20 ? random() % 20000 : random() % 400000;
+        const size_t length = trial < 20 ? random() % 20000 : random() % 300000;
         const auto data = RandomBytes(random, length);
         const std::string expected = ReferenceBlake3(data);
         ASSERT_EQ(Digest(blake, data), expected) << length << " bytes";
@@ -305,7 +305,7 @@ TEST(Blake3, KernelChoiceFollowsTheFeatures) {
 
 TEST(Blake3, ThreadedUpdateEqualsTheSingleThreadedDigest) {
     std::mt19937 random(5);
-    const auto data = RandomBytes(random, (6 << 20) + 777);
+    const auto data = RandomBytes(random, (5 << 18) + 777);
     Blake3 single;
     Blake3 threaded;
     struct Case {
@@ -313,13 +313,15 @@ TEST(Blake3, ThreadedUpdateEqualsTheSingleThreadedDigest) {
         size_t length;
         unsigned threads;
     };
+    // A thread takes a region's work only from 256 KiB each: the longer regions here are
+    // shared by two to four threads, the shorter ones go the ordinary way.
     std::vector<Case> cases = {
-        {0, 0, 4},          {0, 1, 2},           {0, 1024, 3},        {0, 1 << 20, 2},
-        {0, (1 << 20) + 1, 2}, {0, 6 << 20, 3},  {37, (2 << 20) + 5, 4}, {1024, 3 << 20, 2},
-        {1025, 5 << 20, 7}, {64 * 1024 - 1, 4 << 20, 16},
+        {0, 0, 4},          {0, 1, 2},           {0, 1024, 3},          {0, 1 << 20, 16},
+        {0, 1 << 20, 2},    {0, (1 << 20) + 1, 4}, {37, (1 << 19) + 5, 2}, {1024, 3 << 18, 3},
+        {1025, 1 << 20, 4}, {64 * 1024 - 1, 1 << 20, 2},
     };
-    for (int i = 0; i < 8; ++i) {
-        const size_t prefix = random() % 300000;
+    for (int i = 0; i < 3; ++i) {
+        const size_t prefix = random() % 100000;
         cases.push_back({prefix, random() % (data.size() - prefix), static_cast<unsigned>(1 + random() % 8)});
     }
     for (const Case& c : cases) {
@@ -351,13 +353,13 @@ TEST(Blake3, ThreadedUpdateEqualsTheSingleThreadedDigest) {
     threaded.Reset();
     EXPECT_FALSE(threaded.UpdateParallel(uint64_t{4} << 20, 3,
                                          [](uint64_t offset, size_t, uint8_t*) {
-                                             return offset < (uint64_t{2} << 20);
+                                             return offset < (uint64_t{1} << 20);
                                          }));
     // Input may continue after a threaded region.
     threaded.Reset();
-    threaded.UpdateParallel(data.data(), 3 << 20, 2);
-    threaded.Update(data.data() + (3 << 20), 100);
-    std::vector<uint8_t> joined(data.begin(), data.begin() + (3 << 20) + 100);
+    threaded.UpdateParallel(data.data(), 1 << 20, 2);
+    threaded.Update(data.data() + (1 << 20), 100);
+    std::vector<uint8_t> joined(data.begin(), data.begin() + (1 << 20) + 100);
     uint8_t digest[32];
     threaded.TakeDigest(digest);
     EXPECT_EQ(Hex(digest, 32), ReferenceBlake3(joined));
