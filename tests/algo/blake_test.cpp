@@ -152,8 +152,12 @@ TEST(Blake2b, EveryKernelMatchesThePortableCode) {
                 << blocks << " blocks, counter " << counter;
         }
     }
-    EXPECT_TRUE(std::string(Blake2bKernelName()) == "portable" ||
-                ApplyFeatureMask(GetCpuFeatures(), "").avx2);
+    // Chosen by timing, but only among the kernels the (possibly forced) features allow.
+    const auto chosen = std::find_if(kernels.begin(), kernels.end(), [](const Blake2bKernel& k) {
+        return std::string(k.name) == Blake2bKernelName();
+    });
+    ASSERT_NE(chosen, kernels.end());
+    EXPECT_TRUE(chosen->supported(GetCpuFeatures()));
 }
 
 // ---- BLAKE3 ----
