@@ -31,6 +31,7 @@ enum class SwitchKind {
     BgRun,
     Verbose,
     KeepGoing,
+    CheckOption,
     Threads,  // takes a count
     Help,
     Version,
@@ -85,6 +86,17 @@ const SwitchDescriptor kSwitches[] = {
     {"RUN", SwitchKind::Run, 0, "start the job as soon as the window opens"},
     {"BGRUN", SwitchKind::BgRun, 0, "run the job without a window"},
     {"VERBOSE", SwitchKind::Verbose, 0, "with CHECK, list the matching files too", true},
+    {"QUIET", SwitchKind::CheckOption, kCheckQuiet, "with CHECK, print only the files that fail",
+     true},
+    {"STATUS", SwitchKind::CheckOption, kCheckStatus,
+     "with CHECK, print no verdicts: the exit status says", true},
+    {"IGNORE-MISSING", SwitchKind::CheckOption, kCheckIgnoreMissing,
+     "with CHECK, leave out listed files that do not exist", true},
+    {"STRICT", SwitchKind::CheckOption, kCheckStrict,
+     "with CHECK, exit 1 when a line of the list is not understood", true},
+    {"WARN", SwitchKind::CheckOption, kCheckWarn,
+     "with CHECK, warn about each line of the list that is not understood", true},
+    {"W", SwitchKind::CheckOption, kCheckWarn, nullptr, true},
     {"KEEP-GOING", SwitchKind::KeepGoing, 0,
      "without a window, hash every readable file, name the others, exit 1", true},
     {"THREADS", SwitchKind::Threads, 0,
@@ -175,6 +187,9 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
             break;
         case SwitchKind::KeepGoing:
             settings.keepGoing = true;
+            break;
+        case SwitchKind::CheckOption:
+            settings.checkOptions |= descriptor.bit;
             break;
         case SwitchKind::Threads:
             break;  // checked and applied by the caller
@@ -370,6 +385,7 @@ std::string UsageText() {
         } else if (descriptor.dashOnly) {
             names = "--" + lower;
             if (descriptor.kind == SwitchKind::Help) names += "  -h";
+            if (descriptor.kind == SwitchKind::CheckOption && descriptor.bit == kCheckWarn) names += "  -w";
         } else if (TakesPath(descriptor.kind)) {
             const std::string value = descriptor.kind == SwitchKind::Output ? "PATH" : "LIST";
             names = "/" + std::string(descriptor.name) + ":" + value + "  --" + lower + "=" + value;

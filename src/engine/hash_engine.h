@@ -86,6 +86,9 @@ public:
     // With forCheck the files are to be hashed and checked against the reference list next:
     // they are measured when opened rather than one by one during the walk.
     int StartEnumeration(bool fullPathNames = false, bool forCheck = false);
+    // Fills the work list with the files the reference list names, looked up from folder
+    // (ending with '/'), instead of walking the inputs: for another tool's checksum list.
+    int StartListedNames(const std::string& folder);
     int StartHashing();
     void PauseAll();
     void ResumeAll();
@@ -108,7 +111,9 @@ public:
     void ResetJobState();
 
     // Compare mode.
-    bool LoadReferenceList(const std::string& path, ListReadError* error = nullptr);
+    // namesFolder: see LoadHashList.
+    bool LoadReferenceList(const std::string& path, ListReadError* error = nullptr,
+                           const std::string& namesFolder = {});
     void LeaveCompare();
     void FindMissing() { verifier.FindMissing(); }
     void RecheckAll() { verifier.RecheckAll(); }

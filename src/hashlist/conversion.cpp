@@ -6,6 +6,7 @@
 
 #include "settings/app_settings.h"
 #include "engine/indexed_entry_list.h"
+#include "engine/file_entry.h"
 
 namespace velquist {
 
@@ -21,7 +22,7 @@ bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::strin
     list.layout.displaySmallLetter = &settings.DisplaySmallLetter;
     if (!list.Prepare()) {
         if (readError != nullptr) {
-            *readError = ListReadError{errno, 0, "no memory for the list"};
+            *readError = ListReadError{errno, 0, "no memory for the list", {}, 0};
         }
         return false;
     }
@@ -33,6 +34,28 @@ bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::strin
         error.lastError = EINVAL;
         error.errorText = source + '\n' + kNoSizesToConvert;
         return false;
+    }
+
+    // Another tool's list may leave it open which algorithm its digests are, or give a file
+    // the digests of only some of its algorithms: written out, the guess or the missing digests
+    // would read as facts.
+    if (list.candidateAlgorithms != 0) {
+        error.lastError = EINVAL;
+        error.errorText = source + '\n' +
+                          "The algorithm of the digests is not known: neither a tag nor the "
+                          "list's name says it, and their length fits several. Name the list "
+                          "after its algorithm (such as SHA256SUMS) to convert it";
+        return false;
+    }
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const FileEntry* entry = list.EntryAt(i);
+        if (entry->rowAlgorithms != 0 && entry->rowAlgorithms != list.Mask()) {
+            error.lastError = EINVAL;
+            error.errorText = source + '\n' + "'" + entry->RelativeName() +
+                              "' lacks the digest of an algorithm that other files of the list "
+                              "have, or has one that is not computed here";
+            return false;
+        }
     }
 
     // Every row in the order read. Selecting them also sizes the writers' columns.

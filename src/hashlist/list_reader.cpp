@@ -216,8 +216,8 @@ struct Column {
 class Parser {
 public:
     Parser(IndexedEntryList& list, ListLines& lines, std::string_view fileName,
-           ListReadError* error)
-        : list(list), lines(lines), fileName(fileName), error(error) {}
+           const NameLookup& lookup, ListReadError* error)
+        : list(list), lines(lines), fileName(fileName), lookup(lookup), error(error) {}
 
     bool Run();
 
@@ -236,6 +236,7 @@ private:
     IndexedEntryList& list;
     ListLines& lines;
     std::string_view fileName;
+    const NameLookup& lookup;
     ListReadError* error;
     std::vector<Column> columns;
     size_t sizeColumn = 0;
@@ -254,26 +255,29 @@ bool Parser::Fail(int errorNumber, int64_t line, std::string text) {
 
 bool Parser::Run() {
     std::string_view first;
+    // Until the first line says which layout this is, it may be another tool's list, whose
+    // names are bytes.
+    lines.AcceptAnyBytes();
     if (!lines.NextNonEmpty(&first)) {
         if (lines.Number() == 0) return Fail(ENODATA, 0, "the file is empty");
         return Fail(EINVAL, 0, "the file holds only empty lines");
     }
-    if (StartsWithNoCase(first, kListingPrefix)) return ParseListing(first);
+    if (StartsWithNoCase(first, kListingPrefix)) {
+        return lines.RequireUtf8(first) && ParseListing(first);
+    }
     const bool winCrc = StartsWithNoCase(first, kWinCrcPrefix);
     if (winCrc && (first.size() == kWinCrcPrefix.size() || first[kWinCrcPrefix.size()] == ' ')) {
-        return ParseWinCrc(first);
+        return lines.RequireUtf8(first) && ParseWinCrc(first);
     }
     // Other tools' checksum files, recognised by what their lines look like ("Names.txt
-    // 1A2B3C4D" is an SFV line, not a WinCRC header).
-    const SumsKind sums = RecogniseSums(first, fileName);
-    if (sums != SumsKind::None) {
-        if (!lines.Rewind()) return false;
-        return ParseSums(list, lines, sums, fileName, error);
-    }
-    if (winCrc) return ParseWinCrc(first);
-    return Fail(EINVAL, lines.Number(),
-                "not a hash list: no Listing of files or Name header, and no lines as "
-                "sha256sum, --tag or SFV write them");
+    // 1A2B3C4D" is an SFV line, not a WinCRC header). A first line that is none of them may
+    // be a comment or rubbish before the lines, which the tools skip too.
+    SumsKind sums = RecogniseSums(first, fileName);
+    if (sums == SumsKind::None && winCrc) return lines.RequireUtf8(first) && ParseWinCrc(first);
+    if (sums == SumsKind::None) sums = SumsKind::Lines;
+    if (!lines.Rewind()) return false;
+    lines.AcceptAnyBytes();
+    return ParseSums(list, lines, sums, fileName, lookup, error);
 }
 
 void Parser::StartRows(AlgorithmMask mask, int32_t flags) {
@@ -618,6 +622,9 @@ void Forget(IndexedEntryList& list) {
     list.Clear();
     list.SetMask(0);
     list.listFlags = 0;
+    list.candidateAlgorithms = 0;
+    list.uncomputedCandidates.clear();
+    list.decidedAlgorithm = 0;
     list.sourcePath.clear();
 }
 
@@ -632,12 +639,16 @@ bool FailWith(IndexedEntryList& list, ListReadError* error, int errorNumber, int
 // ListCodePage setting (CP932 without settings), so they match the names on disk. A name that
 // does not decode would match nothing, so it refuses the list, naming its line.
 bool ReadLocked(IndexedEntryList& list, LineReader& reader, std::string_view fileName,
-                ListReadError* error) {
+                const std::string& namesFolder, ListReadError* error) {
     Forget(list);
+    NameLookup lookup;
+    lookup.folder = namesFolder;
+    if (!lookup.folder.empty() && lookup.folder.back() != '/') lookup.folder += '/';
+    lookup.codePage = list.settings != nullptr ? list.settings->ListCodePage : "CP932";
     ListLines::Stop stop;
     {
         ListLines lines(reader);
-        const bool ok = Parser(list, lines, fileName, error).Run();
+        const bool ok = Parser(list, lines, fileName, lookup, error).Run();
         stop = lines.Stopped();
         if (stop == ListLines::Stop::None) {
             if (ok) return true;
@@ -665,7 +676,7 @@ bool ReadLocked(IndexedEntryList& list, LineReader& reader, std::string_view fil
         return FailWith(list, error, reader.Error(), 0, "the file could not be read");
     }
     ListLines lines(reader, decoder);
-    const bool ok = Parser(list, lines, fileName, error).Run();
+    const bool ok = Parser(list, lines, fileName, lookup, error).Run();
     switch (lines.Stopped()) {
         case ListLines::Stop::NotDecodable:
             return FailWith(list, error, EILSEQ, lines.Number(),
@@ -688,15 +699,18 @@ bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError*
                    std::string_view fileName) {
     std::lock_guard guard(list.lock);
     LineReader reader(data);
-    return ReadLocked(list, reader, fileName, error);
+    return ReadLocked(list, reader, fileName, {}, error);
 }
 
-bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error) {
+bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error,
+                  const std::string& namesFolder) {
     LineReader reader;
     const int openError = reader.Open(path);
     std::lock_guard guard(list.lock);
     if (openError != 0) return FailWith(list, error, openError, 0, "the file could not be read");
-    if (!ReadLocked(list, reader, GetFileName(path), error)) return false;
+    std::string folder = namesFolder;
+    if (folder.empty()) folder = GetFolder(path).empty() ? "./" : GetFolder(path);
+    if (!ReadLocked(list, reader, GetFileName(path), folder, error)) return false;
     list.sourcePath = path;
     return true;
 }
