@@ -360,9 +360,9 @@ bool SumsParser::AddEntry(std::string_view line, const SumsLine& read) {
         digest[i] =
             static_cast<uint8_t>(HexValue(read.hex[2 * i]) << 4 | HexValue(read.hex[2 * i + 1]));
     }
-    const auto sameDigest = [&](const FileEntry* entry) {
+    const auto sameDigest = [&](const FileEntry* entry, AlgorithmMask shared) {
         for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-            if ((slots & algorithm.id) != 0 &&
+            if ((shared & algorithm.id) != 0 &&
                 std::memcmp(entry->digests + list.layout.OffsetOf(algorithm.id), digest, bytes) !=
                     0) {
                 return false;
@@ -373,9 +373,20 @@ bool SumsParser::AddEntry(std::string_view line, const SumsLine& read) {
     FileEntry* entry = list.FindExactName(name.c_str());
     if (entry != nullptr) {
         const AlgorithmMask carried = entry->rowAlgorithms;
-        const bool tagged = (carried & kRowCandidates) == 0 && (row & kRowCandidates) == 0;
-        if ((carried & row) == row && sameDigest(entry)) return true;  // a line repeated
-        if (tagged && (carried & slots) == 0) {
+        const AlgorithmMask shared = carried & slots;
+        const bool candidates = ((carried | row) & kRowCandidates) != 0;
+        if (shared != 0 && sameDigest(entry, shared)) {
+            // Lines that agree: a line repeated, or a tagged line and an untagged one of the
+            // same digest, where the tag says which algorithm it is.
+            if ((carried & kRowCandidates) != 0 && (row & kRowCandidates) == 0) {
+                entry->rowAlgorithms = row;
+            } else if (!candidates) {
+                entry->rowAlgorithms |= row;
+            }
+            return true;
+        }
+        if (shared == 0 && (carried & row) == row) return true;  // a line never computed, again
+        if (shared == 0) {
             // Another algorithm's line of the same file (cksum, rhash --bsd).
             entry->rowAlgorithms |= row;
             for (const AlgorithmDescriptor& algorithm : kAlgorithms) {

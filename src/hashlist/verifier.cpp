@@ -165,6 +165,14 @@ void Verifier::JudgeCandidates(FileEntry* entry, FileEntry* reference) {
         entry->compareStatus = verdict;
         reference->compareStatus = verdict;
     };
+    // Tagged lines of the same file give other algorithms for sure.
+    const AlgorithmMask row = reference->rowAlgorithms;
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        if ((row & ~referenceList.candidateAlgorithms & algorithm.id) != 0 &&
+            !matches(algorithm.id)) {
+            return judged(VerdictDiffers, kDigestDiffersMessage, nullptr);
+        }
+    }
     AlgorithmMask decided = referenceList.decidedAlgorithm.load();
     if (decided == 0) {
         // The first file that matches under a candidate decides the list for every file.
@@ -179,6 +187,9 @@ void Verifier::JudgeCandidates(FileEntry* entry, FileEntry* reference) {
         decided = referenceList.decidedAlgorithm.load();
     }
     if (decided != 0 && matches(decided)) {
+        if ((row & kRowNotComputed) != 0) {
+            return judged(VerdictUncertain, kNotComputedMessage, nullptr);
+        }
         ++matchCount;
         entry->compareStatus = VerdictMatch;
         return;
