@@ -46,6 +46,18 @@ std::vector<std::string> AbsoluteNames(IndexedEntryList& list) {
     return names;
 }
 
+// Whether any name of the list begins with prefix.
+bool NamesStartWith(IndexedEntryList& list, const std::string& prefix) {
+    std::lock_guard guard(list.lock);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const FileEntry* entry = list.EntryAt(i);
+        if (entry != nullptr && std::string_view(entry->RelativeName()).starts_with(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ListNamesFolders(IndexedEntryList& list) {
     std::lock_guard guard(list.lock);
     for (int32_t i = 0; i < list.Count(); ++i) {
@@ -421,6 +433,16 @@ int HeadlessRunner::RunCheck() {
 
     const bool namesSome = (engine.ReferenceList().listFlags & kListNamesSomeFiles) != 0;
     const bool byName = namesSome && !namesFolder.empty();
+    // The lists we write of a folder ("photos.md5sums" beside "photos/") name its files below
+    // it, as our own layouts do; a list whose names start with that folder ("sha256sum
+    // photos/* > photos.sha256") names them from its own folder, as the tools' lists do.
+    if (byName && !fromInput && settings.inputPaths.empty()) {
+        const std::string named = DefaultCheckTarget(listPath);
+        if (named != namesFolder && named != "./" + namesFolder &&
+            !NamesStartWith(engine.ReferenceList(), GetFileName(named.substr(0, named.size() - 1)) + '/')) {
+            namesFolder = named;
+        }
+    }
     bool recurse = settings.subfolderOverride ? settings.Subfolder != 0
                                               : ListNamesFolders(engine.ReferenceList());
     // A checksum file of absolute names is checked where it says, each name a file of its own.

@@ -205,6 +205,12 @@ private:
         return false;
     }
     void ReadLine(std::string_view line, SumsLine* read);
+    // Whether an untagged digest of this many digits may be any algorithm's, so that a line
+    // of another length never decides the length of the list's lines.
+    bool AnyAlgorithmWrites(size_t hexDigits) const {
+        const DigestCandidates candidates = CandidatesFor(hexDigits, named);
+        return candidates.computable != 0 || !candidates.uncomputed.empty();
+    }
     bool TakeName(std::string_view raw, bool escaped, bool backslashSeparates);
     void LookUpForeignName();
     bool Decide();
@@ -217,6 +223,8 @@ private:
     const NameLookup& lookup;
     ListReadError* error;
     Armour armour;
+    AlgorithmMask named = AlgorithmsNamedByFileName(fileName);
+    int64_t firstSkipped = 0;
     std::string name;  // the name of the line being read
     std::string decoded;
     // What the first reading learnt.
@@ -271,7 +279,10 @@ void SumsParser::ReadLine(std::string_view line, SumsLine* read) {
         read->kind = LineKind::Armour;
         return;
     }
-    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    // Blanks before a line are indentation; an SFV line begins with its name, blanks and all.
+    if (kind != SumsKind::Sfv) {
+        while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    }
     if (line.empty()) return;
     read->kind = LineKind::NotUnderstood;
     if (line[0] == '#' || (kind == SumsKind::Sfv && line[0] == ';')) {
@@ -294,7 +305,10 @@ void SumsParser::ReadLine(std::string_view line, SumsLine* read) {
         } else {
             size_t hexLength = 0;
             const size_t nameStart = UntaggedNameStart(line, &hexLength);
-            if (nameStart == 0 || (anyUntagged && hexLength != untaggedLength)) return;
+            if (nameStart == 0 || (anyUntagged ? hexLength != untaggedLength
+                                               : !AnyAlgorithmWrites(hexLength))) {
+                return;
+            }
             read->hex = line.substr(0, hexLength);
             read->rawName = line.substr(nameStart);
         }
@@ -309,7 +323,7 @@ void SumsParser::ReadLine(std::string_view line, SumsLine* read) {
 bool SumsParser::Decide() {
     AlgorithmMask mask = taggedComputable;
     if (anyUntagged) {
-        untagged = CandidatesFor(untaggedLength, AlgorithmsNamedByFileName(fileName));
+        untagged = CandidatesFor(untaggedLength, named);
         mask |= untagged.computable;
         if (untagged.computable == 0) {
             // Digests of a length no algorithm has are not understood (untaggedRow 0).
@@ -345,7 +359,7 @@ bool SumsParser::Decide() {
         return Fail(0, "the list's digests are " + AlgorithmNames(taggedUncomputed) +
                            ", which Velquist does not compute");
     }
-    return Fail(0, "no line of the list is a checksum line");
+    return Fail(firstSkipped, "no line of the list is a checksum line");
 }
 
 bool SumsParser::AddEntry(std::string_view line, const SumsLine& read) {
@@ -425,6 +439,7 @@ bool SumsParser::Run() {
     armour.Reset();
     while (lines.Next(&line)) {
         ReadLine(line, &read);
+        if (read.kind == LineKind::NotUnderstood && firstSkipped == 0) firstSkipped = lines.Number();
         if (read.kind != LineKind::Row) continue;
         if (read.tagged != nullptr) {
             (read.tagged->computable ? taggedComputable : taggedUncomputed) |= read.tagged->id;

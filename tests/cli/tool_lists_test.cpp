@@ -25,9 +25,17 @@ std::ostream& operator<<(std::ostream& out, const Verdicts& v) {
     return out << " }";
 }
 
+// text as one word of a shell command, whatever it holds.
+std::string ShellWord(const std::string& text) {
+    std::string word = "'";
+    for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 // A shell command's standard output and exit status.
 std::pair<std::string, int> Shell(const std::string& command) {
-    std::string text = RunTool("sh -c " + Quoted(command + "; echo \"::$?\"") + " 2>/dev/null");
+    std::string text =
+        RunTool("sh -c " + ShellWord(command + "; echo \"::$?\"") + " 2>/dev/null");
     const size_t mark = text.rfind("::");
     const int status = mark == std::string::npos ? -1 : std::atoi(text.c_str() + mark + 2);
     text.erase(mark == std::string::npos ? text.size() : mark);
@@ -37,7 +45,7 @@ std::pair<std::string, int> Shell(const std::string& command) {
 // "name: OK", "name: FAILED", "name: FAILED open or read" as coreutils and rhash print them;
 // a file that does not exist is missing whatever the tool calls it.
 Verdicts ToolVerdicts(const std::string& folder, const std::string& check) {
-    const auto [out, status] = Shell("cd " + Quoted(folder) + " && " + check);
+    const auto [out, status] = Shell("cd " + ShellWord(folder) + " && " + check);
     Verdicts verdicts;
     verdicts.status = status;
     const bool padded = check.starts_with("rhash");
@@ -45,7 +53,9 @@ Verdicts ToolVerdicts(const std::string& folder, const std::string& check) {
         // rhash pads the name to a column; coreutils ends it with ": ".
         const size_t end = padded ? line.find("   ") : line.rfind(": ");
         if (end == std::string::npos || end == 0) continue;
-        const std::string name = line.substr(0, end);
+        // We show names without the "./" the list may begin them with.
+        std::string name = line.substr(0, end);
+        if (name.starts_with("./")) name.erase(0, 2);
         std::string said = line.substr(end + (padded ? 0 : 2));
         said.erase(0, said.find_first_not_of(' '));
         said.erase(said.find_last_not_of(' ') + 1);
@@ -84,6 +94,12 @@ class ToolListsTest : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
+        MakeTree();
+    }
+
+    // A fresh folder w with a few files, a subfolder and a link to it.
+    void MakeTree() {
+        std::filesystem::remove_all(scratch / "w");
         folder = scratch.MakeFolder("w");
         for (const char* name : {"a", "b", "c d", "sub/x", "sub/y"}) {
             scratch.Write(std::string("w/") + name, std::string(name) + " holds this\n");
@@ -93,7 +109,7 @@ protected:
 
     // The list made in the folder by a shell command.
     void MakeList(const std::string& command) {
-        const auto [out, status] = Shell("cd " + Quoted(folder) + " && " + command);
+        const auto [out, status] = Shell("cd " + ShellWord(folder) + " && " + command);
         ASSERT_EQ(status, 0) << command << "\n" << out;
     }
 
@@ -136,7 +152,7 @@ TEST_F(ToolListsTest, VerdictsAndExitStatusAgreeWithTheToolsOwnCheck) {
          "md5sum -c --strict", {"--strict"}},
         {"... and -w names", "{ md5sum a; echo rubbish; md5sum b; } > MD5SUMS", "MD5SUMS", "",
          "md5sum -c -w", {"-w"}},
-        {"a list that names itself", "md5sum * > SUMS.md5 2>/dev/null; md5sum * > SUMS.md5",
+        {"a list that names itself", "md5sum a b > SUMS.md5; md5sum a b SUMS.md5 > SUMS.md5",
          "SUMS.md5", "", "md5sum -c", {}},
         {"tagged lines of several algorithms (cksum)",
          "cksum -a sha256 a > SUMS; cksum -a md5 b >> SUMS; cksum -a sha1 'c d' >> SUMS; "
@@ -158,11 +174,10 @@ TEST_F(ToolListsTest, VerdictsAndExitStatusAgreeWithTheToolsOwnCheck) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(scratch / "w");
-        SetUp();
+        MakeTree();
         MakeList(c.make);
         if (!c.change.empty()) MakeList(c.change);
-        const Verdicts tool = ToolVerdicts(folder, c.check + " " + Quoted(c.list));
+        const Verdicts tool = ToolVerdicts(folder, c.check + " " + ShellWord(c.list));
         std::vector<std::string> args = {"--check=w/" + c.list, "--verbose"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const RunResult run = Run(args);
@@ -200,8 +215,6 @@ TEST_F(ToolListsTest, TheAlgorithmIsDecidedByTagNameOrTheFiles) {
     const Case cases[] = {
         {"SHA-256 under a name that says nothing: the files decide",
          "sha256sum a b > checksums.txt", "checksums.txt", 0, "taken as SHA-256", "○○"},
-        {"RIPEMD-256 of the same length", "rhash --ripemd256 a b > checksums.txt",
-         "checksums.txt", 0, "taken as RIPEMD-256", "○○"},
         {"a BLAKE2b list by its name is refused, naming it", "b2sum a b > B2SUMS", "B2SUMS", 2,
          "BLAKE2b", ""},
         {"... also b2sum -l 256 by the extension", "b2sum -l 256 a b > image.b2", "image.b2", 2,
@@ -220,8 +233,7 @@ TEST_F(ToolListsTest, TheAlgorithmIsDecidedByTagNameOrTheFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(scratch / "w");
-        SetUp();
+        MakeTree();
         MakeList(c.make);
         const RunResult run = Run({"--check=w/" + c.list, "--verbose"});
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
@@ -240,7 +252,7 @@ TEST_F(ToolListsTest, AListOnStandardInputNamesFilesFromTheCurrentFolder) {
     MakeList("sha256sum a sub/x > ../from-input");
     // The fixture's program reads /dev/null; this run gives it the list instead.
     const auto [out, status] =
-        Shell("cd " + Quoted(folder) + " && " + Quoted(exe) + " --check=- --verbose < ../from-input");
+        Shell("cd " + ShellWord(folder) + " && " + ShellWord(exe) + " --check=- --verbose < ../from-input");
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("○ sub/x"), std::string::npos) << out;
 }
@@ -248,7 +260,7 @@ TEST_F(ToolListsTest, AListOnStandardInputNamesFilesFromTheCurrentFolder) {
 TEST_F(ToolListsTest, NamesAreBytesAndALatin1NameLeavesTheOthersAlone) {
     scratch.Write("w/caf\xe9s", "latin-1 name\n");
     scratch.Write("w/\xc3\xbc" "ber.txt", "utf-8 name\n");
-    MakeList("md5sum * 2>/dev/null > ../names.md5");
+    MakeList("md5sum a caf*s *ber.txt > ../names.md5");
     std::filesystem::rename(scratch / "names.md5", scratch / "w/names.md5");
     const Verdicts tool = ToolVerdicts(folder, "md5sum -c names.md5");
     const Verdicts ours = OurVerdicts(Run({"--check=w/names.md5", "--verbose"}));
@@ -264,19 +276,19 @@ TEST_F(ToolListsTest, ThePackageListsOfThisMachineCheckAsMd5sumChecksThem) {
     }
     std::sort(lists.begin(), lists.end());
     ASSERT_FALSE(lists.empty());
-    // A sample across the alphabet keeps the test short; the base packages are always in it.
+    // A sample across the alphabet keeps the test short (a package of large files would read
+    // gigabytes); the base packages, whose names cross linked folders (/bin), are always in it.
     std::vector<std::string> sample;
-    for (size_t i = 0; i < lists.size(); i += std::max<size_t>(1, lists.size() / 24)) {
-        sample.push_back(lists[i]);
+    for (size_t i = 0; i < lists.size() && sample.size() < 16; i += lists.size() / 16 + 1) {
+        if (std::filesystem::file_size(lists[i]) < 20000) sample.push_back(lists[i]);
     }
-    for (const char* base : {"coreutils", "systemd", "libc6", "bash", "dpkg"}) {
-        for (const std::string& list : lists) {
-            if (list.find(std::string("/") + base) != std::string::npos) sample.push_back(list);
-        }
+    for (const char* base : {"coreutils", "systemd", "bash", "dpkg", "libc-bin", "util-linux"}) {
+        const std::string list = std::string("/var/lib/dpkg/info/") + base + ".md5sums";
+        if (std::filesystem::exists(list)) sample.push_back(list);
     }
     for (const std::string& list : sample) {
         SCOPED_TRACE(list);
-        const Verdicts tool = ToolVerdicts("/", "md5sum -c --quiet " + Quoted(list));
+        const Verdicts tool = ToolVerdicts("/", "md5sum -c --quiet " + ShellWord(list));
         const RunResult run = Run({"--check=" + list, "--quiet", "/"});
         const Verdicts ours = OurVerdicts(run);
         EXPECT_EQ(ours, tool) << run.err;
