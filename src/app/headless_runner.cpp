@@ -515,7 +515,6 @@ int HeadlessRunner::RunCheck() {
     ShowProgress(true);
     ClearProgress();
     engine.JoinHashing();
-    engine.GetVerifier().RejudgeCandidates();
     engine.FindMissing();
 
     const int status = ReportVerification(fromInput ? std::string() : listPath);

@@ -225,6 +225,9 @@ void Verifier::RecheckAll() {
 }
 
 void Verifier::FindMissing() {
+    // Called when a run has ended: the files hashed before the list's algorithm was decided
+    // get the verdict the decision gives them.
+    RejudgeCandidates();
     // One reference entry per turn of the locks, so that the hashing thread is not held up for
     // the whole of a long list.
     for (int32_t i = 0;; ++i) {

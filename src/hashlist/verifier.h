@@ -91,7 +91,7 @@ public:
     // Gives every reference entry whose name the work list does not hold a missing record,
     // and drops the missing record of each one whose name it now holds. An entry inside a
     // folder that could not be read is not called missing: its record says the hash could not
-    // be obtained, with the folder's reason.
+    // be obtained, with the folder's reason. Rejudges the candidates' undecided files first.
     void FindMissing();
     // The folders the enumeration could not read; kept until replaced or the verifier is reset
     // by ReleaseVerifier.
