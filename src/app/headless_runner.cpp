@@ -417,7 +417,10 @@ int HeadlessRunner::RunCheck() {
     engine.SetMessageTarget(&queue);
     engine.PrepareWorkList();
     ListReadError readError;
-    if (!engine.LoadReferenceList(readPath, &readError, namesFolder)) {
+    // Where names that are not UTF-8 are looked up: there, and where our own layouts' files are.
+    std::vector<std::string> lookupFolders{namesFolder};
+    if (!fromInput && targets.empty()) lookupFolders.push_back(DefaultCheckTarget(listPath));
+    if (!engine.LoadReferenceList(readPath, &readError, lookupFolders)) {
         engine.ReleaseWorkList();
         Message(Said("ハッシュリストが読み込めませんでした"));
         std::string detail = "velquist: " + shownListPath + ": " + readError.text;

@@ -197,7 +197,7 @@ void HashEngine::ResetJobState() {
 }
 
 bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error,
-                                   const std::string& namesFolder) {
+                                   const std::vector<std::string>& namesFolders) {
     // The verifier's records must exist before the reference list can be filled, and must be
     // gone before it is released.
     verifier.StartVerifier();
@@ -213,7 +213,7 @@ bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error
     }
     workList.compareMode = true;
     referenceList.compareMode = true;
-    compareActive = LoadHashList(referenceList, path, error, namesFolder);
+    compareActive = LoadHashList(referenceList, path, error, namesFolders);
     if (!compareActive) {
         workList.compareMode = false;
         referenceList.compareMode = false;

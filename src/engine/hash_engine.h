@@ -111,9 +111,9 @@ public:
     void ResetJobState();
 
     // Compare mode.
-    // namesFolder: see LoadHashList.
+    // namesFolders: see LoadHashList.
     bool LoadReferenceList(const std::string& path, ListReadError* error = nullptr,
-                           const std::string& namesFolder = {});
+                           const std::vector<std::string>& namesFolders = {});
     void LeaveCompare();
     void FindMissing() { verifier.FindMissing(); }
     void RecheckAll() { verifier.RecheckAll(); }

@@ -262,18 +262,19 @@ bool Parser::Run() {
         if (lines.Number() == 0) return Fail(ENODATA, 0, "the file is empty");
         return Fail(EINVAL, 0, "the file holds only empty lines");
     }
-    if (StartsWithNoCase(first, kListingPrefix)) {
-        return lines.RequireUtf8(first) && ParseListing(first);
-    }
+    // Our own layouts: a name that is not UTF-8 is looked up one by one where the files are
+    // known to be; without such a place, the whole list is read in the list code page.
+    const auto ours = [&] { return !lookup.folders.empty() || lines.RequireUtf8(first); };
+    if (StartsWithNoCase(first, kListingPrefix)) return ours() && ParseListing(first);
     const bool winCrc = StartsWithNoCase(first, kWinCrcPrefix);
     if (winCrc && (first.size() == kWinCrcPrefix.size() || first[kWinCrcPrefix.size()] == ' ')) {
-        return lines.RequireUtf8(first) && ParseWinCrc(first);
+        return ours() && ParseWinCrc(first);
     }
     // Other tools' checksum files, recognised by what their lines look like ("Names.txt
     // 1A2B3C4D" is an SFV line, not a WinCRC header). A first line that is none of them may
     // be a comment or rubbish before the lines, which the tools skip too.
     SumsKind sums = RecogniseSums(first, fileName);
-    if (sums == SumsKind::None && winCrc) return lines.RequireUtf8(first) && ParseWinCrc(first);
+    if (sums == SumsKind::None && winCrc) return ours() && ParseWinCrc(first);
     if (sums == SumsKind::None) sums = SumsKind::Lines;
     if (!lines.Rewind()) return false;
     lines.AcceptAnyBytes();
@@ -584,8 +585,11 @@ bool Parser::AddRow(std::string_view line, size_t nameStart, size_t nameEnd, uin
     if (rowName.find('\0') != std::string_view::npos) {
         return Fail(EINVAL, lines.Number(), "a name holds a NUL byte");
     }
-    // Lists keep '\' between folder levels so that they read the same everywhere.
+    // Lists keep '\' between folder levels so that they read the same everywhere. A name from
+    // a list written on Windows is decoded first: a '\' may be the second byte of one of its
+    // characters.
     name.assign(rowName);
+    LookUpForeignName(name, lookup, true);
     std::replace(name.begin(), name.end(), '\\', '/');
 
     if (list.Count() == 0) {
@@ -639,11 +643,14 @@ bool FailWith(IndexedEntryList& list, ListReadError* error, int errorNumber, int
 // ListCodePage setting (CP932 without settings), so they match the names on disk. A name that
 // does not decode would match nothing, so it refuses the list, naming its line.
 bool ReadLocked(IndexedEntryList& list, LineReader& reader, std::string_view fileName,
-                const std::string& namesFolder, ListReadError* error) {
+                const std::vector<std::string>& namesFolders, ListReadError* error) {
     Forget(list);
     NameLookup lookup;
-    lookup.folder = namesFolder;
-    if (!lookup.folder.empty() && lookup.folder.back() != '/') lookup.folder += '/';
+    for (std::string folder : namesFolders) {
+        if (folder.empty()) continue;
+        if (folder.back() != '/') folder += '/';
+        lookup.folders.push_back(std::move(folder));
+    }
     lookup.codePage = list.settings != nullptr ? list.settings->ListCodePage : "CP932";
     ListLines::Stop stop;
     {
@@ -703,14 +710,14 @@ bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError*
 }
 
 bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error,
-                  const std::string& namesFolder) {
+                  const std::vector<std::string>& namesFolders) {
     LineReader reader;
     const int openError = reader.Open(path);
     std::lock_guard guard(list.lock);
     if (openError != 0) return FailWith(list, error, openError, 0, "the file could not be read");
-    std::string folder = namesFolder;
-    if (folder.empty()) folder = GetFolder(path).empty() ? "./" : GetFolder(path);
-    if (!ReadLocked(list, reader, GetFileName(path), folder, error)) return false;
+    std::vector<std::string> folders = namesFolders;
+    if (folders.empty()) folders.push_back(GetFolder(path).empty() ? "./" : GetFolder(path));
+    if (!ReadLocked(list, reader, GetFileName(path), folders, error)) return false;
     list.sourcePath = path;
     return true;
 }

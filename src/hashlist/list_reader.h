@@ -39,11 +39,11 @@ struct ListReadError {
 // The list's lock is held for the whole load, so a verifier looking names up meanwhile sees
 // either no list or the complete one.
 //
-// namesFolder is where the files of another tool's list are looked for (the list's own folder
-// when empty): a name in it that is not UTF-8 is read as its bytes when they name a file there,
-// and decoded from the ListCodePage setting only when they do not.
+// namesFolders are where the list's files are looked for (the list's own folder when none are
+// given): a name that is not UTF-8 is read as its bytes when they name a file there, and
+// decoded from the ListCodePage setting only when they do not.
 bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error = nullptr,
-                  const std::string& namesFolder = {});
+                  const std::vector<std::string>& namesFolders = {});
 
 // The same for a list text already in memory; sourcePath is left empty. fileName, when given,
 // is the list's file name, which decides the algorithm of a GNU checksum file whose digest

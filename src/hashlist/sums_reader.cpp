@@ -226,7 +226,6 @@ private:
     AlgorithmMask named = AlgorithmsNamedByFileName(fileName);
     int64_t firstSkipped = 0;
     std::string name;  // the name of the line being read
-    std::string decoded;
     // What the first reading learnt.
     size_t untaggedLength = 0;  // digits of the first untagged digest; others are not understood
     bool anyUntagged = false;
@@ -265,11 +264,7 @@ bool SumsParser::TakeName(std::string_view raw, bool escaped, bool backslashSepa
 }
 
 void SumsParser::LookUpForeignName() {
-    if (lookup.folder.empty() || IsValidUtf8(name)) return;
-    const std::string path = name[0] == '/' ? name : lookup.folder + name;
-    if (access(path.c_str(), F_OK) == 0 || errno != ENOENT) return;
-    decoded.clear();
-    if (DecodeToUtf8(name, lookup.codePage, decoded) == 0) name = decoded;
+    velquist::LookUpForeignName(name, lookup, kind == SumsKind::Sfv);
 }
 
 void SumsParser::ReadLine(std::string_view line, SumsLine* read) {
@@ -477,6 +472,18 @@ bool SumsParser::Run() {
 }
 
 }  // namespace
+
+void LookUpForeignName(std::string& name, const NameLookup& lookup, bool backslashSeparates) {
+    if (lookup.folders.empty() || name.empty() || IsValidUtf8(name)) return;
+    std::string bytes = name;
+    if (backslashSeparates) std::replace(bytes.begin(), bytes.end(), '\\', '/');
+    for (const std::string& folder : lookup.folders) {
+        const std::string path = bytes[0] == '/' ? bytes : folder + bytes;
+        if (access(path.c_str(), F_OK) == 0 || errno != ENOENT) return;
+    }
+    std::string decoded;
+    if (DecodeToUtf8(name, lookup.codePage, decoded) == 0) name = std::move(decoded);
+}
 
 SumsKind RecogniseSums(std::string_view data, std::string_view fileName) {
     std::string_view line;

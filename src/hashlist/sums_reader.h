@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hashlist/list_reader.h"
 
@@ -35,9 +36,14 @@ SumsKind RecogniseSums(std::string_view data, std::string_view fileName);
 // read: as its bytes when they name a file, else decoded from codePage (a list made on
 // Windows). An empty folder leaves such names as their bytes.
 struct NameLookup {
-    std::string folder;  // with its trailing '/', or empty
+    std::vector<std::string> folders;  // each with its trailing '/'
     std::string codePage;
 };
+
+// The name as the lookup reads it: unchanged when it is UTF-8, when its bytes name a file in
+// one of the folders, or when it does not decode; else decoded. A name read from our own
+// layouts has '\' between folders, which separates is told.
+void LookUpForeignName(std::string& name, const NameLookup& lookup, bool backslashSeparates);
 
 // Reads such a list from its first line into list (empty, prepared, its lock held by the
 // caller). fileName (the list's file name, may be empty) decides the algorithm of untagged
