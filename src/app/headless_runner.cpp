@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "settings/app_settings.h"
@@ -15,6 +16,7 @@
 #include "app/stop_signal.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
+#include "algo/algorithm_set.h"
 #include "engine/path_compare.h"
 #include "hashlist/output_sink.h"
 #include "hashlist/conversion.h"
@@ -42,6 +44,18 @@ std::vector<std::string> AbsoluteNames(IndexedEntryList& list) {
         names.emplace_back(entry->RelativeName());
     }
     return names;
+}
+
+// Whether any name of the list begins with prefix.
+bool NamesStartWith(IndexedEntryList& list, const std::string& prefix) {
+    std::lock_guard guard(list.lock);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const FileEntry* entry = list.EntryAt(i);
+        if (entry != nullptr && std::string_view(entry->RelativeName()).starts_with(prefix)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ListNamesFolders(IndexedEntryList& list) {
@@ -384,47 +398,106 @@ int HeadlessRunner::RunCheck() {
         Message("velquist: no hash list given: name one with /CHECK:LIST");
         return kExitUsage;
     }
+    // A list on standard input is read twice, as every list is, so it is copied first; its
+    // names are looked up from the current folder, as the tools look them up.
+    const bool fromInput = listPath == "-";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> inputCopy(nullptr, std::fclose);
+    std::string readPath = listPath;
+    if (fromInput) {
+        inputCopy.reset(std::tmpfile());
+        int copyError = inputCopy == nullptr ? errno : 0;
+        char buffer[1 << 16];
+        for (size_t n; copyError == 0 && (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+            if (std::fwrite(buffer, 1, n, inputCopy.get()) != n) copyError = errno;
+        }
+        if (copyError == 0 && (std::ferror(stdin) || std::fflush(inputCopy.get()) != 0)) {
+            copyError = errno != 0 ? errno : EIO;
+        }
+        if (copyError != 0) {
+            Message("velquist: cannot read the hash list from standard input: " +
+                    SystemErrorText(copyError));
+            return kExitUsage;
+        }
+        readPath = "/proc/self/fd/" + std::to_string(fileno(inputCopy.get()));
+    }
+    shownListPath = fromInput ? std::string("standard input") : "'" + listPath + "'";
+
+    // Another tool's list names its files relative to one folder: the one given as the only
+    // input, else the list's own (the tools use the current folder; ours lets a list be
+    // checked from anywhere).
+    std::vector<std::string> targets = settings.inputPaths;
+    std::string namesFolder;
+    struct stat inputInfo {};
+    if (targets.size() == 1 && stat(targets[0].c_str(), &inputInfo) == 0 &&
+        S_ISDIR(inputInfo.st_mode)) {
+        namesFolder = targets[0];
+    } else if (targets.empty()) {
+        namesFolder = fromInput ? std::string("./") : GetFolder(listPath);
+        if (namesFolder.empty()) namesFolder = "./";
+    }
+    if (!namesFolder.empty() && namesFolder.back() != '/') namesFolder += '/';
 
     engine.SetMessageTarget(&queue);
     engine.PrepareWorkList();
     ListReadError readError;
-    if (!engine.LoadReferenceList(listPath, &readError, StopRequested)) {
+    // Where names that are not UTF-8 are looked up: there, and where our own layouts' files are.
+    std::vector<std::string> lookupFolders{namesFolder};
+    if (!fromInput && targets.empty()) lookupFolders.push_back(DefaultCheckTarget(listPath));
+    if (!engine.LoadReferenceList(readPath, &readError, lookupFolders, StopRequested)) {
         engine.ReleaseWorkList();
         if (readError.errorNumber == ECANCELED) {
             Message("velquist: cancelled");
             return kExitCancelled;
         }
         Message(Said("ハッシュリストが読み込めませんでした"));
-        std::string detail = "velquist: '" + listPath + "': " + readError.text;
+        std::string detail = "velquist: " + shownListPath + ": " + readError.text;
         if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
         Message(detail);
         return kExitUsage;
     }
+    skippedLines = std::move(readError.skippedLines);
+    armourLines = readError.armourLines;
     // Hash with exactly the list's algorithms: fewer would leave every file undecided, more
     // would cost time and change no verdict.
     engine.WorkList().SetMask(engine.HashListAlgorithms());
 
-    std::vector<std::string> targets = settings.inputPaths;
+    const bool namesSome = (engine.ReferenceList().listFlags & kListNamesSomeFiles) != 0;
+    const bool byName = namesSome && !namesFolder.empty();
+    // The lists we write of a folder ("photos.md5sums" beside "photos/") name its files below
+    // it, as our own layouts do; a list whose names start with that folder ("sha256sum
+    // photos/* > photos.sha256") names them from its own folder, as the tools' lists do.
+    if (byName && !fromInput && settings.inputPaths.empty()) {
+        const std::string named = DefaultCheckTarget(listPath);
+        if (named != namesFolder && named != "./" + namesFolder &&
+            !NamesStartWith(engine.ReferenceList(), GetFileName(named.substr(0, named.size() - 1)) + '/')) {
+            namesFolder = named;
+        }
+    }
     bool recurse = settings.subfolderOverride ? settings.Subfolder != 0
                                               : ListNamesFolders(engine.ReferenceList());
     // A checksum file of absolute names is checked where it says, each name a file of its own.
     bool fullPathNames = false;
-    if (targets.empty() && (engine.ReferenceList().listFlags & kListNamesSomeFiles) != 0) {
+    if (!byName && targets.empty() && namesSome) {
         targets = AbsoluteNames(engine.ReferenceList());
         fullPathNames = !targets.empty();
         if (fullPathNames) recurse = false;
     }
-    if (targets.empty()) targets.push_back(DefaultCheckTarget(listPath));
+    if (!byName && targets.empty()) targets.push_back(DefaultCheckTarget(listPath));
 
     StopSignalGuard signals;
-    // The enumeration takes its inputs and the subfolder choice when it starts; the settings
-    // keep the user's own values, since they are saved at exit.
-    const int32_t savedSubfolder = settings.Subfolder;
-    settings.inputPaths = targets;
-    settings.Subfolder = recurse ? 1 : 0;
     phase = Phase::Enumerating;
-    const int started = engine.StartEnumeration(fullPathNames, true);
-    settings.Subfolder = savedSubfolder;
+    int started = 0;
+    if (byName) {
+        started = engine.StartListedNames(namesFolder);
+    } else {
+        // The enumeration takes its inputs and the subfolder choice when it starts; the
+        // settings keep the user's own values, since they are saved at exit.
+        const int32_t savedSubfolder = settings.Subfolder;
+        settings.inputPaths = targets;
+        settings.Subfolder = recurse ? 1 : 0;
+        started = engine.StartEnumeration(fullPathNames, true);
+        settings.Subfolder = savedSubfolder;
+    }
     settings.inputPaths.clear();
     if (started != 0) {
         Message("velquist: cannot start the enumeration thread: " + SystemErrorText(started));
@@ -434,8 +507,8 @@ int HeadlessRunner::RunCheck() {
     }
     if (PumpUntil(WM_APP_ENUM_DONE) == PumpResult::Stopped) return CancelCheck();
     engine.JoinEnumeration();
-    if (!fullPathNames) WarnAboutInputs(targets);  // a missing listed file gets its verdict
-    {
+    if (!byName && !fullPathNames) WarnAboutInputs(targets);  // a missing file gets its verdict
+    if (!byName) {
         std::vector<UnreadableListedFolder> unreadable;
         for (const UnreadableFolder& folder : engine.LastEnumeration().unreadableFolders) {
             unreadable.push_back({folder.relativeFolder,
@@ -452,8 +525,10 @@ int HeadlessRunner::RunCheck() {
         engine.ReleaseWorkList();
         return kExitUsage;
     }
-    ExcludeHashListFiles(listPath);
-    DropFilesTheListDoesNotName();
+    if (!byName) {
+        ExcludeHashListFiles(listPath);
+        DropFilesTheListDoesNotName();
+    }
 
     engine.WorkList().QueueAll();
     phase = Phase::Hashing;
@@ -472,7 +547,7 @@ int HeadlessRunner::RunCheck() {
     engine.JoinHashing();
     engine.FindMissing();
 
-    const int status = ReportVerification();
+    const int status = ReportVerification(fromInput ? std::string() : listPath);
     engine.ClearAll();
     engine.LeaveCompare();
     engine.ReleaseWorkList();
@@ -552,8 +627,61 @@ void HeadlessRunner::DropFilesTheListDoesNotName() {
     if (!unnamed.empty()) work.RemoveEntries(unnamed.data(), static_cast<int32_t>(unnamed.size()));
 }
 
-int HeadlessRunner::ReportVerification() {
-    if (settings.verbose) {
+void HeadlessRunner::WarnAboutSkippedLines() {
+    const int options = settings.checkOptions;
+    if ((options & kCheckWarn) != 0) {
+        for (const int64_t line : skippedLines) {
+            Message("velquist: " + shownListPath + ": line " + std::to_string(line) +
+                    " is not a checksum line and was skipped");
+        }
+        return;
+    }
+    if (skippedLines.empty() || (options & kCheckStatus) != 0) return;
+    // One warning for them all, as the tools give, with the first numbers to look at.
+    constexpr size_t kNumbersShown = 5;
+    std::string numbers;
+    for (size_t i = 0; i < skippedLines.size() && i < kNumbersShown; ++i) {
+        numbers += (i == 0 ? "" : ", ") + std::to_string(skippedLines[i]);
+    }
+    if (skippedLines.size() > kNumbersShown) numbers += ", ...";
+    const size_t n = skippedLines.size();
+    Message("velquist: warning: " + shownListPath + ": " + std::to_string(n) +
+            (n == 1 ? " line is" : " lines are") + " not a checksum line and " +
+            (n == 1 ? "was" : "were") + " skipped (line" + (n == 1 ? " " : "s ") + numbers + ")");
+}
+
+int HeadlessRunner::ReportVerification(const std::string& listPath) {
+    const int options = settings.checkOptions;
+    const bool status = (options & kCheckStatus) != 0;
+    const bool quiet = status || (options & kCheckQuiet) != 0;
+    const bool ignoreMissing = (options & kCheckIgnoreMissing) != 0;
+    WarnAboutSkippedLines();
+
+    IndexedEntryList& reference = engine.ReferenceList();
+    const AlgorithmMask candidates = reference.candidateAlgorithms;
+    if (candidates != 0 && !status) {
+        // Which algorithm the files decided, since the list itself did not say.
+        const AlgorithmMask decided = reference.decidedAlgorithm.load();
+        std::string names;
+        for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+            if ((candidates & algorithm.id) == 0) continue;
+            if (!names.empty()) names += " or ";
+            names += algorithm.name;
+        }
+        if (decided != 0) {
+            Message("velquist: " + shownListPath + ": the digests were taken as " +
+                    FindAlgorithm(static_cast<AlgorithmId>(decided))->name +
+                    ", the algorithm the first matching file matched under");
+        } else {
+            std::string text = "velquist: " + shownListPath + ": no file matched under " + names;
+            if (!reference.uncomputedCandidates.empty()) {
+                text += "; the list may have been made with " + reference.uncomputedCandidates;
+            }
+            Message(text);
+        }
+    }
+
+    if (settings.verbose && !quiet) {
         IndexedEntryList& work = engine.WorkList();
         std::lock_guard guard(work.lock);
         for (int32_t i = 0; i < work.Count(); ++i) {
@@ -564,11 +692,20 @@ int HeadlessRunner::ReportVerification() {
             }
         }
     }
+    struct stat listInfo {};
+    const bool listKnown = !listPath.empty() && stat(listPath.c_str(), &listInfo) == 0;
+    const std::string listName = GetFileName(listPath);
     const Verifier& verifier = engine.GetVerifier();
     const int32_t records = verifier.RecordCount();
+    int32_t missingLeftOut = 0;
     for (int32_t i = 0; i < records; ++i) {
         VerifyRecord record;
         if (!verifier.RecordAt(i, &record) || record.entry == nullptr) continue;
+        if (ignoreMissing && record.verdict == VerdictMissing && record.message == kMissingMessage) {
+            ++missingLeftOut;
+            continue;
+        }
+        if (status) continue;
         std::string message = record.message != nullptr ? Said(record.message) : std::string();
         // Why the hash could not be obtained: the folder's error, or the file's own.
         if (record.reason != nullptr) {
@@ -576,14 +713,31 @@ int HeadlessRunner::ReportVerification() {
         } else if (record.verdict == VerdictNotListed && record.entry->lastError != 0) {
             message += ": " + SystemErrorText(static_cast<int>(record.entry->lastError.load()));
         }
+        // A list that names itself (md5sum * > SUMS.md5, run twice) can never hold its own
+        // digest; the tools call it failed, and so do we, saying why.
+        struct stat info {};
+        if (listKnown && record.entry->Name() == listName &&
+            stat(record.entry->path.c_str(), &info) == 0 && SameFile(info, listInfo)) {
+            message += " (" + Said("リストそのものです") + ")";
+        }
         std::fprintf(out, "%s %s\t%s\n", VerdictMark(record.verdict),
                      PrintableName(record.entry->RelativeName()).c_str(), message.c_str());
     }
-    const VerificationCounts counts = engine.GetVerificationCounts();
-    std::fprintf(out, "%s\n", SummaryLine(counts).c_str());
+    VerificationCounts counts = engine.GetVerificationCounts();
+    counts.missingOrNotListed -= missingLeftOut;
+    if (!quiet) std::fprintf(out, "%s\n", SummaryLine(counts).c_str());
     std::fflush(out);
     const bool allMatched =
         counts.uncertain == 0 && counts.differ == 0 && counts.missingOrNotListed == 0;
+    if (ignoreMissing && counts.match + counts.uncertain + counts.differ +
+                                 counts.missingOrNotListed ==
+                             0) {
+        Message("velquist: " + shownListPath + ": no file was verified");
+        return kExitFailure;
+    }
+    if ((options & kCheckStrict) != 0 && (!skippedLines.empty() || armourLines != 0)) {
+        return kExitFailure;
+    }
     return allMatched ? kExitSuccess : kExitFailure;
 }
 

@@ -60,7 +60,9 @@ private:
     int CancelCheck();
     void ExcludeHashListFiles(const std::string& listPath);
     void DropFilesTheListDoesNotName();
-    int ReportVerification();
+    void WarnAboutSkippedLines();
+    // listPath: the list's file, or empty for a list read from standard input.
+    int ReportVerification(const std::string& listPath);
 
     AppSettings& settings;
     HashEngine& engine;
@@ -73,6 +75,10 @@ private:
     Phase phase = Phase::Enumerating;
     std::chrono::steady_clock::time_point hashingStarted;
     std::chrono::steady_clock::time_point lastShown;
+    // The list being checked, as messages name it, and the lines of it that were skipped.
+    std::string shownListPath;
+    std::vector<int64_t> skippedLines;
+    int64_t armourLines = 0;
 };
 
 }  // namespace velquist

@@ -43,6 +43,9 @@ constexpr MessageForms kMessages[] = {
     {"タイムスタンプが違います", "The time stamp differs"},
     {"HashListに同じ名前で内容の異なる行が複数あるので一致するか不明です",
      "The hash list has differing lines for this name, so a match is uncertain"},
+    {"計算できない方式で作られたリストかもしれないので一致するか不明です",
+     "The list may have been made with an algorithm not computed here, so a match is uncertain"},
+    {"リストそのものです", "This is the hash list itself"},
     // Results of the program without a window.
     {"処理が正常に完了しました", "Completed successfully"},
     {"正しく変換できました", "Converted successfully"},

@@ -8,6 +8,7 @@
 #include "engine/app_messages.h"
 #include "engine/entry_list.h"
 #include "engine/indexed_entry_list.h"
+#include "engine/file_entry.h"
 #include "engine/listed_files.h"
 #include "engine/input_names.h"
 #include "platform/path_helpers.h"
@@ -306,6 +307,48 @@ int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recu
     return error;
 }
 
+int EnumerateListedNames(EntryList& list, const IndexedEntryList& reference,
+                         const std::string& folder, EnumerationReport* report,
+                         const WorkerThread* controller) {
+    // The names are copied out first: the reference list's lock may be taken while the work
+    // list's is held, never the other way round, and adding an entry takes the work list's.
+    std::vector<std::string> names;
+    {
+        std::lock_guard guard(reference.lock);
+        names.reserve(static_cast<size_t>(reference.Count()));
+        for (int32_t i = 0; i < reference.Count(); ++i) {
+            const FileEntry* entry = reference.EntryAt(i);
+            // A name on several rows is one file.
+            if (entry != nullptr && reference.FindExactName(entry->RelativeName()) == entry) {
+                names.emplace_back(entry->RelativeName());
+            }
+        }
+    }
+    std::string path;
+    int error = 0;
+    for (const std::string& name : names) {
+        if (controller != nullptr && controller->IsStopRequested()) {
+            error = ECANCELED;
+            break;
+        }
+        const bool absolute = name[0] == '/';
+        path = absolute ? name : folder + name;
+        const size_t fileStart = FolderLength(path);
+        errno = 0;
+        if (list.AddEntry(std::string_view(path).substr(0, fileStart),
+                          std::string_view(path).substr(fileStart), LocalTime{}, 0,
+                          absolute ? 0 : static_cast<int32_t>(folder.size())) == nullptr) {
+            report->error = errno != 0 ? errno : ENOSPC;
+            error = report->error;
+            break;
+        }
+        ++report->filesAdded;
+    }
+    report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded));
+    list.Compact();
+    return error;
+}
+
 EnumWorker::~EnumWorker() {
     Join();
 }
@@ -320,6 +363,8 @@ void EnumWorker::SetJob(EntryList* list, std::vector<std::string> inputs, bool r
     fullPathNames = false;
     sizeSource = nullptr;
     measureWhenOpened = false;
+    namesSource = nullptr;
+    namesFolder.clear();
 }
 
 void EnumWorker::Enumerate(const WorkerThread* controller) {
@@ -330,9 +375,14 @@ void EnumWorker::Enumerate(const WorkerThread* controller) {
         if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
         return;
     }
-    const int error =
-        velquist::Enumerate(*list, inputs, recurse, target, &report, controller, excludedFiles,
-                            fullPathNames, sizeSource, measureWhenOpened);
+    int error = 0;
+    if (namesSource != nullptr) {
+        error = EnumerateListedNames(*list, *namesSource, namesFolder, &report, controller);
+        if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
+    } else {
+        error = velquist::Enumerate(*list, inputs, recurse, target, &report, controller,
+                                    excludedFiles, fullPathNames, sizeSource, measureWhenOpened);
+    }
     if (error != 0 && error != ECANCELED) {
         lastError = static_cast<uint32_t>(error);
         errorText = kListRefusedText;

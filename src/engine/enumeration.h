@@ -88,6 +88,17 @@ int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recu
               const std::vector<std::string>& excludedFiles = {}, bool fullPathNames = false,
               const IndexedEntryList* sizeSource = nullptr, bool measureWhenOpened = false);
 
+// Adds one entry for every file that the hash list reference names, once per name, without
+// looking at the file system: each is opened by its name when it is hashed, as the tools that
+// check such lists open them, so links are followed, "d//f" and "../d/f" reach their files and
+// nothing the list does not name is read. Relative names are looked up in folder (which ends
+// with '/'), absolute ones where they say; the entries' relative names are the listed names.
+// Ends early (ECANCELED) when controller is asked to stop; returns 0 or the error of an entry
+// the list refused.
+int EnumerateListedNames(EntryList& list, const IndexedEntryList& reference,
+                         const std::string& folder, EnumerationReport* report,
+                         const WorkerThread* controller = nullptr);
+
 // The worker that enumerates a list-mode job's inputs on a thread of its own; the hashing thread
 // of a batch job calls Enumerate() of the same object directly instead.
 class EnumWorker final : public WorkerThread {
@@ -110,6 +121,12 @@ public:
     // The next run leaves files to be measured when they are opened, sized 0 meanwhile: for a
     // job whose progress nobody watches, a stat per file saved; SetJob forgets it.
     void MeasureWhenOpened() { measureWhenOpened = true; }
+    // The next run adds the files the hash list names instead of walking the inputs (see
+    // velquist::EnumerateListedNames); SetJob forgets it.
+    void TakeNamesFrom(const IndexedEntryList* reference, std::string folder) {
+        namesSource = reference;
+        namesFolder = std::move(folder);
+    }
 
     // The enumeration body. Sets lastError and errorText when the list refused an entry. It
     // ends early when this worker, or the given controller (the hashing thread that runs a batch
@@ -132,6 +149,8 @@ private:
     bool fullPathNames = false;
     const IndexedEntryList* sizeSource = nullptr;
     bool measureWhenOpened = false;
+    const IndexedEntryList* namesSource = nullptr;
+    std::string namesFolder;
     EnumerationReport report;
 };
 

@@ -113,6 +113,13 @@ int HashEngine::StartEnumeration(bool fullPathNames, bool forCheck) {
     return enumWorker.Start(ThreadPriority::Normal, kEnumerationStackSize);
 }
 
+int HashEngine::StartListedNames(const std::string& folder) {
+    enumWorker.Join();
+    enumWorker.SetJob(currentList, {}, false, target);
+    enumWorker.TakeNamesFrom(&referenceList, folder);
+    return enumWorker.Start(ThreadPriority::Normal, kEnumerationStackSize);
+}
+
 int HashEngine::StartHashing() {
     if (hashWorker.IsActive()) return 0;
     workList.ResetRunProgress();
@@ -190,6 +197,7 @@ void HashEngine::ResetJobState() {
 }
 
 bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error,
+                                   const std::vector<std::string>& namesFolders,
                                    LineReader::CancelQuery cancelled) {
     // The verifier's records must exist before the reference list can be filled, and must be
     // gone before it is released.
@@ -201,12 +209,12 @@ bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error
         referenceList.compareMode = false;
         compareActive = false;
         verifier.ReleaseVerifier();
-        if (error != nullptr) *error = ListReadError{reason, 0, "out of memory"};
+        if (error != nullptr) *error = ListReadError{reason, 0, "out of memory", {}, 0};
         return false;
     }
     workList.compareMode = true;
     referenceList.compareMode = true;
-    compareActive = LoadHashList(referenceList, path, error, cancelled);
+    compareActive = LoadHashList(referenceList, path, error, namesFolders, cancelled);
     if (!compareActive) {
         workList.compareMode = false;
         referenceList.compareMode = false;

@@ -87,6 +87,9 @@ public:
     // With forCheck the files are to be hashed and checked against the reference list next:
     // they are measured when opened rather than one by one during the walk.
     int StartEnumeration(bool fullPathNames = false, bool forCheck = false);
+    // Fills the work list with the files the reference list names, looked up from folder
+    // (ending with '/'), instead of walking the inputs: for another tool's checksum list.
+    int StartListedNames(const std::string& folder);
     int StartHashing();
     void PauseAll();
     void ResumeAll();
@@ -109,7 +112,9 @@ public:
     void ResetJobState();
 
     // Compare mode.
+    // namesFolders and cancelled: see LoadHashList.
     bool LoadReferenceList(const std::string& path, ListReadError* error = nullptr,
+                           const std::vector<std::string>& namesFolders = {},
                            LineReader::CancelQuery cancelled = nullptr);
     void LeaveCompare();
     void FindMissing() { verifier.FindMissing(); }
