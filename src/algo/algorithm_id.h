@@ -18,6 +18,19 @@ enum AlgorithmId : int32_t {
     AlgoRipemd160 = 256,
     AlgoRipemd256 = 512,
     AlgoRipemd320 = 1024,
+    // Computed, tested and measured, but not yet part of the selectable set: kAlgorithmCount,
+    // kAllAlgorithms and every table that walks them still end at RIPEMD-320.
+    AlgoSha224 = 1 << 11,
+    AlgoSha3_224 = 1 << 12,
+    AlgoSha3_256 = 1 << 13,
+    AlgoSha3_384 = 1 << 14,
+    AlgoSha3_512 = 1 << 15,
+    AlgoBlake2b = 1 << 16,
+    AlgoBlake3 = 1 << 17,
+    AlgoXxh32 = 1 << 18,
+    AlgoXxh64 = 1 << 19,
+    AlgoXxh3_64 = 1 << 20,
+    AlgoXxh128 = 1 << 21,
 };
 
 // OR of AlgorithmId values; bits above 10 carry no meaning and are ignored everywhere.
