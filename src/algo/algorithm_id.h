@@ -33,7 +33,8 @@ enum AlgorithmId : int32_t {
     AlgoXxh128 = 1 << 21,
 };
 
-// OR of AlgorithmId values; bits above 10 carry no meaning and are ignored everywhere.
+// OR of AlgorithmId values; bits above 10 (the ids not yet selectable among them) carry no
+// meaning and are ignored everywhere.
 using AlgorithmMask = int32_t;
 
 inline constexpr int kAlgorithmCount = 11;

@@ -3,7 +3,7 @@
 // feature set (VELQUIST_CPU_FEATURES), so each kernel is the one behind Update at least once.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,6 +56,13 @@ std::vector<uint8_t> RandomBytes(std::mt19937& random, size_t count) {
     return bytes;
 }
 
+template <size_t N>
+std::array<uint64_t, N> RandomWords(std::mt19937& random) {
+    std::array<uint64_t, N> words;
+    for (uint64_t& word : words) word = uint64_t(random()) << 32 | random();
+    return words;
+}
+
 // The data sits `offset` bytes into an area that ends exactly where it does, so AddressSanitizer
 // sees any read past it.
 std::vector<uint8_t> Placed(const std::vector<uint8_t>& data, size_t offset) {
@@ -75,12 +82,11 @@ TEST(KeccakXxh3Kernels, KeccakKernelsMatchPortable) {
                 const auto data = RandomBytes(random, blocks * rate);
                 const size_t offset = random() % 8;
                 const auto area = Placed(data, offset);
-                uint64_t expected[25], actual[25];
-                for (uint64_t& lane : expected) lane = uint64_t(random()) << 32 | random();
-                std::memcpy(actual, expected, sizeof actual);
-                KeccakAbsorbPortable(expected, data.data(), blocks, rate);
-                kernel.absorb(actual, area.data() + offset, blocks, rate);
-                EXPECT_EQ(std::memcmp(actual, expected, sizeof actual), 0);
+                auto expected = RandomWords<25>(random);
+                auto actual = expected;
+                KeccakAbsorbPortable(expected.data(), data.data(), blocks, rate);
+                kernel.absorb(actual.data(), area.data() + offset, blocks, rate);
+                EXPECT_EQ(actual, expected);
             }
         }
     }
@@ -101,12 +107,11 @@ TEST(KeccakXxh3Kernels, Xxh3KernelsMatchPortable) {
                          std::to_string(offset));
             const auto data = RandomBytes(random, count * 64);
             const auto area = Placed(data, offset);
-            uint64_t expected[8], actual[8];
-            for (uint64_t& acc : expected) acc = uint64_t(random()) << 32 | random();
-            std::memcpy(actual, expected, sizeof actual);
-            Xxh3StripesPortable(expected, data.data(), count, first);
-            kernel.stripes(actual, area.data() + offset, count, first);
-            EXPECT_EQ(std::memcmp(actual, expected, sizeof actual), 0);
+            auto expected = RandomWords<8>(random);
+            auto actual = expected;
+            Xxh3StripesPortable(expected.data(), data.data(), count, first);
+            kernel.stripes(actual.data(), area.data() + offset, count, first);
+            EXPECT_EQ(actual, expected);
         }
     }
 }
