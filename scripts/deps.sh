@@ -9,11 +9,11 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev zlib1g-dev
                 qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools coreutils openssl python3
-                rhash b3sum           librsvg2-bin dpkg-dev file
+                rhash b3sum xxhash libdigest-sha3-perl librsvg2-bin dpkg-dev file
                 desktop-file-utils libxml2-utils shared-mime-info man-db groff-base)
 picture_packages=(xvfb xauth fonts-noto-cjk)
 bench_packages=(libssl-dev libdeflate-dev libisal-dev libgcrypt20-dev nettle-dev libbotan-2-dev
-                librhash-dev libmhash-dev libcrypto++-dev pkg-config
+                librhash-dev libmhash-dev libcrypto++-dev libxxhash-dev pkg-config
                 hyperfine rhash)
 
 case "${1:-build}" in
