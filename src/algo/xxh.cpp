@@ -17,10 +17,6 @@ constexpr uint64_t kP64_1 = 0x9E3779B185EBCA87, kP64_2 = 0xC2B2AE3D27D4EB4F;
 constexpr uint64_t kP64_3 = 0x165667B19E3779F9, kP64_4 = 0x85EBCA77C2B2AE63;
 constexpr uint64_t kP64_5 = 0x27D4EB2F165667C5;
 
-inline uint64_t LoadLe64(const uint8_t* p) {
-    return uint64_t(LoadLe32(p + 4)) << 32 | LoadLe32(p);
-}
-
 // The empty asm pins each lane to a general register. Otherwise GCC packs the four lanes into
 // one SSE2 register, where a 32-bit multiply by a constant becomes a chain of shifts and adds
 // (SSE2 has no pmulld): a quarter of the scalar speed.
