@@ -106,7 +106,7 @@ TEST_F(BatchTest, EveryLayoutIsWrittenAndNamedInOrder) {
 // again, not the last command line's.
 TEST_F(BatchTest, CommandLineTakesPrecedenceForOneRunOnly) {
     scratch.Write("in/a", "a");
-    const std::string settings = "[Option]\nCalcSHA512=1\nWinCRC=0\nExtension2=1\n";
+    const std::string settings = "[Option]\nCalcSHA512=1\nWinCRC=0\nExtension2=1\nLanguage=orig\n";
     scratch.Write("config/velquist/velquist.ini", settings);
 
     RunResult run = Run({"/BGRUN", "/MD5", "/OUT:one.txt", "in"});
@@ -144,6 +144,7 @@ TEST_F(BatchTest, RefusedStartsExplainThemselves) {
         {{"--check="}, nullptr, 2, "'--check=' needs a path", false},
     };
     scratch.Write("in/a", "a");
+    std::filesystem::remove_all(scratch / "config");
     for (const Case& c : cases) {
         std::filesystem::remove(ini);
         if (c.settings != nullptr) WriteText(ini, c.settings);

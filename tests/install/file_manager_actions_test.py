@@ -115,30 +115,25 @@ app_id = "io.velquist.Velquist"
 compute_selection = paths
 check_selection = [list_path]
 
-# Thunar's "Send To" entries are ordinary application entries.
-for kind, selection in (("compute", compute_selection), ("check", check_selection)):
-    path = os.path.join(share, "Thunar/sendto/%s.%s.desktop" % (app_id, kind))
-    if not os.path.isfile(path):
-        fail(path + " is not installed")
-        continue
-    entry = read_entry(path, "Desktop Entry")
-    expect("Thunar " + kind, launch_desktop_exec("Thunar " + kind, entry["Exec"], selection,
-                                                 entry.get("MimeType", "")), selection)
-
-# Dolphin's service menus: the action's Exec, expanded by the same rules.
-for kind, selection in (("compute", compute_selection), ("check", check_selection)):
-    path = os.path.join(share, "kio/servicemenus/%s.%s.desktop" % (app_id, kind))
-    if not os.path.isfile(path):
-        fail(path + " is not installed")
-        continue
-    main = read_entry(path, "Desktop Entry")
-    actions = [a for a in main.get("Actions", "").split(";") if a]
-    if main.get("Type") != "Service" or actions != [kind]:
-        fail("%s: not a service menu with the one action %s" % (path, kind))
-        continue
-    action = read_entry(path, "Desktop Action " + kind)
-    expect("Dolphin " + kind, launch_desktop_exec("Dolphin " + kind, action["Exec"], selection,
-                                                  main.get("MimeType", "")), selection)
+# Thunar's "Send To" entries are ordinary application entries; Dolphin's service menus hold
+# one action each, whose Exec is expanded by the same rules.
+for manager, folder in (("Thunar", "Thunar/sendto"), ("Dolphin", "kio/servicemenus")):
+    for kind, selection in (("compute", compute_selection), ("check", check_selection)):
+        path = os.path.join(share, folder, "%s.%s.desktop" % (app_id, kind))
+        if not os.path.isfile(path):
+            fail(path + " is not installed")
+            continue
+        main = read_entry(path, "Desktop Entry")
+        exec_line = main.get("Exec")
+        if manager == "Dolphin":
+            actions = [a for a in main.get("Actions", "").split(";") if a]
+            if main.get("Type") != "Service" or actions != [kind]:
+                fail("%s: not a service menu with the one action %s" % (path, kind))
+                continue
+            exec_line = read_entry(path, "Desktop Action " + kind)["Exec"]
+        label = "%s %s" % (manager, kind)
+        expect(label, launch_desktop_exec(label, exec_line, selection, main.get("MimeType", "")),
+               selection)
 
 
 def nemo_command(exec_line, selection, quote):

@@ -312,8 +312,8 @@ void BasicModeTest::initTestCase() {
 }
 
 void BasicModeTest::init() {
-    // Each test starts from the settings a first run has.
-    QFile::remove(settingsFile);
+    // Each test starts from the settings a first run has, in the original texts it compares.
+    WriteFile(settingsFile, "[Option]\r\nLanguage=orig\r\n");
 }
 
 void BasicModeTest::cleanupTestCase() {
@@ -920,6 +920,7 @@ void BasicModeTest::settingsSavedOnceAtExit_data() {
 
 void BasicModeTest::settingsSavedOnceAtExit() {
     QFETCH(bool, cancelled);
+    QFile::remove(settingsFile);  // a first run, so that an early save would show
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
     const QString file = scratch.filePath(QStringLiteral("data.bin"));
     WriteFile(file, "data");
