@@ -202,6 +202,8 @@ TEST_F(BatchTest, ProgressOnlyOnATerminal) {
     if (child == 0) {
         close(master);
         if (chdir(scratch.path.c_str()) != 0) _exit(120);
+        // The test's own settings (the original texts compared below), not the user's.
+        setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
         const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(slave, 2);

@@ -66,26 +66,14 @@ changelog_version=$(dpkg-deb --fsys-tarfile "$deb" |
 [ "$changelog_version" = "$version" ] ||
   fail "the changelog's latest entry is '$changelog_version', not $version"
 
-# Debian's own checks: no error, and no warning but those below, each with its reason.
-allowed_warnings=(
-  # Qt's libraries are built without -D_FORTIFY_SOURCE checks the program's code would need;
-  # reported for any program whose only string functions come from Qt and the C++ library.
-  hardening-no-fortify-functions
-)
-lintian --allow-root --no-tag-display-limit --display-level '>=warning' "$deb" \
+# Debian's own checks: neither an error nor a warning. (What remains is information only: the
+# unused .comment section, the hardening of Qt's inline code, Qt's word "Nam" in the binary.)
+lintian --allow-root --tag-display-limit 0 --display-level '>=warning' "$deb" \
   >"$scratch/lintian.txt" 2>&1
-while read -r severity _ tag rest; do
-  case $severity in
-    E:) fail "lintian: $tag $rest" ;;
-    W:)
-      if [[ " ${allowed_warnings[*]} " == *" $tag "* ]]; then
-        echo "lintian warning kept: $tag $rest"
-      else
-        fail "lintian: warning $tag $rest"
-      fi
-      ;;
-  esac
-done <"$scratch/lintian.txt"
+lintian_status=$?
+complaints=$(grep -E '^[EW]: ' "$scratch/lintian.txt")
+[ $lintian_status -eq 0 ] && [ -z "$complaints" ] ||
+  fail "lintian (status $lintian_status): $(cat "$scratch/lintian.txt")"
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) of the Debian package failed" >&2

@@ -984,7 +984,8 @@ void BasicModeTest::unusableSettingsFileNamedOnceAndKept() {
 
 void BasicModeTest::commandLineModeAndRun() {
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
-    WriteFile(settingsFile, "[Window]\r\nTop=123\r\nLeft=45\r\n[Option]\r\nListMode=1\r\n");
+    WriteFile(settingsFile,
+              "[Window]\r\nTop=123\r\nLeft=45\r\n[Option]\r\nListMode=1\r\nLanguage=orig\r\n");
     {
         Session session({QStringLiteral("/BM")});
         QVERIFY(session.Window() != nullptr);

@@ -304,7 +304,8 @@ void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob_data() {
 void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob() {
     QFETCH(int, threads);
     WriteFile(settingsFile, "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nCalcHashAutoStart=0\r\n"
-                            "ListMode=1\r\nHashThreads=" + QByteArray::number(threads) + "\r\n");
+                            "ListMode=1\r\nLanguage=orig\r\nHashThreads=" +
+                                QByteArray::number(threads) + "\r\n");
     Session session({largeFile, secondLargeFile});
     CListModeFrame* frame = session.Frame();
     QVERIFY(frame != nullptr);
@@ -524,7 +525,7 @@ void ListModeTest::compareModeMatchesTheCheckWithoutWindow() {
             .split(QLatin1Char('\n'));
     QCOMPARE(said.last(), QStringLiteral(" ○:1  △:0  ×:1  －:2"));
     WriteFile(settingsFile, "[Option]\r\nCalcCRC16=0\r\n" + iniAlgorithm.toUtf8() +
-                                "=1\r\nSubfolder=1\r\nCalcHashAutoStart=1\r\n");
+                                "=1\r\nSubfolder=1\r\nCalcHashAutoStart=1\r\nLanguage=orig\r\n");
 
     Session session(branch == QLatin1String("targets") ? QStringList{} : QStringList{tree});
     CListModeFrame* frame = session.Frame();
