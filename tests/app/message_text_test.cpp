@@ -68,7 +68,9 @@ TEST_F(MessageTextTest, LanguageBySettingThenLocale) {
         std::string warning;
         EXPECT_EQ(ChoosesEnglish(c.setting, c.localeIsOriginal, &warning), c.english);
         EXPECT_EQ(!warning.empty(), c.warned) << warning;
-        if (c.warned) EXPECT_NE(warning.find(std::string("Language=") + c.setting), std::string::npos);
+        if (c.warned) {
+            EXPECT_NE(warning.find(std::string("Language=") + c.setting), std::string::npos);
+        }
     }
 }
 
