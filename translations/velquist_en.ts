@@ -90,6 +90,12 @@ Velquistライブラリ ver1.01</source>
 Velquist library ver1.01</translation>
         </message>
         <message>
+            <source>
+MITライセンスで公開しています</source>
+            <translation>
+Released under the MIT License</translation>
+        </message>
+        <message>
             <source>버전정보      </source>
             <translation>About Velquist</translation>
         </message>

@@ -312,8 +312,8 @@ void BasicModeTest::initTestCase() {
 }
 
 void BasicModeTest::init() {
-    // Each test starts from the settings a first run has.
-    QFile::remove(settingsFile);
+    // Each test starts from the settings a first run has, in the original texts it compares.
+    WriteFile(settingsFile, "[Option]\r\nLanguage=orig\r\n");
 }
 
 void BasicModeTest::cleanupTestCase() {
@@ -920,6 +920,7 @@ void BasicModeTest::settingsSavedOnceAtExit_data() {
 
 void BasicModeTest::settingsSavedOnceAtExit() {
     QFETCH(bool, cancelled);
+    QFile::remove(settingsFile);  // a first run, so that an early save would show
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
     const QString file = scratch.filePath(QStringLiteral("data.bin"));
     WriteFile(file, "data");
@@ -983,7 +984,8 @@ void BasicModeTest::unusableSettingsFileNamedOnceAndKept() {
 
 void BasicModeTest::commandLineModeAndRun() {
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
-    WriteFile(settingsFile, "[Window]\r\nTop=123\r\nLeft=45\r\n[Option]\r\nListMode=1\r\n");
+    WriteFile(settingsFile,
+              "[Window]\r\nTop=123\r\nLeft=45\r\n[Option]\r\nListMode=1\r\nLanguage=orig\r\n");
     {
         Session session({QStringLiteral("/BM")});
         QVERIFY(session.Window() != nullptr);

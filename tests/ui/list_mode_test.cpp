@@ -212,10 +212,11 @@ void ListModeTest::initTestCase() {
 }
 
 void ListModeTest::init() {
-    // MD5 alone, subfolders included, nothing started by itself unless a test says so.
+    // MD5 alone, subfolders included, nothing started by itself unless a test says so, and
+    // the original texts the tests compare with.
     WriteFile(settingsFile,
               "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nSubfolder=1\r\nCalcHashAutoStart="
-              "0\r\nListMode=1\r\n");
+              "0\r\nListMode=1\r\nLanguage=orig\r\n");
 }
 
 void ListModeTest::cleanupTestCase() {
@@ -303,7 +304,8 @@ void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob_data() {
 void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob() {
     QFETCH(int, threads);
     WriteFile(settingsFile, "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nCalcHashAutoStart=0\r\n"
-                            "ListMode=1\r\nHashThreads=" + QByteArray::number(threads) + "\r\n");
+                            "ListMode=1\r\nLanguage=orig\r\nHashThreads=" +
+                                QByteArray::number(threads) + "\r\n");
     Session session({largeFile, secondLargeFile});
     CListModeFrame* frame = session.Frame();
     QVERIFY(frame != nullptr);
@@ -523,7 +525,7 @@ void ListModeTest::compareModeMatchesTheCheckWithoutWindow() {
             .split(QLatin1Char('\n'));
     QCOMPARE(said.last(), QStringLiteral(" ○:1  △:0  ×:1  －:2"));
     WriteFile(settingsFile, "[Option]\r\nCalcCRC16=0\r\n" + iniAlgorithm.toUtf8() +
-                                "=1\r\nSubfolder=1\r\nCalcHashAutoStart=1\r\n");
+                                "=1\r\nSubfolder=1\r\nCalcHashAutoStart=1\r\nLanguage=orig\r\n");
 
     Session session(branch == QLatin1String("targets") ? QStringList{} : QStringList{tree});
     CListModeFrame* frame = session.Frame();
@@ -887,8 +889,9 @@ void ListModeTest::displayTogglesAndContextMenu() {
     QCOMPARE(session.Fake().beeps, 0);
 }
 
-// The windows speak English when the settings or the locale choose it (ctest runs the window
-// tests under a locale that is not English); the core's verdicts follow the same choice.
+// The windows speak English when the settings choose it or leave it to a locale that is neither
+// Japanese nor Korean (ctest runs the window tests under C.UTF-8); the core's verdicts follow
+// the same choice.
 void ListModeTest::textsFollowTheLanguage_data() {
     QTest::addColumn<QByteArray>("language");
     QTest::addColumn<QStringList>("menus");
@@ -901,11 +904,13 @@ void ListModeTest::textsFollowTheLanguage_data() {
     const QStringList original{QStringLiteral("파일(&F)"), QStringLiteral("해쉬(&H)"),
                                QStringLiteral("표시(&V)"), QStringLiteral("옵션(&T)"),
                                QStringLiteral("도움말(&E)")};
-    QTest::newRow("en") << QByteArray("en") << english << QStringLiteral("Error details")
-                        << QStringLiteral("The size differs")
-                        << QStringLiteral("Leave Com&pare Mode");
-    for (const char* language : {"", "ko", "ja_JP"}) {
+    for (const char* language : {"en", "", "unknown"}) {
         QTest::newRow(*language ? language : "locale")
+            << QByteArray(language) << english << QStringLiteral("Error details")
+            << QStringLiteral("The size differs") << QStringLiteral("Leave Com&pare Mode");
+    }
+    for (const char* language : {"orig", "ko", "ja_JP"}) {
+        QTest::newRow(language)
             << QByteArray(language) << original << QStringLiteral("エラー情報")
             << QStringLiteral("ファイルサイズが違います") << QStringLiteral("比較モードを解除(&P)");
     }

@@ -140,7 +140,7 @@ void ListTransfersTest::initTestCase() {
 void ListTransfersTest::init() {
     WriteFile(settingsFile,
               "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nSubfolder=1\r\nCalcHashAutoStart="
-              "0\r\nDisplayQuery1=1\r\nListMode=1\r\n");
+              "0\r\nDisplayQuery1=1\r\nListMode=1\r\nLanguage=orig\r\n");
 }
 
 void ListTransfersTest::cleanupTestCase() {

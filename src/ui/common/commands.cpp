@@ -111,7 +111,8 @@ void UpdateCommands(QWidget* root, const std::function<CommandState(int)>& state
 void ShowAboutBox(QWidget* parent) {
     Ui().MessageBox(
         parent,
-        WindowTitle() + QCoreApplication::translate("velquist", "\nVelquistライブラリ ver1.01"),
+        WindowTitle() + QCoreApplication::translate("velquist", "\nVelquistライブラリ ver1.01") +
+            QCoreApplication::translate("velquist", "\nMITライセンスで公開しています"),
         QCoreApplication::translate("velquist", "버전정보      "), BoxIcon::Information);
 }
 

@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
 
     // Every picture twice: in the original texts, then in English as the settings choose it.
     const QString settingsFile = QString::fromStdString(SettingsFilePath());
-    // Any language but English keeps the original texts, whatever the locale.
+    // The setting chooses, whatever the locale: "ko" the original texts, "en" English.
     for (const char* language : {"ko", "en"}) {
         nameSuffix = language[0] == 'e' ? QStringLiteral("_en") : QString();
         QFile::remove(settingsFile);
@@ -294,7 +294,8 @@ void RenderWindows(const QTemporaryDir& scratch, const QString& tree, const QStr
     for (const auto& [name, text, caption, icon] :
          {std::tuple{"about_box",
                      WindowTitle() +
-                         QCoreApplication::translate("velquist", "\nVelquistライブラリ ver1.01"),
+                         QCoreApplication::translate("velquist", "\nVelquistライブラリ ver1.01") +
+                         QCoreApplication::translate("velquist", "\nMITライセンスで公開しています"),
                      QCoreApplication::translate("velquist", "버전정보      "),
                      QMessageBox::Information},
           std::tuple{"completion_box",
