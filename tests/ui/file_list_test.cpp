@@ -19,6 +19,7 @@
 #include "ui/list/file_list_model.h"
 #include "ui/list/list_columns.h"
 #include "ui/list/status_icons.h"
+#include "ui/support/app_session.h"
 
 using namespace velquist;
 
@@ -423,7 +424,7 @@ void FileListTest::growthPaintsOnlyNewRowsAndProgressCellAlone() {
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QTRY_VERIFY(!list.viewport()->visibleRegion().isEmpty());
     PaintRecorder recorder(list.viewport());
-    QTest::qWait(50);
+    FlushPaints();
 
     const auto rowsRect = [&](int first, int last) {
         const int top = list.rowViewportPosition(first);
@@ -438,7 +439,7 @@ void FileListTest::growthPaintsOnlyNewRowsAndProgressCellAlone() {
     list.RefreshItemCount();
     QCOMPARE(list.Model()->rowCount(), 7);
     QTRY_VERIFY(recorder.paints > 0);
-    QTest::qWait(50);
+    FlushPaints();
     QVERIFY(!recorder.painted.intersects(rowsRect(0, 3)));
     QVERIFY(recorder.painted.intersects(rowsRect(4, 6)));
 

@@ -395,8 +395,14 @@ void ListModeTest::refusalsWhileAJobIsPaused() {
         Settle();
     };
 
+    // Quitting asks whether the job is to be cancelled; No leaves it running, nothing refused.
+    const bool quits = action == kCloseWindow || action == kExitCommand;
+    session.Fake().boxAnswers.push_back(BoxAnswer::No);
     act();
-    QCOMPARE(session.Fake().beeps, 1);
+    QCOMPARE(session.Fake().beeps, quits ? 0 : 1);
+    QCOMPARE(session.Fake().boxes.size(), size_t(quits ? 1 : 0));
+    if (quits) QCOMPARE(session.Fake().boxes[0].buttons, BoxButtons::YesNo);
+    session.Fake().boxAnswers.clear();
     QCOMPARE(session.Frame(), frame);
     QVERIFY(frame->isVisible());
     QCOMPARE(frame->GetRunState(), RunState::Paused);
@@ -404,6 +410,13 @@ void ListModeTest::refusalsWhileAJobIsPaused() {
     QVERIFY(!dialogRan);
     QVERIFY(!session.controller->QuitRequested());
 
+    if (quits) {
+        // Yes cancels the job and quits.
+        act();
+        QCOMPARE(session.Fake().boxes.size(), size_t(2));
+        QTRY_VERIFY_WITH_TIMEOUT(session.controller->QuitRequested(), kLongWait);
+        return;
+    }
     // Right after Cancel all the same is allowed again.
     frame->OnCommand(kCmdCancelAll);
     act();
@@ -895,9 +908,10 @@ void ListModeTest::textsFollowTheLanguage_data() {
     QTest::addColumn<QString>("paneTitle");
     QTest::addColumn<QString>("differs");
     QTest::addColumn<QString>("leaveCompare");
-    const QStringList english{QStringLiteral("&File"), QStringLiteral("&Hash"),
+    // English mnemonics are letters of the words, Help on Alt+H as elsewhere.
+    const QStringList english{QStringLiteral("&File"), QStringLiteral("Ha&sh"),
                               QStringLiteral("&View"), QStringLiteral("Op&tions"),
-                              QStringLiteral("H&elp")};
+                              QStringLiteral("&Help")};
     const QStringList original{QStringLiteral("파일(&F)"), QStringLiteral("해쉬(&H)"),
                                QStringLiteral("표시(&V)"), QStringLiteral("옵션(&T)"),
                                QStringLiteral("도움말(&E)")};
@@ -948,6 +962,15 @@ void ListModeTest::textsFollowTheLanguage() {
             }
         }
         QVERIFY2(cells.contains(differs), qPrintable(cells.join(QLatin1Char('|'))));
+        if (language == "en") {
+            QCOMPARE(frame->ContextAction(kCmdRunSelected)->text(), QStringLiteral("Run S&elected"));
+            // One file is "1 file".
+            session.Fake().dialogHandlers.push_back(CompareAnswer(hashList, tree + QStringLiteral("a.txt")));
+            frame->OnCommand(kCmdCompare);  // leaves compare mode
+            frame->OnCommand(kCmdCompare);
+            QVERIFY(session.WaitIdle());
+            QCOMPARE(frame->StatusBar()->PaneText(0), QStringLiteral(" 1 file   "));
+        }
         frame->UpdateMenus();
         QCOMPARE(frame->Action(kCmdCompare)->text(), leaveCompare);
         frame->OnCommand(kCmdCompare);
