@@ -440,6 +440,22 @@ These could not be read and are not in the lists:
                 <numerusform>%1 bytes</numerusform>
             </translation>
         </message>
+        <message>
+            <source>ハッシュを計算するファイルまたはフォルダを入力欄に指定してください</source>
+            <translation>Name the files or folders to hash in the input box</translation>
+        </message>
+        <message>
+            <source>書き出すハッシュリストのファイル名を出力欄に指定してください</source>
+            <translation>Name the hash list to write in the output box</translation>
+        </message>
+        <message>
+            <source>ハッシュの種類を1つ以上選んでください</source>
+            <translation>Choose at least one hash</translation>
+        </message>
+        <message>
+            <source>出力形式を1つ以上選んでください</source>
+            <translation>Choose at least one output format</translation>
+        </message>
     </context>
     <context>
         <name>velquist::CCompareDlg</name>

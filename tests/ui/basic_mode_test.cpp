@@ -530,7 +530,8 @@ void BasicModeTest::completionNamesFilesTheListsCannotCarry() {
     const ShownBox& box = session.Fake().boxes[0];
     QCOMPARE(box.caption, kDoneCaption);
     QVERIFY2(box.text.startsWith(kDoneText + QStringLiteral("\n\n")), qPrintable(box.text));
-    QVERIFY2(box.text.endsWith(QStringLiteral(":\nback\\slash.txt (it holds a '\\')")),
+    // Quoted, so that blanks at either end of a name show.
+    QVERIFY2(box.text.endsWith(QStringLiteral(":\n\"back\\slash.txt\" (it holds a '\\')")),
              qPrintable(box.text));
 }
 
@@ -617,10 +618,11 @@ void BasicModeTest::runRefusedWithoutWhatItNeeds_data() {
     QTest::addColumn<bool>("output");
     QTest::addColumn<bool>("algorithm");
     QTest::addColumn<bool>("format");
-    QTest::newRow("empty input box") << false << true << true << true;
-    QTest::newRow("empty output box") << true << false << true << true;
-    QTest::newRow("no algorithm") << true << true << false << true;
-    QTest::newRow("no format") << true << true << true << false;
+    QTest::addColumn<QString>("why");  // what the box names
+    QTest::newRow("empty input box") << false << true << true << true << QStringLiteral("入力欄");
+    QTest::newRow("empty output box") << true << false << true << true << QStringLiteral("出力欄");
+    QTest::newRow("no algorithm") << true << true << false << true << QStringLiteral("ハッシュの種類");
+    QTest::newRow("no format") << true << true << true << false << QStringLiteral("出力形式");
 }
 
 void BasicModeTest::runRefusedWithoutWhatItNeeds() {
@@ -628,6 +630,7 @@ void BasicModeTest::runRefusedWithoutWhatItNeeds() {
     QFETCH(bool, output);
     QFETCH(bool, algorithm);
     QFETCH(bool, format);
+    QFETCH(QString, why);
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
     const QString file = scratch.filePath(QStringLiteral("data.bin"));
     WriteFile(file, "data");
@@ -642,11 +645,13 @@ void BasicModeTest::runRefusedWithoutWhatItNeeds() {
 
     QTest::mouseClick(window->Button(kCmdOk), Qt::LeftButton);
 
-    QCOMPARE(session.Fake().beeps, 1);
+    // Not a bare beep: the box says what is missing.
+    QCOMPARE(session.Fake().boxes.size(), size_t(1));
+    QVERIFY2(session.Fake().boxes[0].text.contains(why), qPrintable(session.Fake().boxes[0].text));
     QCOMPARE(window->State(), CBasicModeDlg::Idle);
     QVERIFY(window->Button(kCmdOk)->isEnabled());
     Settle();
-    QVERIFY(session.Fake().boxes.empty());
+    QCOMPARE(session.Fake().boxes.size(), size_t(1));
     QCOMPARE(QDir(scratch.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.bin")});
     QVERIFY(session.Settings().InComboBox.entries.empty());
 }

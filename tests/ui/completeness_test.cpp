@@ -85,8 +85,15 @@ std::function<int(QDialog&)> OutputAnswer(const QString& path, int format) {
     };
 }
 
-void MakeUnreadable(const QString& path) {
-    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+// The tree with a folder and a file that its owner cannot read (mode 000).
+QString MakeTreeWithUnreadable(const QTemporaryDir& scratch) {
+    const QString tree = MakeTree(scratch);
+    WriteFile(tree + QStringLiteral("locked/inside.txt"), "hidden");
+    WriteFile(tree + QStringLiteral("secret.txt"), "secret");
+    for (const char* name : {"locked", "secret.txt"}) {
+        QFile::setPermissions(tree + QLatin1String(name), QFileDevice::Permissions());
+    }
+    return tree;
 }
 
 }  // namespace
@@ -211,11 +218,7 @@ void CompletenessTest::basicWindowNamesWhatItCouldNotRead() {
     RUN_AS_ORDINARY_USER();
     QFETCH(bool, keepGoing);
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/complete-XXXXXX"));
-    const QString tree = MakeTree(scratch);
-    WriteFile(tree + QStringLiteral("locked/inside.txt"), "hidden");
-    WriteFile(tree + QStringLiteral("secret.txt"), "secret");
-    MakeUnreadable(tree + QStringLiteral("locked"));
-    MakeUnreadable(tree + QStringLiteral("secret.txt"));
+    const QString tree = MakeTreeWithUnreadable(scratch);
     WriteFile(SettingsFile(), "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nSubfolder=1\r\n");
 
     AppSession session({QStringLiteral("/BM")});
@@ -242,11 +245,7 @@ void CompletenessTest::basicWindowNamesWhatItCouldNotRead() {
 void CompletenessTest::listWindowNamesWhatItCouldNotRead() {
     RUN_AS_ORDINARY_USER();
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/complete-XXXXXX"));
-    const QString tree = MakeTree(scratch);
-    WriteFile(tree + QStringLiteral("locked/inside.txt"), "hidden");
-    WriteFile(tree + QStringLiteral("secret.txt"), "secret");
-    MakeUnreadable(tree + QStringLiteral("locked"));
-    MakeUnreadable(tree + QStringLiteral("secret.txt"));
+    const QString tree = MakeTreeWithUnreadable(scratch);
     AppSession session;
     CListModeFrame* frame = session.ListFrame();
     QVERIFY(frame != nullptr);
@@ -270,6 +269,15 @@ void CompletenessTest::listWindowNamesWhatItCouldNotRead() {
     const QByteArray list = ReadFile(out + QLatin1Char('/') + written.front());
     QVERIFY(list.contains("a.txt"));
     QVERIFY(!list.contains("secret.txt"));
+
+    // The dialog opens again with what was typed.
+    QString offered;
+    session.fake.dialogHandlers.push_back([&](QDialog& dialog) {
+        offered = static_cast<COutputDlg&>(dialog).PathBox()->currentText();
+        return int(QDialog::Rejected);
+    });
+    frame->OnCommand(kCmdChooseOutputFile);
+    QCOMPARE(offered, out + QStringLiteral("/list.txt"));
 }
 
 QTEST_MAIN(CompletenessTest)

@@ -242,7 +242,10 @@ void FileListTest::widthsRoundTripThroughSettingsFile() {
         CFileListCtrl list(fixture.engine, fixture.settings);
         list.InitialUpdate();
         QCOMPARE(list.columnWidth(0), 24);
-        for (int column : {1, 2, 3, 5, 6}) QCOMPARE(list.columnWidth(column), 100);
+        for (int column : {1, 2, 3, 5}) QCOMPARE(list.columnWidth(column), 100);
+        // And the digest column to a whole digest.
+        QVERIFY(list.columnWidth(6) >
+                list.fontMetrics().horizontalAdvance(QStringLiteral("0123456789ABCDEF").repeated(3).left(40)));
         // Never sized, the time column is fitted to a whole time stamp.
         LocalTime late = Stamp();
         late.month = 12;

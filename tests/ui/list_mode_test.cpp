@@ -677,7 +677,9 @@ void ListModeTest::outputEqualsTheBatchLists() {
     frame->OnCommand(kCmdChooseOutputFile);
 
     QCOMPARE(session.Fake().boxes.size(), size_t(1));
-    QCOMPARE(session.Fake().boxes[0].text, out + QStringLiteral("/gui.txt\nに出力しました"));
+    // The lists written, by their own names.
+    QCOMPARE(session.Fake().boxes[0].text,
+             out + QStringLiteral("/gui.md5\n") + out + QStringLiteral("/gui.alst\nに出力しました"));
     QCOMPARE(session.Fake().boxes[0].caption, QStringLiteral("正常完了"));
     QVERIFY(session.Settings().outputPath.empty());
     for (const QString& suffix : {QStringLiteral(".md5"), QStringLiteral(".alst")}) {

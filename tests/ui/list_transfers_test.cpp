@@ -382,7 +382,9 @@ void ListTransfersTest::trashKeepsTheRows() {
     // The trash is never made in the current folder, whatever is missing.
     const QString workingFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(scratch.path()));
-    const QStringList before = QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList left = QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.removeOne(QFileInfo(paths[1]).fileName());
+    left.removeOne(QFileInfo(paths[2]).fileName());
     AppSession session;
     Register(session, paths);
     CListModeFrame* frame = session.ListFrame();
@@ -413,7 +415,7 @@ void ListTransfersTest::trashKeepsTheRows() {
     struct stat trash {};
     QCOMPARE(stat(QFile::encodeName(data + QStringLiteral("/Trash")).constData(), &trash), 0);
     QCOMPARE(trash.st_mode & 07777, mode_t(0700));
-    QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), left);
     QVERIFY(QDir::setCurrent(workingFolder));
     // The rows still show what the files held.
     QCOMPARE(Paths(session.List()), paths);

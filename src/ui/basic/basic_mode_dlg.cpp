@@ -29,6 +29,7 @@
 #include "ui/basic/tray_icon.h"
 #include "ui/common/app_icon.h"
 #include "ui/common/commands.h"
+#include "ui/common/number_label.h"
 #include "ui/common/path_widgets.h"
 #include "ui/common/translation.h"
 #include "ui/common/ui_services.h"
@@ -87,7 +88,7 @@ int32_t Flip(int32_t value) {
 }
 
 QLabel* CounterLabel(Qt::Alignment side) {
-    auto* label = new QLabel(QStringLiteral("0"));
+    auto* label = new CNumberLabel(QStringLiteral("0"));
     label->setAlignment(side | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -518,9 +519,19 @@ void CBasicModeDlg::Run() {
     }
     const QString inputText = inputBox->currentText();
     const QString outputText = outputBox->currentText();
-    if (inputText.isEmpty() || outputText.isEmpty() || settings.AlgorithmMaskFromSettings() == 0 ||
-        settings.ListFormatFromSettings() == 0) {
-        Ui().Beep();
+    // A beep alone leaves the user guessing which of four things is missing.
+    QString missing;
+    if (inputText.isEmpty()) {
+        missing = tr("ハッシュを計算するファイルまたはフォルダを入力欄に指定してください");
+    } else if (outputText.isEmpty()) {
+        missing = tr("書き出すハッシュリストのファイル名を出力欄に指定してください");
+    } else if (settings.AlgorithmMaskFromSettings() == 0) {
+        missing = tr("ハッシュの種類を1つ以上選んでください");
+    } else if (settings.ListFormatFromSettings() == 0) {
+        missing = tr("出力形式を1つ以上選んでください");
+    }
+    if (!missing.isEmpty()) {
+        Ui().MessageBox(this, missing, QStringLiteral("Velquist"), BoxIcon::Warning);
         return;
     }
     settings.AddInputHistory(ToUtf8(inputText));

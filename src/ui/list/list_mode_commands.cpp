@@ -1,4 +1,5 @@
 // The list window's commands: run control, removal, algorithms, output and copies, display.
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFont>
 #include <QScrollBar>
@@ -220,7 +221,10 @@ void CListModeFrame::Output(bool selectedRows) {
         for (int32_t i = 0; i < count; ++i) rows[size_t(i)] = i;
     }
     COutputDlg dialog(settings, this);
+    // What was typed last time, also when that write failed: the user corrects it, not retypes.
+    if (!lastOutputText.isEmpty()) dialog.PathBox()->setEditText(lastOutputText);
     if (Ui().ExecDialog(dialog) != QDialog::Accepted) return;
+    lastOutputText = FromUtf8(settings.outputPath);
     // Rows without digests are not written; the user is told which, since the window showed
     // them among the rows asked for.
     QStringList leftOut;

@@ -172,6 +172,8 @@ private:
     // While files are registered: the new rows and the counts follow at this pace.
     QTimer enumerationTimer;
     QString comparedListPath;
+    // The output dialog's path as last accepted, offered when it opens again.
+    QString lastOutputText;
     // Where the compared list's files were looked for, shown in the error pane.
     QString searchedIn;
     // What the last registration left out (files already listed, unreadable folders).
