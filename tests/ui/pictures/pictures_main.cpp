@@ -179,6 +179,8 @@ void ListWindowPictures(CMainCtrlWnd& controller, const QString& photos, const Q
     WaitForIdleList(controller);
     frame->OnCommand(kCmdChooseInputFiles);
     WaitForIdleList(controller);
+    frame->FileList()->SortByColumn(3);  // by size, the header showing its arrow
+    Settle(200);
     Save(frame, QStringLiteral("list_registered_again"));
     frame->OnCommand(kCmdCancelAll);
     WaitForIdleList(controller);
