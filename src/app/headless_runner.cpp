@@ -18,6 +18,7 @@
 #include "engine/hash_engine.h"
 #include "algo/algorithm_set.h"
 #include "engine/path_compare.h"
+#include "hashlist/check_targets.h"
 #include "hashlist/output_sink.h"
 #include "hashlist/conversion.h"
 #include "hashlist/list_writers.h"
@@ -31,21 +32,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kPumpInterval{50};
 
-// Whether any name in the hash list lies in a subfolder: then the check has to descend.
-// The names of a list that names its files by absolute paths (sha256sum run on /abs/file), or
-// nothing when any name is relative: such a list is checked at those paths themselves.
-std::vector<std::string> AbsoluteNames(IndexedEntryList& list) {
-    std::vector<std::string> names;
-    std::lock_guard guard(list.lock);
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const FileEntry* entry = list.EntryAt(i);
-        if (entry == nullptr) continue;
-        if (entry->RelativeName()[0] != '/') return {};
-        names.emplace_back(entry->RelativeName());
-    }
-    return names;
-}
-
 // Whether any name of the list begins with prefix.
 bool NamesStartWith(IndexedEntryList& list, const std::string& prefix) {
     std::lock_guard guard(list.lock);
@@ -54,15 +40,6 @@ bool NamesStartWith(IndexedEntryList& list, const std::string& prefix) {
         if (entry != nullptr && std::string_view(entry->RelativeName()).starts_with(prefix)) {
             return true;
         }
-    }
-    return false;
-}
-
-bool ListNamesFolders(IndexedEntryList& list) {
-    std::lock_guard guard(list.lock);
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const FileEntry* entry = list.EntryAt(i);
-        if (entry != nullptr && std::strchr(entry->RelativeName(), '/') != nullptr) return true;
     }
     return false;
 }
@@ -117,24 +94,6 @@ HeadlessRunner::HeadlessRunner(AppSettings& settings, HashEngine& engine, std::F
     queue.DropRange(WM_APP_ENTRY_STARTED, WM_APP_ENTRY_DONE);
 }
 
-std::string HeadlessRunner::DefaultCheckTarget(const std::string& listPath) {
-    // A job over "tree" writes "tree.md5", "tree.md5.lft", "tree.md5.lst" and "tree.alst": every
-    // list extension comes off, the layout's first and then the algorithm's.
-    std::string folder = listPath;
-    const std::string layout = GetExtension(folder);
-    if (CompareNoCase(layout, ".lst") == 0 || CompareNoCase(layout, ".lft") == 0) {
-        ReplaceExtension(folder, "");
-    }
-    if (IsHashListFileName(folder)) ReplaceExtension(folder, "");
-    struct stat info {};
-    // "list.md5" names no folder of its own when its title is empty (".md5").
-    if (!GetFileName(folder).empty() && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        return folder + '/';
-    }
-    const std::string own = GetFolder(listPath);
-    return own.empty() ? std::string("./") : own;
-}
-
 void HeadlessRunner::Message(const std::string& line) {
     ClearProgress();
     std::fprintf(err, "%s\n", line.c_str());
@@ -159,7 +118,7 @@ void HeadlessRunner::ShowProgress(bool force) {
         HashingProgress progress;
         progress.bytesFound = engine.CurrentTotal();
         if (batch) {
-            progress.filesDone = engine.FilesAttempted();
+            progress.filesDone = engine.FilesFinished();
             progress.filesFound = engine.CurrentCount();
             progress.bytesDone = engine.BytesHashed();
             progress.fraction = engine.JobFraction();

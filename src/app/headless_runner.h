@@ -39,11 +39,6 @@ public:
     // path (or the list without its list extensions); returns the exit status.
     int RunConvert();
 
-    // The folder a hash list is checked in when no inputs are given: the folder named like the
-    // list without its list extensions when it exists (a batch job over "data" writes
-    // "data.md5" and "data.md5.lst" beside it), else the list's own folder.
-    static std::string DefaultCheckTarget(const std::string& listPath);
-
 private:
     enum class Phase { Enumerating, Hashing };
     enum class PumpResult { Arrived, Stopped };

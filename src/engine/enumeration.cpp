@@ -1,8 +1,11 @@
 #include "engine/enumeration.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "engine/app_messages.h"
@@ -277,6 +280,7 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
     const int error = AddInput(list, path, nameOffset, recurse, *report, controller, listed,
                                sizeSource, measureWhenOpened, &repeated);
     report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded - before + repeated));
+    report->filesRepeated += repeated;
     list.Compact();
     return error;
 }
@@ -284,12 +288,25 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report, const WorkerThread* controller,
               const std::vector<std::string>& excludedFiles, bool fullPathNames,
-              const IndexedEntryList* sizeSource, bool measureWhenOpened) {
+              const IndexedEntryList* sizeSource, bool measureWhenOpened,
+              const IndexedEntryList* alreadyListed) {
     *report = EnumerationReport{};
     // One input alone never meets a file twice: folder links are not descended, and hard
     // links have names of their own.
+    const bool seeded = alreadyListed != nullptr && alreadyListed->Count() > 0;
     ListedFiles listed;
-    listed.Reset(excludedFiles, inputs.size() > 1);
+    listed.Reset(excludedFiles, inputs.size() > 1 || seeded);
+    if (seeded) {
+        // The files registered before count as met, by the same identity as the new ones.
+        std::lock_guard guard(alreadyListed->lock);
+        for (int32_t i = 0; i < alreadyListed->Count(); ++i) {
+            const FileEntry* entry = alreadyListed->EntryAt(i);
+            struct stat info {};
+            if (entry != nullptr && stat(entry->path.c_str(), &info) == 0) {
+                listed.Admit(info.st_dev, info.st_ino, entry->RelativeName());
+            }
+        }
+    }
     ListedFiles* filter = listed.Active() ? &listed : nullptr;
     int error = 0;
     std::vector<InputNaming> naming;
@@ -365,6 +382,7 @@ void EnumWorker::SetJob(EntryList* list, std::vector<std::string> inputs, bool r
     measureWhenOpened = false;
     namesSource = nullptr;
     namesFolder.clear();
+    alreadyListed = nullptr;
 }
 
 void EnumWorker::Enumerate(const WorkerThread* controller) {
@@ -381,7 +399,8 @@ void EnumWorker::Enumerate(const WorkerThread* controller) {
         if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
     } else {
         error = velquist::Enumerate(*list, inputs, recurse, target, &report, controller,
-                                    excludedFiles, fullPathNames, sizeSource, measureWhenOpened);
+                                    excludedFiles, fullPathNames, sizeSource, measureWhenOpened,
+                                    alreadyListed);
     }
     if (error != 0 && error != ECANCELED) {
         lastError = static_cast<uint32_t>(error);

@@ -34,6 +34,9 @@ struct EnumerationReport {
     // Files each input reached, in input order: those it added and those an earlier input had
     // added already. Inputs not reached after a stop are absent.
     std::vector<uint32_t> filesPerInput;
+    // Files left out because an earlier input, or the list before this enumeration, already
+    // held them under the same relative name.
+    uint64_t filesRepeated = 0;
     // Files left out because the job writes them (its hash lists of an earlier run).
     uint64_t ownOutputsLeftOut = 0;
     // Folders that were skipped because they could not be listed, in the order met.
@@ -81,12 +84,14 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
 // A file that several inputs reach under the same relative name is added once, and the files
 // at excludedFiles (the job's own output, compared by identity, not by spelling) not at all.
 // With fullPathNames every entry's relative name is its whole path as the input gave it. A
-// sizeSource and measureWhenOpened are passed on to EnumerateInput.
+// sizeSource and measureWhenOpened are passed on to EnumerateInput. The files of alreadyListed
+// (the list being added to, when files are registered again) count as added before.
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report,
               const WorkerThread* controller = nullptr,
               const std::vector<std::string>& excludedFiles = {}, bool fullPathNames = false,
-              const IndexedEntryList* sizeSource = nullptr, bool measureWhenOpened = false);
+              const IndexedEntryList* sizeSource = nullptr, bool measureWhenOpened = false,
+              const IndexedEntryList* alreadyListed = nullptr);
 
 // Adds one entry for every file that the hash list reference names, once per name, without
 // looking at the file system: each is opened by its name when it is hashed, as the tools that
@@ -127,6 +132,9 @@ public:
         namesSource = reference;
         namesFolder = std::move(folder);
     }
+    // The next run adds no file that list holds already (same identity and relative name), so
+    // registering a folder again adds only what is new; SetJob forgets it.
+    void SkipFilesIn(const IndexedEntryList* list) { alreadyListed = list; }
 
     // The enumeration body. Sets lastError and errorText when the list refused an entry. It
     // ends early when this worker, or the given controller (the hashing thread that runs a batch
@@ -151,6 +159,7 @@ private:
     bool measureWhenOpened = false;
     const IndexedEntryList* namesSource = nullptr;
     std::string namesFolder;
+    const IndexedEntryList* alreadyListed = nullptr;
     EnumerationReport report;
 };
 

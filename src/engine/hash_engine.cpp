@@ -77,7 +77,6 @@ int HashEngine::StartBatch(bool keepGoing, bool progressUnwatched) {
     {
         std::lock_guard guard(writtenLock);
         writtenLists.clear();
-        writtenInHistory = 0;
     }
     // The hashing thread runs the enumeration body itself, so the enumeration worker only
     // carries the job; the sort worker puts the output order right while files are hashed.
@@ -110,6 +109,7 @@ int HashEngine::StartEnumeration(bool fullPathNames, bool forCheck) {
     enumWorker.SetJob(currentList, settings->inputPaths, settings->Subfolder != 0, target);
     if (fullPathNames) enumWorker.NameByFullPath();
     if (forCheck && compareActive) enumWorker.TakeSizesFrom(&referenceList);
+    if (currentList == &workList) enumWorker.SkipFilesIn(&workList);
     return enumWorker.Start(ThreadPriority::Normal, kEnumerationStackSize);
 }
 
@@ -130,10 +130,6 @@ int HashEngine::StartHashing() {
 
 void HashEngine::JoinHashing() {
     hashWorker.Join();
-    std::lock_guard guard(writtenLock);
-    for (; writtenInHistory < writtenLists.size(); ++writtenInHistory) {
-        settings->AddOutputHistory(writtenLists[writtenInHistory]);
-    }
 }
 
 void HashEngine::PauseAll() {
@@ -296,7 +292,6 @@ bool HashEngine::WriteSelection(std::vector<int32_t> positions) {
     {
         std::lock_guard guard(writtenLock);
         writtenLists.clear();
-        writtenInHistory = 0;
     }
     // Rows without digests would be written as zeros, which a later check reads as a changed
     // file. The done entries' digests do not change while they are written.
@@ -314,10 +309,8 @@ bool HashEngine::WriteSelection(std::vector<int32_t> positions) {
     const bool ok = WriteHashLists(error, settings->outputPath, workList.Mask(),
                                    settings->ListFormatFromSettings(), workList,
                                    [this](const std::string& path) {
-                                       settings->AddOutputHistory(path);
                                        std::lock_guard guard(writtenLock);
                                        writtenLists.push_back(path);
-                                       writtenInHistory = writtenLists.size();
                                    });
     hashWorker.lastError = error.lastError;
     hashWorker.errorText = std::move(error.errorText);

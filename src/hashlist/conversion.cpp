@@ -80,7 +80,6 @@ bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::strin
     return WriteHashLists(
         error, destination, list.Mask(), formats, list,
         [&](const std::string& path) {
-            settings.AddOutputHistory(path);
             if (written) written(path);
         });
 }

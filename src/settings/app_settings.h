@@ -121,6 +121,11 @@ class AppSettings {
     std::vector<std::string> inputPaths;  // pending inputs, from the command line or a window
     std::string checkPath;                // hash list to verify the inputs against, if given
     std::string convertPath;              // hash list to rewrite in the chosen formats, if given
+    // The conversion dialog's last inputs, offered again when it next opens (also after a
+    // conversion that failed, so the user corrects them instead of typing them again).
+    std::string convertSource;
+    std::string convertDestination;
+    ListFormat convertFormats = 0;
     bool run = false;
     bool bgRun = false;
     bool verbose = false;                 // the verification also lists the matching files

@@ -3,9 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QUrl>
 #include <QWidget>
 
@@ -62,7 +68,8 @@ QString FormatLabel(int index) {
 }
 
 QString WindowTitle() {
-    return QStringLiteral("Velquist  ver0.39β");
+    // The build's own version, the one users report problems against.
+    return QStringLiteral("Velquist  ver" VELQUIST_VERSION);
 }
 
 QAction* AddCommand(QMenu* menu, int id, const QString& text, bool checkable) {
@@ -108,12 +115,16 @@ void UpdateCommands(QWidget* root, const std::function<CommandState(int)>& state
     }
 }
 
+QString AboutText() {
+    return WindowTitle() +
+           QCoreApplication::translate("velquist", "\nVelquistライブラリ ver%1")
+               .arg(QStringLiteral(VELQUIST_VERSION)) +
+           QCoreApplication::translate("velquist", "\nMITライセンスで公開しています");
+}
+
 void ShowAboutBox(QWidget* parent) {
-    Ui().MessageBox(
-        parent,
-        WindowTitle() + QCoreApplication::translate("velquist", "\nVelquistライブラリ ver1.01") +
-            QCoreApplication::translate("velquist", "\nMITライセンスで公開しています"),
-        QCoreApplication::translate("velquist", "버전정보      "), BoxIcon::Information);
+    Ui().MessageBox(parent, AboutText(), QCoreApplication::translate("velquist", "버전정보      "),
+                    BoxIcon::Information);
 }
 
 QString ReadmePath() {
@@ -123,13 +134,42 @@ QString ReadmePath() {
     return QStringLiteral(VELQUIST_SOURCE_README);
 }
 
+namespace {
+
+// The README in a window of our own, for desktops where no viewer can be started (no
+// xdg-open, no file associations): reading it must not depend on them.
+bool ShowReadmeWindow(QWidget* parent, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    auto* window = new QDialog(parent);
+    window->setObjectName(QStringLiteral("readmeWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QFileInfo(path).fileName());
+    auto* text = new QTextBrowser(window);
+    text->setOpenExternalLinks(true);
+    text->setMarkdown(QString::fromUtf8(file.readAll()));
+    auto* close = new QPushButton(QCoreApplication::translate("velquist", "닫기"), window);
+    QObject::connect(close, &QPushButton::clicked, window, &QDialog::close);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(text, 1);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    const QFontMetrics metrics(text->font());
+    window->resize(metrics.averageCharWidth() * 90, metrics.lineSpacing() * 35);
+    window->show();
+    return true;
+}
+
+}  // namespace
+
 void OpenReadme(QWidget* parent) {
     const QString path = ReadmePath();
-    if (!QFileInfo::exists(path) || !Ui().OpenUrl(QUrl::fromLocalFile(path))) {
-        Ui().MessageBox(
-            parent, QCoreApplication::translate("velquist", "Readmeを開けませんでした\n") + path,
-            QCoreApplication::translate("velquist", "エラー発生"), BoxIcon::Warning);
+    if (QFileInfo::exists(path) &&
+        (Ui().OpenUrl(QUrl::fromLocalFile(path)) || ShowReadmeWindow(parent, path))) {
+        return;
     }
+    Ui().MessageBox(parent,
+                    QCoreApplication::translate("velquist", "Readmeを開けませんでした\n") + path,
+                    QCoreApplication::translate("velquist", "エラー発生"), BoxIcon::Warning);
 }
 
 QString WebSiteAddress() {
@@ -188,10 +228,18 @@ void RunConversion(QWidget* parent, AppSettings& settings, HashEngine& engine) {
         // every size as 0, a folder that cannot be written.
         QString text = QCoreApplication::translate("velquist", "変換できませんでした");
         if (engine.LastError() != 0)
-            text += QStringLiteral("\n\n") + CoreText(engine.LastErrorText());
+            text += QStringLiteral("\n\n") + EngineErrorText(engine);
         Ui().MessageBox(parent, text, QCoreApplication::translate("velquist", "エラー発生"),
                         BoxIcon::Warning);
     }
+}
+
+bool AskToCancelJobAndQuit(QWidget* parent) {
+    return Ui().MessageBox(parent,
+                           QCoreApplication::translate(
+                               "velquist", "処理中です。処理を中止して終了しますか？"),
+                           QStringLiteral("Velquist"), BoxIcon::Question,
+                           BoxButtons::YesNo) == BoxAnswer::Yes;
 }
 
 bool OfferAsHashList(QWidget* parent, AppSettings& settings, const QString& path) {
