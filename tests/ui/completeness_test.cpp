@@ -188,8 +188,9 @@ void CompletenessTest::registeringAgainAddsOnlyNewFiles() {
     QFETCH(int, skipped);
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/complete-XXXXXX"));
     const QString tree = MakeTree(scratch);
+    // The status bar's units are compared in the original texts.
     WriteFile(SettingsFile(), "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nCalcHashAutoStart=0\r\n"
-                              "ListMode=1\r\n");
+                              "ListMode=1\r\nLanguage=orig\r\n");
     AppSession session;
     CListModeFrame* frame = session.ListFrame();
     QVERIFY(frame != nullptr);
