@@ -8,7 +8,7 @@
 
 namespace velquist {
 
-// The xxHash family as its specification defines it, with seed 0 and, for XXH3, the default
+// The xxHash family as its published definition gives it, with seed 0 and, for XXH3, the default
 // secret. Digests are the canonical big-endian bytes that the xxhsum tool prints (XXH128: the
 // high half first).
 
@@ -82,7 +82,7 @@ std::span<const Xxh3Kernel> Xxh3Kernels();
 inline constexpr uint32_t kXxh3StripesPerBlock = 16;
 inline constexpr uint64_t kXxhPrime32_1 = 0x9E3779B1;
 
-// The default secret of the specification, read as little-endian words.
+// The default secret of the published definition, read as little-endian words.
 alignas(64) inline constexpr uint8_t kXxh3Secret[192] = {
     0xb8, 0xfe, 0x6c, 0x39, 0x23, 0xa4, 0x4b, 0xbe, 0x7c, 0x01, 0x81, 0x2c, 0xf7, 0x21, 0xad, 0x1c,
     0xde, 0xd4, 0x6d, 0xe9, 0x83, 0x90, 0x97, 0xdb, 0x72, 0x40, 0xa4, 0xa4, 0xb7, 0xb3, 0x67, 0x1f,
