@@ -649,22 +649,14 @@ QString CBasicModeDlg::WhatTheListsLeftOut() const {
 QString CBasicModeDlg::NamesListsCannotCarry() {
     // The layouts cannot change, so a name they would read back as another name is at least
     // told: checking such a list will not find that file.
-    constexpr int kShown = 20;
-    QStringList lines;
-    int count = 0;
+    std::vector<UncarriedName> names;
     ForEachNameListsCannotCarry(engine.BatchList(), settings.ListFormatFromSettings(),
                                 [&](const std::string& name, const char* why) {
-                                    if (++count <= kShown) {
-                                        // Quoted: such names often end or begin in blanks.
-                                        lines << QLatin1Char('"') + FromUtf8(name) +
-                                                     QStringLiteral("\" (") +
-                                                     QString::fromUtf8(why) + QLatin1Char(')');
-                                    }
+                                    names.push_back({name, why});
                                 });
-    if (count == 0) return QString();
-    if (count > kShown) lines << QStringLiteral("... (%1)").arg(count);
+    if (names.empty()) return QString();
     return tr("\n\n次のファイルは名前がリストに正しく書けないため、検査では見つかりません:\n") +
-           lines.join(QLatin1Char('\n'));
+           UncarriedNamesLines(names);
 }
 
 void CBasicModeDlg::ToTray() {

@@ -122,6 +122,17 @@ QString AboutText() {
            QCoreApplication::translate("velquist", "\nMITライセンスで公開しています");
 }
 
+QString UncarriedNamesLines(const std::vector<UncarriedName>& names) {
+    constexpr size_t kShown = 20;
+    QStringList lines;
+    for (size_t i = 0; i < names.size() && i < kShown; ++i) {
+        lines << QStringLiteral("\"%1\" (%2)")
+                     .arg(FromUtf8(names[i].name), QString::fromUtf8(names[i].why));
+    }
+    if (names.size() > kShown) lines << QStringLiteral("... (%1)").arg(names.size());
+    return lines.join(QLatin1Char('\n'));
+}
+
 void ShowAboutBox(QWidget* parent) {
     Ui().MessageBox(parent, AboutText(), QCoreApplication::translate("velquist", "버전정보      "),
                     BoxIcon::Information);
@@ -209,19 +220,11 @@ void RunConversion(QWidget* parent, AppSettings& settings, HashEngine& engine) {
         }
         // The lists were written, but not every row is in them as it was: said as a batch job
         // says it, and not as a success.
-        constexpr int kShown = 20;
-        QStringList lines;
-        for (int i = 0; i < int(uncarried.size()) && i < kShown; ++i) {
-            lines << QStringLiteral("\"%1\" (%2)")
-                         .arg(FromUtf8(uncarried[size_t(i)].name),
-                              QString::fromUtf8(uncarried[size_t(i)].why));
-        }
-        if (int(uncarried.size()) > kShown) lines << QStringLiteral("... (%1)").arg(uncarried.size());
         Ui().MessageBox(
             parent,
             QCoreApplication::translate(
                 "velquist", "次の行は名前が変換先のリストに正しく書けないため、変換されていません:\n") +
-                lines.join(QLatin1Char('\n')),
+                UncarriedNamesLines(uncarried),
             QCoreApplication::translate("velquist", "エラー発生"), BoxIcon::Warning);
     } else {
         // Why, when the conversion knows: a list that cannot be read, a layout that would show

@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "algo/algorithm_id.h"
 #include "settings/app_settings.h"
+#include "hashlist/conversion.h"
 
 class QAction;
 class QMenu;
@@ -96,6 +98,10 @@ void UpdateCommands(QWidget* root, const std::function<CommandState(int)>& state
 
 // The commands both main windows share.
 QString AboutText();
+
+// The names the lists cannot carry, one quoted name and its reason a line (such names often
+// begin or end in blanks), the first twenty and then the count of all.
+QString UncarriedNamesLines(const std::vector<UncarriedName>& names);
 void ShowAboutBox(QWidget* parent);
 // The README: the installed one, else the source tree's (a program run from its build folder).
 QString ReadmePath();
