@@ -49,6 +49,12 @@ while IFS='|' read -r line expected; do
   read -r -a words <<<"$line"
   [[ $line == *' ' ]] && words+=("")
   got=$(bash_replies velquist "${words[@]}")
+  # A slash word is also an absolute path: whatever the machine has at its root with that
+  # beginning (a checkout in /check, say) belongs in the reply too.
+  if [[ $line == /[a-z]* && $line != *' '* ]]; then
+    expected=$( { [ -n "$expected" ] && printf '%s\n' $expected; compgen -f -- "$line"; } |
+      LC_ALL=C sort | paste -sd' ' -)
+  fi
   [ "$got" = "$expected" ] || fail "bash: velquist ${line}<Tab> gave '$got', not '$expected'"
 done <<'EOF2'
 --che|--check=
