@@ -172,6 +172,7 @@ public:
     const Verifier& GetVerifier() const { return verifier; }
 
 private:
+    int32_t WorkBlake2bBytes() const;
     HashJob MakeJob();
     void ClearError();
 
