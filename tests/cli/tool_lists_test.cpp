@@ -255,6 +255,48 @@ TEST_F(ToolListsTest, TheAlgorithmIsDecidedByTagNameOrTheFiles) {
     }
 }
 
+// The lists we write of each newer algorithm pass the strict check of the tool that makes its
+// lists, and come back through our own check of our own layout; a changed file fails in both.
+TEST_F(ToolListsTest, OurListsOfTheNewerAlgorithmsPassTheirToolsChecks) {
+    struct Case {
+        const char* option;
+        const char* extension;  // of our own single-algorithm list; the GNU one adds "sums"
+        const char* check;
+    };
+    const Case cases[] = {
+        {"--sha224", "sha224", "sha224sum -c --strict"},
+        {"--sha3-224", "sha3-224", "sha3sum -c --strict"},
+        {"--sha3-256", "sha3-256", "sha3sum -c --strict"},
+        {"--sha3-384", "sha3-384", "sha3sum -c --strict"},
+        {"--sha3-512", "sha3-512", "sha3sum -c --strict"},
+        {"--blake2b", "b2", "b2sum -c --strict"},
+        {"--blake3", "b3", "b3sum -c"},
+        {"--xxh32", "xxh32", "xxhsum -c --strict"},
+        {"--xxh64", "xxh64", "xxhsum -c --strict"},
+        {"--xxh3", "xxh3", "xxhsum -c --strict"},
+        {"--xxh128", "xxh128", "xxhsum -c --strict"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        MakeTree();
+        std::filesystem::remove_all(scratch / "out");
+        const std::string out = scratch / "out";
+        const RunResult made = Run({"--bgrun", c.option, "--gnu", "--tcrc", "--subfolder",
+                                    "--out=" + out + "/l", folder});
+        ASSERT_EQ(made.status, 0) << made.out << made.err;
+        const std::string gnu = out + "/l." + c.extension + "sums";
+        const std::string own = out + "/l." + c.extension;
+        for (const bool changed : {false, true}) {
+            if (changed) scratch.Write("w/c d", "changed\n");
+            const Verdicts tool = ToolVerdicts(folder, std::string(c.check) + " " + ShellWord(gnu));
+            EXPECT_EQ(tool.status, changed ? 1 : 0) << tool;
+            EXPECT_EQ(OurVerdicts(Run({"--check=" + gnu, "--verbose", folder})), tool);
+            const RunResult ours = Run({"--check=" + own, folder});
+            EXPECT_EQ(ours.status, changed ? 1 : 0) << ours.out << ours.err;
+        }
+    }
+}
+
 TEST_F(ToolListsTest, AListOnStandardInputNamesFilesFromTheCurrentFolder) {
     MakeList("sha256sum a sub/x > ../from-input");
     // The fixture's program reads /dev/null; this run gives it the list instead.

@@ -151,12 +151,27 @@ void CBasicModeDlg::BuildControls() {
 
     auto* hashGroup = new QGroupBox(tr("해쉬"));
     auto* hashGrid = new QGridLayout(hashGroup);
-    for (int i = 0; i < kAlgorithmCount; ++i) {
-        algorithmBoxes[i] = new QCheckBox(QString::fromLatin1(kAlgorithms[size_t(i)].name));
-        hashGrid->addWidget(algorithmBoxes[i], i / 4, i % 4);
-        connect(algorithmBoxes[i], &QCheckBox::clicked, this,
-                [this, i] { OnCommand(kCmdAlgorithmFirst + i); });
+    // A family to a row, so that the eye finds SHA-512 beside SHA-256, not among RIPEMDs; the
+    // boxes are made in this order, which is also the order Tab goes through them.
+    static constexpr int kAlgorithmGrid[6][4] = {
+        {0, 1, 2, 3},       // CRC16, CRC32, MD5, SHA-1
+        {11, 4, 5, 6},      // SHA-224 to SHA-512
+        {12, 13, 14, 15},   // SHA3
+        {7, 8, 9, 10},      // RIPEMD
+        {16, 17, -1, -1},   // BLAKE2b, BLAKE3
+        {18, 19, 20, 21},   // the XXH family
+    };
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const int i = kAlgorithmGrid[row][column];
+            if (i < 0) continue;
+            algorithmBoxes[i] = new QCheckBox(QString::fromLatin1(kAlgorithms[size_t(i)].name));
+            hashGrid->addWidget(algorithmBoxes[i], row, column);
+            connect(algorithmBoxes[i], &QCheckBox::clicked, this,
+                    [this, i] { OnCommand(kCmdAlgorithmFirst + i); });
+        }
     }
+    static_assert(kAlgorithmCount == 22, "every algorithm needs its place in the grid");
     layout->addWidget(hashGroup);
 
     auto* optionsRow = new QHBoxLayout;
