@@ -6,7 +6,7 @@ _velquist_dash_options='--crc16 --crc32 --md5 --sha1 --sha256 --sha384 --sha512 
   --ripemd160 --ripemd256 --ripemd320 --sha224 --sha3-224 --sha3-256 --sha3-384 --sha3-512
   --blake2b --blake3 --xxh32 --xxh64 --xxh3 --xxh128 --tcrc --tlft --tlst --talst --tgnu --tbsd --tsfv --gnu
   --bsd --sfv --subfolder --nosubfolder --bm --lm --out= --check= --convert= --run --bgrun
-  --verbose --keep-going --threads= --quiet --status --ignore-missing --strict -w --warn --help
+  --verbose --files --keep-going --threads= --quiet --status --ignore-missing --strict -w --warn --help
   -h --version'
 _velquist_slash_options='/CRC16 /CRC32 /MD5 /SHA1 /SHA256 /SHA384 /SHA512 /RIPEMD128 /RIPEMD160
   /RIPEMD256 /RIPEMD320 /SHA224 /SHA3-224 /SHA3-256 /SHA3-384 /SHA3-512 /BLAKE2B /BLAKE3 /XXH32

@@ -49,7 +49,8 @@ for i in (seq 1 2 (count $switches))
 end
 
 set -l dash_only gnu 'write sha256sum lists' bsd 'write one tagged list' sfv 'write an SFV list' \
-    verbose 'list the matching files too' keep-going 'hash every readable file' \
+    verbose 'list the matching files too' files 'hash a single hash list instead of checking it' \
+    keep-going 'hash every readable file' \
     quiet 'print only the files that fail' status 'print no verdicts, only the exit status' \
     ignore-missing 'leave out the listed files that do not exist' \
     strict 'fail on lines that are not understood' warn 'warn about lines not understood' \

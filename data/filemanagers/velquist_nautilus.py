@@ -44,10 +44,10 @@ def _local_path(item):
     return os.fsencode(path)
 
 
-def _start(program, paths):
+def _start(program, paths, options=()):
     # A new session, so that the window outlives a restart of the file manager.
     try:
-        subprocess.Popen([os.fsencode(program), b"/LM", b"--"] + paths,
+        subprocess.Popen([os.fsencode(program), b"/LM"] + list(options) + [b"--"] + paths,
                          stdin=subprocess.DEVNULL, start_new_session=True, close_fds=True)
     except OSError:
         pass  # removed since the menu was built: nothing to start, and nobody to tell
@@ -68,7 +68,8 @@ class VelquistMenuProvider(GObject.GObject, Nautilus.MenuProvider):
 
         # Name and label only: Nautilus 43 dropped the icon and tip of menu items.
         compute = Nautilus.MenuItem(name="Velquist::compute", label=LABELS["compute"][language])
-        compute.connect("activate", lambda *_: _start(program, paths))
+        # Hashed, even when the one file selected is a hash list.
+        compute.connect("activate", lambda *_: _start(program, paths, [b"--files"]))
         items.append(compute)
 
         if len(files) == 1 and files[0].get_mime_type() in HASH_LIST_TYPES:

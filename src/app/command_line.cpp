@@ -31,6 +31,7 @@ enum class SwitchKind {
     BgRun,
     Verbose,
     KeepGoing,
+    AsFiles,
     CheckOption,
     Threads,  // takes a count
     Help,
@@ -108,6 +109,8 @@ const SwitchDescriptor kSwitches[] = {
     {"WARN", SwitchKind::CheckOption, kCheckWarn,
      "with CHECK, warn about each line of the list that is not understood", true},
     {"W", SwitchKind::CheckOption, kCheckWarn, nullptr, true},
+    {"FILES", SwitchKind::AsFiles, 0,
+     "hash the inputs, even a single hash list, instead of offering to check it", true},
     {"KEEP-GOING", SwitchKind::KeepGoing, 0,
      "without a window, hash every readable file, name the others, exit 1", true},
     {"THREADS", SwitchKind::Threads, 0,
@@ -195,6 +198,9 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
             break;
         case SwitchKind::Verbose:
             settings.verbose = true;
+            break;
+        case SwitchKind::AsFiles:
+            settings.inputsAreFiles = true;
             break;
         case SwitchKind::KeepGoing:
             settings.keepGoing = true;

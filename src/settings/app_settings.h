@@ -154,6 +154,9 @@ class AppSettings {
     bool intermediatePriorityClasses = true;
     // One-shot: offering a path as a hash list asks first when this and DisplayQuery1 are set.
     bool askAsHashList = true;
+    // One-shot (--files): the command line's inputs are files to hash, a single hash list
+    // among them too, so the window registers them without offering to check one.
+    bool inputsAreFiles = false;
     // Set by LoadSettings when a settings file exists but could not be used (no text, too
     // large, unreadable): the sentence that tells the user so, naming the file and the reason.
     // Empty otherwise. Such a file is never overwritten, so the user's own sections survive.

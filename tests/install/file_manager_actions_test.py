@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the installed file manager actions the way each file manager runs them, on names that a
 shell or a careless quoting would break, and checks that a stand-in velquist receives exactly
-"/LM", "--" and the paths.
+"/LM", "--" and the paths ("/LM", "--files", "--" and the paths for the compute actions, which
+register even a single hash list as a file to hash).
 
     file_manager_actions_test.py PREFIX SCRATCH
 
@@ -80,7 +81,7 @@ def await_arguments(label, process=None):
 def expect(label, got, selection):
     if got is None:
         return
-    wanted = [b"/LM", b"--"] + selection
+    wanted = [b"/LM"] + ([b"--files"] if "compute" in label else []) + [b"--"] + selection
     if got != wanted:
         fail("%s: the stand-in received %r, not %r" % (label, got, wanted))
 

@@ -844,16 +844,31 @@ void ListModeTest::modeSwitchBothWays() {
 
 void ListModeTest::commandLineHashListOffered_data() {
     QTest::addColumn<bool>("yes");
-    QTest::newRow("taken as a hash list") << true;
-    QTest::newRow("taken as a file") << false;
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("taken as a hash list") << true << false;
+    QTest::newRow("taken as a file") << false << false;
+    // The file managers' "Compute checksums" on a hash list: registered, nothing asked.
+    QTest::newRow("--files") << false << true;
 }
 
 void ListModeTest::commandLineHashListOffered() {
     QFETCH(bool, yes);
+    QFETCH(bool, asFiles);
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/list-XXXXXX"));
     const QString list = scratch.filePath(QStringLiteral("list.lst"));
     WriteFile(list, "");
-    Session session({list}, false);
+    Session session(asFiles ? QStringList{QStringLiteral("--files"), QStringLiteral("--"), list}
+                            : QStringList{list},
+                    false);
+    if (asFiles) {
+        Settle();
+        QVERIFY(session.Frame() != nullptr);
+        QVERIFY(session.WaitIdle());
+        QVERIFY(session.Fake().boxes.empty());
+        QCOMPARE(Names(session.List()), QStringList{QStringLiteral("list.lst")});
+        QVERIFY(!session.Settings().inputsAreFiles);
+        return;
+    }
     session.Fake().boxAnswers.push_back(yes ? BoxAnswer::Yes : BoxAnswer::No);
     QString offered;
     session.Fake().dialogHandlers.push_back([&](QDialog& dialog) {

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "algo/algorithm_set.h"
 #include "app/progress_text.h"
@@ -792,6 +793,7 @@ void CBasicModeDlg::ProcessStartupInputs() {
     // (after a compare or a mode switch) must not start a job on them by itself.
     const bool runNow = settings.run;
     settings.run = false;
+    const bool asFiles = std::exchange(settings.inputsAreFiles, false);
     if (runNow && !settings.inputPaths.empty()) {
         // Asked to run at once: the boxes already hold the command line's paths.
         settings.inputPaths.clear();
@@ -800,7 +802,7 @@ void CBasicModeDlg::ProcessStartupInputs() {
     }
     // A spent offer means this path was already taken as a hash list and handed to list mode;
     // while that mode falls back to this window, offering it again would never end.
-    if (settings.inputPaths.size() == 1 && settings.askAsHashList) {
+    if (settings.inputPaths.size() == 1 && settings.askAsHashList && !asFiles) {
         if (OfferAsHashList(this, settings, FromUtf8(settings.inputPaths.front()))) {
             settings.askAsHashList = false;
             LeaveWindow(true);

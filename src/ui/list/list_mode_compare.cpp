@@ -1,5 +1,6 @@
 // Compare mode of the list window, and the inputs it is handed at start-up.
 #include <QCoreApplication>
+#include <utility>
 
 #include "engine/hash_engine.h"
 #include "hashlist/check_targets.h"
@@ -12,6 +13,8 @@
 #include "ui/list/error_pane.h"
 #include "ui/list/file_list_ctrl.h"
 #include "ui/list/list_mode_frame.h"
+
+#include <utility>
 
 namespace velquist {
 
@@ -167,6 +170,7 @@ void CListModeFrame::OfferCompareDialog(const QString& path) {
 }
 
 void CListModeFrame::ProcessPendingInputs() {
+    const bool asFiles = std::exchange(settings.inputsAreFiles, false);
     if (controller.compareRequest) {
         // The basic window's compare: the list it named, and every target it was given.
         controller.compareRequest = false;
@@ -179,7 +183,7 @@ void CListModeFrame::ProcessPendingInputs() {
         StartCompare(hashList, JoinInputPaths(targets));
         return;
     }
-    if (settings.inputPaths.size() == 1) {
+    if (settings.inputPaths.size() == 1 && !asFiles) {
         const QString path = FromUtf8(settings.inputPaths.front());
         if (OfferAsHashList(this, settings, path)) {
             settings.inputPaths.clear();
