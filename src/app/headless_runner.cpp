@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "settings/app_settings.h"
 #include "app/message_text.h"
@@ -629,9 +630,19 @@ int HeadlessRunner::ReportVerification(const std::string& listPath) {
             names += algorithm.name;
         }
         if (decided != 0) {
-            Message("velquist: " + shownListPath + ": the digests were taken as " +
-                    FindAlgorithm(static_cast<AlgorithmId>(decided))->name +
-                    ", the algorithm the first matching file matched under");
+            // One algorithm per digest column of the list.
+            std::vector<const char*> taken;
+            for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+                if ((decided & algorithm.id) != 0) taken.push_back(algorithm.name);
+            }
+            std::string text;
+            for (size_t i = 0; i < taken.size(); ++i) {
+                text += std::string(i == 0 ? "" : i + 1 == taken.size() ? " and " : ", ") +
+                        taken[i];
+            }
+            Message("velquist: " + shownListPath + ": the digests were taken as " + text +
+                    (taken.size() == 1 ? ", the algorithm" : ", the algorithms") +
+                    " the first matching file matched under");
         } else {
             std::string text = "velquist: " + shownListPath + ": no file matched under " + names;
             if (!reference.uncomputedCandidates.empty()) {

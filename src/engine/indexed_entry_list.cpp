@@ -64,6 +64,7 @@ bool IndexedEntryList::Prepare() {
     listFlags = 0;
     candidateAlgorithms = 0;
     uncomputedCandidates.clear();
+    uncomputedCandidateSizes = 0;
     decidedAlgorithm = 0;
     pathIndex.Init(0);
     sourcePath.clear();

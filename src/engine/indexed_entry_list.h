@@ -145,8 +145,13 @@ public:
     // ones computed here, tried in bit order until a file matches under one, which then holds
     // for the whole list (decidedAlgorithm); and the names of those that fit but are not
     // computed here, which leave a file that matches none of ours undecided. Set by the reader.
+    // Rows with several digest columns have candidates of several lengths: each length is a
+    // column decided on its own, and decidedAlgorithm then holds one algorithm per length.
+    // uncomputedCandidateSizes has bit (bytes - 1) for each length that algorithms not computed
+    // here fit as well.
     AlgorithmMask candidateAlgorithms = 0;
     std::string uncomputedCandidates;
+    uint64_t uncomputedCandidateSizes = 0;
     std::atomic<AlgorithmMask> decidedAlgorithm{0};
     // 1 work list, 2 reference list.
     const int32_t listId;

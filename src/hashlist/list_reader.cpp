@@ -630,6 +630,7 @@ void Forget(IndexedEntryList& list) {
     list.listFlags = 0;
     list.candidateAlgorithms = 0;
     list.uncomputedCandidates.clear();
+    list.uncomputedCandidateSizes = 0;
     list.decidedAlgorithm = 0;
     list.sourcePath.clear();
 }

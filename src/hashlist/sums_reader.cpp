@@ -13,6 +13,10 @@
 // computed here are all tried, and the first file that matches under one decides the list
 // (see IndexedEntryList::candidateAlgorithms). A tag or name that says an algorithm not
 // computed here leaves its files undecided, or refuses the list when nothing else is in it.
+// Rows with several digest columns after the name (rhash with several algorithms) carry no
+// tag and no header that names the columns (rhash writes none), so each column is decided by
+// its length the same way, one decision per column; two columns of one length cannot be told
+// apart and refuse the list.
 //
 // The lines are read twice: once to learn what the list holds, so that its digest layout is
 // built before the second reading adds the entries. Nothing is kept between the two but a few
@@ -21,7 +25,8 @@
 // Tagged and untagged lines whose name holds a '\', a line feed or a carriage return begin
 // with '\' and escape those as "\\", "\n" and "\r" (what coreutils writes); names are taken
 // literally otherwise, '\' included, exactly as sha256sum -c takes them. SFV files come from
-// Windows as often as not, so their '\' separates folders as in our own layouts. A leading
+// Windows as often as not, so their '\' separates folders as in our own layouts, and so does
+// that of the name-first rows rhash writes for several algorithms. A leading
 // "./" (find . -exec sha256sum) is dropped, since names are looked up from the list's folder.
 //
 // Names are bytes, as file names on Linux are: a name that is not UTF-8 is decoded from the
@@ -33,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -126,19 +132,38 @@ size_t UntaggedNameStart(std::string_view line, size_t* hexLength) {
     return hex >= kShortestOneBlankDigest ? hex + 1 : 0;
 }
 
-// The SFV shape: a name, blanks or tabs, eight hex digits at the end.
-bool SplitSfv(std::string_view line, std::string_view* name, std::string_view* hex) {
+// Digest columns after a name: SFV's "<name> <CRC32>", and the form rhash writes for several
+// algorithms, "<name>  <hex>  <hex>" (with --sfv: one blank and capitals). The columns are
+// taken from the end, since a name may hold blanks; when the last one follows two blanks, so
+// do the others, and a word after a single blank belongs to the name ("b c  8cdc1683"). At
+// most wanted columns are taken (the first row's count for the rows after it); a column is a
+// run of at least eight hex digits. Returns how many were taken, 0 when the line has no name.
+constexpr size_t kMostColumns = 32;
+constexpr size_t kShortestColumn = 8;
+
+size_t SplitColumns(std::string_view line, size_t wanted,
+                    std::array<std::string_view, kMostColumns>* columns, std::string_view* name) {
     size_t end = line.size();
     while (end > 0 && IsBlank(line[end - 1])) --end;
-    size_t blank = end;
-    while (blank > 0 && !IsBlank(line[blank - 1])) --blank;
-    if (blank == 0 || end - blank != 8) return false;
-    *hex = line.substr(blank, 8);
-    if (HexRun(*hex) != 8) return false;
-    size_t nameEnd = blank - 1;
-    while (nameEnd > 0 && IsBlank(line[nameEnd - 1])) --nameEnd;
-    *name = line.substr(0, nameEnd);
-    return !name->empty();
+    size_t count = 0;
+    size_t separator = 0;  // blanks between columns: 1, or 2 for rhash's own form
+    std::array<std::string_view, kMostColumns> reversed;
+    while (count < wanted && count < kMostColumns) {
+        size_t start = end;
+        while (start > 0 && !IsBlank(line[start - 1])) --start;
+        size_t blanks = start;
+        while (blanks > 0 && IsBlank(line[blanks - 1])) --blanks;
+        const std::string_view word = line.substr(start, end - start);
+        if (blanks == 0 || word.size() < kShortestColumn || HexRun(word) != word.size()) break;
+        if (separator == 0) separator = start - blanks >= 2 ? 2 : 1;
+        if (start - blanks < separator) break;
+        reversed[count++] = word;
+        end = blanks;
+    }
+    if (count == 0) return 0;
+    for (size_t i = 0; i < count; ++i) (*columns)[i] = reversed[count - 1 - i];
+    *name = line.substr(0, end);
+    return count;
 }
 
 // The armour of a PGP clear-signed list: the header block before the text, and the signature
@@ -184,6 +209,7 @@ struct SumsLine {
     std::string_view hex;
     std::string_view rawName;
     bool escaped = false;
+    size_t columnCount = 0;  // digest columns after the name, other than SFV's one CRC-32
 };
 
 class SumsParser {
@@ -211,6 +237,8 @@ private:
         const DigestCandidates candidates = CandidatesFor(hexDigits, named);
         return candidates.computable != 0 || !candidates.uncomputed.empty();
     }
+    bool ReadColumns(std::string_view line, SumsLine* read);
+    bool DecideColumns(AlgorithmMask* mask);
     bool TakeName(std::string_view raw, bool escaped, bool backslashSeparates);
     void LookUpForeignName();
     bool Decide();
@@ -235,7 +263,109 @@ private:
     DigestCandidates untagged;
     AlgorithmMask untaggedRow = 0;
     int32_t blake2bBytes = 0;  // the BLAKE2b digest length of the list, once a line shows it
+    // Digest columns after names: the lengths the first such row gave, which every row must
+    // repeat, and the algorithms each column's digest goes in as.
+    std::array<std::string_view, kMostColumns> columns;
+    std::vector<size_t> columnLengths;
+    std::vector<AlgorithmMask> columnSlots;
+    AlgorithmMask columnsRow = 0;
+    std::string columnsProblem;  // why rows with digest columns cannot be checked
+    // The digests of the row being added, each with the algorithms it may be of.
+    struct Piece {
+        AlgorithmMask slots = 0;
+        uint8_t digest[64] = {};
+        size_t bytes = 0;
+    };
+    std::vector<Piece> pieces;
 };
+
+bool SumsParser::ReadColumns(std::string_view line, SumsLine* read) {
+    const size_t wanted = columnLengths.empty() ? kMostColumns : columnLengths.size();
+    const size_t count = SplitColumns(line, wanted, &columns, &read->rawName);
+    if (count == 0) return false;
+    if (count == 1 && columns[0].size() == 8) {
+        // SFV: its eight digits are CRC-32 whatever the list is called.
+        read->hex = columns[0];
+        read->tagged = &kListedAlgorithms[static_cast<size_t>(BitIndexOf(AlgoCrc32))];
+        return true;
+    }
+    if (!columnLengths.empty()) {
+        if (count != columnLengths.size()) return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (columns[i].size() != columnLengths[i]) return false;
+        }
+    }
+    read->columnCount = count;
+    return true;
+}
+
+bool SumsParser::DecideColumns(AlgorithmMask* mask) {
+    // Columns of one length could each be any of the algorithms of that length, and nothing
+    // says which is which.
+    for (size_t i = 0; i < columnLengths.size(); ++i) {
+        for (size_t j = i + 1; j < columnLengths.size(); ++j) {
+            if (columnLengths[i] == columnLengths[j]) {
+                return Fail(0, "digest columns " + std::to_string(i + 1) + " and " +
+                                   std::to_string(j + 1) + " both have " +
+                                   std::to_string(columnLengths[i]) +
+                                   " hex digits, so which algorithm each holds cannot be told");
+            }
+        }
+    }
+    AlgorithmMask computable = 0;
+    bool notComputed = false;
+    bool candidates = false;
+    std::string uncomputed;
+    std::string uncomputedNames;
+    uint64_t uncomputedSizes = 0;
+    columnSlots.clear();
+    for (const size_t length : columnLengths) {
+        DigestCandidates fits = CandidatesFor(length, named);
+        if ((fits.computable & AlgoBlake2b) != 0) {
+            // A check computes one BLAKE2b length, as for untagged digests.
+            const auto bytes = static_cast<int32_t>(length / 2);
+            if (blake2bBytes == 0) blake2bBytes = bytes;
+            if (bytes != blake2bBytes) fits.computable &= ~AlgoBlake2b;
+        }
+        columnSlots.push_back(fits.computable);
+        computable |= fits.computable;
+        if (fits.computable == 0) {
+            // A column of an algorithm not computed here (rhash knows many more) leaves every
+            // file undecided, as a tagged line of one does, but the others are still checked.
+            notComputed = true;
+            uncomputedNames += (uncomputedNames.empty() ? "" : " and ") +
+                               (fits.uncomputed.empty() ? "of " + std::to_string(length) +
+                                                              " hex digits"
+                                                        : fits.uncomputed);
+            continue;
+        }
+        if (std::popcount(static_cast<uint32_t>(fits.computable)) > 1 ||
+            !fits.uncomputed.empty()) {
+            candidates = true;
+        }
+        if (!fits.uncomputed.empty()) {
+            uncomputedSizes |= uint64_t{1} << (length / 2 - 1);
+            uncomputed += (uncomputed.empty() ? "" : ", ") + fits.uncomputed;
+        }
+    }
+    if (computable == 0) {
+        columnsProblem = "no digest column is of an algorithm Velquist computes (" +
+                         uncomputedNames + ")";
+        return true;
+    }
+    columnsRow = computable | (notComputed ? kRowNotComputed : 0);
+    if (candidates) {
+        // Every column's algorithms are candidates, grouped by their length (see
+        // Verifier::JudgeCandidates), so that one decided among several is told apart from one
+        // that was always sure.
+        columnsRow |= kRowCandidates;
+        list.candidateAlgorithms = computable;
+        list.uncomputedCandidates = uncomputed;
+        list.uncomputedCandidateSizes = uncomputedSizes;
+    }
+    *mask |= computable;
+    return true;
+}
 
 bool SumsParser::TakeName(std::string_view raw, bool escaped, bool backslashSeparates) {
     name.clear();
@@ -286,8 +416,7 @@ void SumsParser::ReadLine(std::string_view line, SumsLine* read) {
         return;
     }
     if (kind == SumsKind::Sfv) {
-        if (!SplitSfv(line, &read->rawName, &read->hex)) return;
-        read->tagged = &kListedAlgorithms[static_cast<size_t>(BitIndexOf(AlgoCrc32))];
+        if (!ReadColumns(line, read)) return;
     } else {
         read->escaped = line[0] == '\\';
         if (read->escaped) line.remove_prefix(1);
@@ -323,6 +452,7 @@ void SumsParser::ReadLine(std::string_view line, SumsLine* read) {
 
 bool SumsParser::Decide() {
     AlgorithmMask mask = taggedComputable;
+    if (!columnLengths.empty() && !DecideColumns(&mask)) return false;
     if (anyUntagged) {
         untagged = CandidatesFor(untaggedLength, named);
         if ((untagged.computable & AlgoBlake2b) != 0) {
@@ -339,6 +469,9 @@ bool SumsParser::Decide() {
             untaggedRow = untagged.computable | kRowCandidates;
             list.candidateAlgorithms = untagged.computable;
             list.uncomputedCandidates = untagged.uncomputed;
+            if (!untagged.uncomputed.empty()) {
+                list.uncomputedCandidateSizes = uint64_t{1} << (untaggedLength / 2 - 1);
+            }
         } else {
             untaggedRow = untagged.computable;
         }
@@ -349,6 +482,7 @@ bool SumsParser::Decide() {
         return true;
     }
     // Nothing in the list can be checked here.
+    if (!columnsProblem.empty()) return Fail(0, columnsProblem);
     if (anyUntagged && untagged.named) {
         return Fail(0, "the list's name says " + untagged.uncomputed +
                            ", which Velquist does not compute");
@@ -370,22 +504,43 @@ bool SumsParser::Decide() {
 
 bool SumsParser::AddEntry(std::string_view line, const SumsLine& read) {
     LookUpForeignName();
-    AlgorithmMask row = untaggedRow;
+    AlgorithmMask row = read.columnCount != 0 ? columnsRow : untaggedRow;
     if (read.tagged != nullptr) row = read.tagged->computable ? read.tagged->id : kRowNotComputed;
-    // The digest goes into the slot of each algorithm it may be of.
-    const AlgorithmMask slots = row & kAllAlgorithms;
-    uint8_t digest[64] = {};
-    const size_t bytes = read.hex.size() / 2;
-    for (size_t i = 0; i < bytes && i < sizeof digest; ++i) {
-        digest[i] =
-            static_cast<uint8_t>(HexValue(read.hex[2 * i]) << 4 | HexValue(read.hex[2 * i + 1]));
+    // Each digest goes into the slot of each algorithm it may be of.
+    pieces.clear();
+    const auto addPiece = [&](std::string_view hex, AlgorithmMask slots) {
+        Piece& piece = pieces.emplace_back();
+        piece.slots = slots;
+        piece.bytes = std::min(hex.size() / 2, sizeof piece.digest);
+        for (size_t i = 0; i < piece.bytes; ++i) {
+            piece.digest[i] =
+                static_cast<uint8_t>(HexValue(hex[2 * i]) << 4 | HexValue(hex[2 * i + 1]));
+        }
+    };
+    if (read.columnCount != 0) {
+        for (size_t i = 0; i < read.columnCount; ++i) addPiece(columns[i], columnSlots[i]);
+    } else {
+        addPiece(read.hex, row & kAllAlgorithms);
     }
+    const AlgorithmMask slots = row & kAllAlgorithms;
+    const auto store = [&](FileEntry* entry) {
+        for (const Piece& piece : pieces) {
+            for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+                if ((piece.slots & algorithm.id) != 0) {
+                    std::memcpy(entry->digests + list.layout.OffsetOf(algorithm.id), piece.digest,
+                                piece.bytes);
+                }
+            }
+        }
+    };
     const auto sameDigest = [&](const FileEntry* entry, AlgorithmMask shared) {
-        for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-            if ((shared & algorithm.id) != 0 &&
-                std::memcmp(entry->digests + list.layout.OffsetOf(algorithm.id), digest, bytes) !=
-                    0) {
-                return false;
+        for (const Piece& piece : pieces) {
+            for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+                if ((shared & piece.slots & algorithm.id) != 0 &&
+                    std::memcmp(entry->digests + list.layout.OffsetOf(algorithm.id),
+                                piece.digest, piece.bytes) != 0) {
+                    return false;
+                }
             }
         }
         return true;
@@ -409,12 +564,7 @@ bool SumsParser::AddEntry(std::string_view line, const SumsLine& read) {
         if (shared == 0) {
             // Another algorithm's line of the same file (cksum, rhash --bsd).
             entry->rowAlgorithms |= row;
-            for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-                if ((slots & algorithm.id) != 0) {
-                    std::memcpy(entry->digests + list.layout.OffsetOf(algorithm.id), digest,
-                                bytes);
-                }
-            }
+            store(entry);
             return true;
         }
         // Lines that disagree are both kept, and their file is undecided (see verifier.h).
@@ -430,11 +580,7 @@ bool SumsParser::AddEntry(std::string_view line, const SumsLine& read) {
     }
     entry->status = EntryDone;
     entry->rowAlgorithms = row;
-    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-        if ((slots & algorithm.id) != 0) {
-            std::memcpy(entry->digests + list.layout.OffsetOf(algorithm.id), digest, bytes);
-        }
-    }
+    store(entry);
     return true;
 }
 
@@ -449,6 +595,12 @@ bool SumsParser::Run() {
         if (read.kind != LineKind::Row) continue;
         if (read.tagged != nullptr) {
             (read.tagged->computable ? taggedComputable : taggedUncomputed) |= read.tagged->id;
+        } else if (read.columnCount != 0) {
+            if (columnLengths.empty()) {
+                for (size_t i = 0; i < read.columnCount; ++i) {
+                    columnLengths.push_back(columns[i].size());
+                }
+            }
         } else if (!anyUntagged) {
             anyUntagged = true;
             untaggedLength = read.hex.size();
@@ -462,7 +614,8 @@ bool SumsParser::Run() {
     armour.Reset();
     while (lines.Next(&line)) {
         ReadLine(line, &read);
-        if (read.kind == LineKind::Row && read.tagged == nullptr && untaggedRow == 0) {
+        if (read.kind == LineKind::Row && read.tagged == nullptr &&
+            (read.columnCount != 0 ? columnsRow : untaggedRow) == 0) {
             read.kind = LineKind::NotUnderstood;
         }
         switch (read.kind) {
@@ -514,10 +667,16 @@ SumsKind RecogniseSums(std::string_view data, std::string_view fileName) {
     if (SplitTagged(bare, &tag, &name, &hex)) return SumsKind::Lines;
     size_t hexLength = 0;
     const bool untagged = UntaggedNameStart(bare, &hexLength) != 0;
-    const bool sfv = SplitSfv(line, &name, &hex);
-    if (untagged && sfv) return EndsWithNoCase(fileName, ".sfv") ? SumsKind::Sfv : SumsKind::Lines;
+    std::array<std::string_view, kMostColumns> columns;
+    const size_t count = SplitColumns(line, kMostColumns, &columns, &name);
+    // A row of hex words alone ("cafe  363a3020  b1946ac9…") is a name and its columns rather
+    // than a short digest of a name made of digests.
+    if (untagged && count >= 2 && name.size() == hexLength) return SumsKind::Sfv;
+    if (untagged && count != 0) {
+        return EndsWithNoCase(fileName, ".sfv") ? SumsKind::Sfv : SumsKind::Lines;
+    }
     if (untagged) return SumsKind::Lines;
-    if (sfv) return SumsKind::Sfv;
+    if (count != 0) return SumsKind::Sfv;
     return SumsKind::None;
 }
 

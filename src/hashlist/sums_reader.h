@@ -19,7 +19,9 @@ class ListLines;
 //          "<TAG> (<name>) = <hex>" (--tag, cksum, rhash --bsd with padded tags, xxhsum's XXH3),
 //          "<TAG>(<name>)= <hex>" (openssl dgst),
 //          with '#' comment lines and the armour of a PGP clear-signed list around them;
-//   SFV    "<name> <CRC32>" with ';' comment lines.
+//   SFV    "<name> <CRC32>" with ';' comment lines, and the name followed by several digest
+//          columns ("<name>  <hex>  <hex>", rhash for several algorithms; one blank between
+//          them with its --sfv).
 // They carry neither sizes nor time stamps, and they usually name only some files of a folder.
 enum class SumsKind { None, Lines, Sfv };
 

@@ -171,26 +171,79 @@ void Verifier::JudgeCandidates(FileEntry* entry, FileEntry* reference) {
     };
     // Tagged lines of the same file give other algorithms for sure.
     const AlgorithmMask row = reference->rowAlgorithms;
+    const AlgorithmMask candidates = referenceList.candidateAlgorithms;
     for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-        if ((row & ~referenceList.candidateAlgorithms & algorithm.id) != 0 &&
-            !matches(algorithm.id)) {
+        if ((row & ~candidates & algorithm.id) != 0 && !matches(algorithm.id)) {
             return judged(VerdictDiffers, kDigestDiffersMessage, nullptr);
         }
     }
-    AlgorithmMask decided = referenceList.decidedAlgorithm.load();
-    if (decided == 0) {
-        // The first file that matches under a candidate decides the list for every file.
-        for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-            if ((referenceList.candidateAlgorithms & algorithm.id) == 0 || !matches(algorithm.id)) {
+    // The candidates of one digest length are one column of the row (an untagged list has
+    // one); the length is the list's, which chooses BLAKE2b's. In each, the first file that
+    // matches under a candidate decides the column for every file; found gets those this file
+    // would decide.
+    const auto BytesOf = [&](AlgorithmMask id) {
+        return referenceList.layout.DigestBytes(static_cast<AlgorithmId>(id));
+    };
+    enum class Outcome { Match, Differs, Unsure };
+    const auto judge = [&](AlgorithmMask decided, AlgorithmMask* found) {
+        Outcome outcome = Outcome::Match;
+        AlgorithmMask seen = 0;
+        for (const AlgorithmDescriptor& size : kAlgorithms) {
+            if ((candidates & row & size.id & ~seen) == 0) continue;
+            const int32_t bytes = BytesOf(size.id);
+            AlgorithmMask column = 0;
+            for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+                if (BytesOf(algorithm.id) == bytes) column |= algorithm.id;
+            }
+            column &= candidates & row;
+            seen |= column;
+            if ((decided & column) != 0) {
+                if (!matches(decided & column)) return Outcome::Differs;
                 continue;
             }
-            AlgorithmMask expected = 0;
-            referenceList.decidedAlgorithm.compare_exchange_strong(expected, algorithm.id);
-            break;
+            AlgorithmMask first = 0;
+            for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+                if ((column & algorithm.id) != 0 && matches(algorithm.id)) {
+                    first = algorithm.id;
+                    break;
+                }
+            }
+            if (first != 0) {
+                *found |= first;
+            } else if ((referenceList.uncomputedCandidateSizes >> (bytes - 1) & 1) != 0) {
+                outcome = Outcome::Unsure;
+            } else {
+                return Outcome::Differs;
+            }
+        }
+        return outcome;
+    };
+    AlgorithmMask decided = referenceList.decidedAlgorithm.load();
+    AlgorithmMask found = 0;
+    Outcome outcome = judge(decided, &found);
+    if (outcome == Outcome::Match && found != 0) {
+        // Another file may decide a column at the same time; whichever came first holds.
+        const auto undecidedOf = [&](AlgorithmMask now) {
+            AlgorithmMask added = 0;
+            for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+                if ((found & algorithm.id) == 0) continue;
+                bool taken = false;
+                for (const AlgorithmDescriptor& other : kAlgorithms) {
+                    taken = taken ||
+                            ((now & other.id) != 0 && BytesOf(other.id) == BytesOf(algorithm.id));
+                }
+                if (!taken) added |= algorithm.id;
+            }
+            return now | added;
+        };
+        while (!referenceList.decidedAlgorithm.compare_exchange_weak(decided,
+                                                                     undecidedOf(decided))) {
         }
         decided = referenceList.decidedAlgorithm.load();
+        found = 0;
+        outcome = judge(decided, &found);
     }
-    if (decided != 0 && matches(decided)) {
+    if (outcome == Outcome::Match) {
         if ((row & kRowNotComputed) != 0) {
             return judged(VerdictUncertain, kNotComputedMessage, nullptr);
         }
@@ -198,7 +251,7 @@ void Verifier::JudgeCandidates(FileEntry* entry, FileEntry* reference) {
         entry->compareStatus = VerdictMatch;
         return;
     }
-    if (decided == 0 && !referenceList.uncomputedCandidates.empty()) {
+    if (outcome == Outcome::Unsure) {
         return judged(VerdictUncertain, kMaybeUncomputedMessage,
                       referenceList.uncomputedCandidates.c_str());
     }

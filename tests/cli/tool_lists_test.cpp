@@ -50,15 +50,15 @@ Verdicts ToolVerdicts(const std::string& folder, const std::string& check) {
     verdicts.status = status;
     const bool padded = check.starts_with("rhash");
     for (const std::string& line : Lines(out)) {
-        // rhash pads the name to a column; coreutils ends it with ": ".
-        const size_t end = padded ? line.find("   ") : line.rfind(": ");
+        // rhash pads the name to a column (and shows a missing file's name with the first
+        // digest columns of its row after two blanks); coreutils ends it with ": ".
+        const size_t end = padded ? line.find("  ") : line.rfind(": ");
         if (end == std::string::npos || end == 0) continue;
         // We show names without the "./" the list may begin them with.
         std::string name = line.substr(0, end);
         if (name.starts_with("./")) name.erase(0, 2);
-        std::string said = line.substr(end + (padded ? 0 : 2));
-        said.erase(0, said.find_first_not_of(' '));
-        said.erase(said.find_last_not_of(' ') + 1);
+        std::string said = line.substr(0, line.find_last_not_of(' ') + 1);
+        said.erase(0, padded ? said.rfind("  ") + 2 : end + 2);
         if (!said.starts_with("OK") && !said.starts_with("ERR") && !said.starts_with("FAILED") &&
             !said.starts_with("No such")) {
             continue;
@@ -171,6 +171,15 @@ TEST_F(ToolListsTest, VerdictsAndExitStatusAgreeWithTheToolsOwnCheck) {
          "rhash -c", {}},
         {"rhash's tagged lines", "rhash --bsd --sha1 --md5 a b 'c d' > files.sums", "files.sums",
          "rm b", "rhash -c", {}},
+        {"rhash's several algorithms, the name first",
+         "rhash --crc32 --md5 --sha1 a b 'c d' sub/x > files.txt", "files.txt",
+         "echo more >> a; rm b", "rhash -c", {}},
+        {"... with --sfv: one blank, capitals and a ';' header",
+         "rhash --sfv --crc32 --md5 a b 'c d' > files.sfv", "files.sfv", "echo more >> 'c d'",
+         "rhash -c", {}},
+        {"... SHA-256 and RIPEMD-160, each column decided by the files",
+         "rhash --sha256 --ripemd160 a b sub/x > hashes", "hashes", "echo more >> sub/x",
+         "rhash -c", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,6 +246,10 @@ TEST_F(ToolListsTest, TheAlgorithmIsDecidedByTagNameOrTheFiles) {
         {"BLAKE3 by its name", "b3sum a b > B3SUMS; echo more >> b", "B3SUMS", 1, "", "○×"},
         {"SM3 of cksum, not computed here, is refused naming it", "cksum -a sm3 a b > SUMS",
          "SUMS", 2, "SM3", ""},
+        {"two digest columns of one length cannot be told apart",
+         "rhash --sha256 --sha3-256 a b > two.txt", "two.txt", 2, "cannot be told", ""},
+        {"a column of an algorithm not computed here leaves the files undecided",
+         "rhash --md5 --tiger a b > tiger.txt", "tiger.txt", 1, "", "△△"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -564,6 +564,7 @@ TEST(VerifierTest, TheFirstMatchingFileDecidesBetweenCandidateAlgorithms) {
     Comparison c(kBoth, kBoth, kListNamesSomeFiles);
     c.reference.candidateAlgorithms = kBoth;
     c.reference.uncomputedCandidates = "SHA3-256 or BLAKE3";
+    c.reference.uncomputedCandidateSizes = uint64_t{1} << (32 - 1);
     // Each row's digest, in both slots, is what RIPEMD-256 gives its file.
     for (const auto& [name, seed] : {std::pair{"early", 1}, {"good", 2}, {"bad", 3}}) {
         FileEntry* row = c.List(name, 0, LocalTime{}, static_cast<uint8_t>(seed));
@@ -623,6 +624,32 @@ TEST(VerifierTest, RowsOfOneNameThatDisagreeLeaveTheirFileUndecided) {
     EXPECT_EQ(records[0].verdict, VerdictUncertain);
     EXPECT_STREQ(records[1].entry->RelativeName(), "gone.bin");
     EXPECT_EQ(records[1].verdict, VerdictMissing);
+}
+
+
+// Rows with two digest columns (rhash with several algorithms): each column is decided by the
+// first file that matches, on its own, so one file can fix MD5 for one column and RIPEMD-160
+// for the other, and a later file must then match under both.
+TEST(VerifierTest, EachDigestColumnIsDecidedOnItsOwn) {
+    constexpr AlgorithmMask kColumns = AlgoMd5 | AlgoRipemd128 | AlgoSha1 | AlgoRipemd160;
+    Comparison c(kColumns, kColumns, kListNamesSomeFiles);
+    c.reference.candidateAlgorithms = kColumns;
+    // Each row holds what MD5 and RIPEMD-160 give its file, in both slots of its column.
+    for (const auto& [name, seed] : {std::pair{"first", 1}, {"same", 2}, {"half", 3}}) {
+        FileEntry* row = c.List(name, 0, LocalTime{}, static_cast<uint8_t>(seed));
+        row->rowAlgorithms = kColumns | kRowCandidates;
+        std::memcpy(row->digests + c.reference.layout.OffsetOf(AlgoRipemd128),
+                    row->digests + c.reference.layout.OffsetOf(AlgoMd5), 16);
+        std::memcpy(row->digests + c.reference.layout.OffsetOf(AlgoSha1),
+                    row->digests + c.reference.layout.OffsetOf(AlgoRipemd160), 20);
+    }
+    EXPECT_EQ(c.Hash("first", 1)->compareStatus, VerdictMatch);
+    EXPECT_EQ(c.reference.decidedAlgorithm.load(), AlgoMd5 | AlgoRipemd160);
+    EXPECT_EQ(c.Hash("same", 2)->compareStatus, VerdictMatch);
+    FileEntry* halfRow = c.reference.FindExactName("half");
+    FlipDigest(halfRow, AlgoSha1);
+    FlipDigest(halfRow, AlgoRipemd160);
+    EXPECT_EQ(c.Hash("half", 3)->compareStatus, VerdictDiffers) << "one column differs";
 }
 
 }  // namespace
