@@ -33,18 +33,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kPumpInterval{50};
 
-// Whether any name of the list begins with prefix.
-bool NamesStartWith(IndexedEntryList& list, const std::string& prefix) {
-    std::lock_guard guard(list.lock);
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const FileEntry* entry = list.EntryAt(i);
-        if (entry != nullptr && std::string_view(entry->RelativeName()).starts_with(prefix)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The name shared by the lists one job wrote: "sums.md5", "sums.md5.lst" and "sums.alst" all
 // give "sums".
 std::string ListStem(std::string name) {
@@ -386,16 +374,8 @@ int HeadlessRunner::RunCheck() {
     // input, else the list's own (the tools use the current folder; ours lets a list be
     // checked from anywhere).
     std::vector<std::string> targets = settings.inputPaths;
-    std::string namesFolder;
-    struct stat inputInfo {};
-    if (targets.size() == 1 && stat(targets[0].c_str(), &inputInfo) == 0 &&
-        S_ISDIR(inputInfo.st_mode)) {
-        namesFolder = targets[0];
-    } else if (targets.empty()) {
-        namesFolder = fromInput ? std::string("./") : GetFolder(listPath);
-        if (namesFolder.empty()) namesFolder = "./";
-    }
-    if (!namesFolder.empty() && namesFolder.back() != '/') namesFolder += '/';
+    std::string namesFolder =
+        ListedNamesFolder(fromInput ? std::string("./") : GetFolder(listPath), targets);
 
     engine.SetMessageTarget(&queue);
     engine.PrepareWorkList();
@@ -424,15 +404,8 @@ int HeadlessRunner::RunCheck() {
 
     const bool namesSome = (engine.ReferenceList().listFlags & kListNamesSomeFiles) != 0;
     const bool byName = namesSome && !namesFolder.empty();
-    // The lists we write of a folder ("photos.md5sums" beside "photos/") name its files below
-    // it, as our own layouts do; a list whose names start with that folder ("sha256sum
-    // photos/* > photos.sha256") names them from its own folder, as the tools' lists do.
     if (byName && !fromInput && settings.inputPaths.empty()) {
-        const std::string named = DefaultCheckTarget(listPath);
-        if (named != namesFolder && named != "./" + namesFolder &&
-            !NamesStartWith(engine.ReferenceList(), GetFileName(named.substr(0, named.size() - 1)) + '/')) {
-            namesFolder = named;
-        }
+        namesFolder = SettleListedNamesFolder(engine.ReferenceList(), listPath, namesFolder);
     }
     bool recurse = settings.subfolderOverride ? settings.Subfolder != 0
                                               : ListNamesFolders(engine.ReferenceList());

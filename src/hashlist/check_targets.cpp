@@ -81,4 +81,32 @@ std::string DefaultCheckTarget(const std::string& listPath) {
     return own.empty() ? std::string("./") : own;
 }
 
+std::string ListedNamesFolder(const std::string& listFolder,
+                              const std::vector<std::string>& inputs) {
+    std::string folder;
+    struct stat info {};
+    if (inputs.size() == 1 && stat(inputs[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        folder = inputs[0];
+    } else if (inputs.empty()) {
+        folder = listFolder.empty() ? std::string("./") : listFolder;
+    }
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string SettleListedNamesFolder(IndexedEntryList& list, const std::string& listPath,
+                                    const std::string& namesFolder) {
+    const std::string named = DefaultCheckTarget(listPath);
+    if (named == namesFolder || named == "./" + namesFolder) return namesFolder;
+    const std::string prefix = GetFileName(named.substr(0, named.size() - 1)) + '/';
+    std::lock_guard guard(list.lock);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const FileEntry* entry = list.EntryAt(i);
+        if (entry != nullptr && std::string_view(entry->RelativeName()).starts_with(prefix)) {
+            return namesFolder;
+        }
+    }
+    return named;
+}
+
 }  // namespace velquist

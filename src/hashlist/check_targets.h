@@ -30,4 +30,18 @@ std::vector<std::string> AbsoluteNames(IndexedEntryList& list);
 // and "data.md5.lst" beside it), else the list's own folder.
 std::string DefaultCheckTarget(const std::string& listPath);
 
+// The folder another tool's list names its files from, where a check opens them: the only
+// input when it is a folder, listFolder when there are no inputs (the list's own folder: the
+// tools use the current one, we let a list be checked from anywhere); empty when the inputs are
+// anything else, which are then walked. Ends with '/'.
+std::string ListedNamesFolder(const std::string& listFolder,
+                              const std::vector<std::string>& inputs);
+
+// Once the list is read and no input was given: the lists we write of a folder ("photos.md5"
+// beside "photos/") name its files below it, as our own layouts do, so that folder is where
+// the names lead; unless the names themselves start with it ("sha256sum photos/* >
+// photos.sha256"), which makes them names from the list's own folder, as the tools' lists are.
+std::string SettleListedNamesFolder(IndexedEntryList& list, const std::string& listPath,
+                                    const std::string& namesFolder);
+
 }  // namespace velquist

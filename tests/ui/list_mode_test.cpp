@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -172,6 +173,7 @@ private Q_SLOTS:
     void compareModeMatchesTheCheckWithoutWindow();
     void rerunInCompareModeCountsAgain();
     void closedErrorPaneKeepsCompareMode();
+    void anotherToolsListOpensTheFilesItNames();
     void outputEqualsTheBatchLists();
     void copyOneDigest();
     void columnWidthsAndFontRoundTrip();
@@ -594,6 +596,58 @@ void ListModeTest::compareModeMatchesTheCheckWithoutWindow() {
     QVERIFY(!frame->ErrorPane()->isVisible());
     QCOMPARE(frame->StatusBar()->PaneText(3), QString());
     QCOMPARE(list.EntryAt(RowOf(list, QStringLiteral("a.txt")))->compareStatus.load(), VerdictNone);
+    QVERIFY(session.Fake().dialogHandlers.empty());
+}
+
+// A list of another tool names the files to open, as its own check opens them: through a
+// linked folder and a doubled separator, one that changed, one that is gone. The files
+// registered before are not walked for it, and the counts are those of the check without a
+// window.
+void ListModeTest::anotherToolsListOpensTheFilesItNames() {
+    QTemporaryDir scratch(TestRoot() + QStringLiteral("/list-XXXXXX"));
+    const QString folder = scratch.filePath(QStringLiteral("w")) + QLatin1Char('/');
+    WriteFile(folder + QStringLiteral("a.txt"), "abc");
+    WriteFile(folder + QStringLiteral("sub/x.bin"), Pattern(5000));
+    WriteFile(folder + QStringLiteral("changed.txt"), "new");
+    WriteFile(folder + QStringLiteral("other/unlisted.txt"), "not named by the list");
+    QVERIFY(QFile::link(QStringLiteral("sub"), folder + QStringLiteral("lnk")));
+    QByteArray sums;
+    for (const auto& [content, name] : {std::pair<QByteArray, const char*>{"abc", "a.txt"},
+                                        {Pattern(5000), "lnk/x.bin"},
+                                        {Pattern(5000), "sub//x.bin"},
+                                        {"old", "changed.txt"},
+                                        {"gone", "gone.txt"}}) {
+        sums += QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() + "  " +
+                name + "\n";
+    }
+    const QString list = folder + QStringLiteral("SHA256SUMS");
+    WriteFile(list, sums);
+    int exitCode = -1;
+    const QStringList said =
+        RunProgram(scratch.path(), {QStringLiteral("--check=") + list}, &exitCode)
+            .trimmed()
+            .split(QLatin1Char('\n'));
+    QCOMPARE(said.last(), QStringLiteral(" ○:3  △:0  ×:1  －:1"));
+    WriteFile(settingsFile, "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nSubfolder=1\r\n"
+                            "CalcHashAutoStart=1\r\nLanguage=orig\r\n");
+
+    Session session({folder + QStringLiteral("other")});
+    CListModeFrame* frame = session.Frame();
+    QVERIFY(frame != nullptr);
+    QVERIFY(session.WaitIdle());
+    QCOMPARE(session.List().Count(), 1);
+    session.Fake().dialogHandlers.push_back(CompareAnswer(list, QString()));
+    frame->OnCommand(kCmdCompare);
+    QVERIFY(session.WaitIdle());
+    QVERIFY(frame->CompareMode());
+    QCOMPARE(frame->StatusBar()->PaneText(3), said.last());
+    const IndexedEntryList& entries = session.List();
+    QCOMPARE(entries.Count(), 5);
+    QCOMPARE(entries.EntryAt(RowOf(entries, QStringLiteral("lnk/x.bin")))->compareStatus.load(),
+             VerdictMatch);
+    QCOMPARE(entries.EntryAt(RowOf(entries, QStringLiteral("changed.txt")))->compareStatus.load(),
+             VerdictDiffers);
+    QCOMPARE(RowOf(entries, QStringLiteral("unlisted.txt")), -1);
     QVERIFY(session.Fake().dialogHandlers.empty());
 }
 

@@ -46,6 +46,17 @@ void CListModeFrame::StartEnumeration(bool forCheck, bool fullPathNames) {
     }
 }
 
+void CListModeFrame::StartListedNames(const std::string& folder) {
+    enumerating = true;
+    notice.clear();
+    if (engine.StartListedNames(folder) == 0) {
+        ++pendingEnumDone;
+        enumerationTimer.start();
+    } else {
+        enumerating = false;
+    }
+}
+
 void CListModeFrame::ReadFiles() {
     if (enumerating) {
         Refuse();

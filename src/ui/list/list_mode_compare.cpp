@@ -19,7 +19,15 @@
 namespace velquist {
 
 void CListModeFrame::StartCompare(const QString& hashListPath, const QString& targets) {
-    if (!engine.LoadReferenceList(ToUtf8(hashListPath))) {
+    const std::string listPath = ToUtf8(hashListPath);
+    std::vector<std::string> inputs;
+    if (!targets.isEmpty()) ParseInputPaths(inputs, ToUtf8(targets));
+    // Another tool's list names the files to open, from here; names that are not UTF-8 are
+    // looked up here and where our own layouts' files are, as the check without a window does.
+    std::string namesFolder = ListedNamesFolder(GetFolder(listPath), inputs);
+    std::vector<std::string> lookupFolders{namesFolder};
+    if (inputs.empty()) lookupFolders.push_back(DefaultCheckTarget(listPath));
+    if (!engine.LoadReferenceList(listPath, nullptr, lookupFolders)) {
         Ui().MessageBox(this, tr("ハッシュリストが読み込めませんでした"), tr("エラー"),
                         BoxIcon::Warning);
         // A failed load has dropped the list compared against until now as well.
@@ -29,26 +37,33 @@ void CListModeFrame::StartCompare(const QString& hashListPath, const QString& ta
     comparedListPath = hashListPath;
     IndexedEntryList& reference = engine.ReferenceList();
 
-    std::vector<std::string> inputs;
-    if (!targets.isEmpty()) ParseInputPaths(inputs, ToUtf8(targets));
+    // Its files are opened by the names it gives, whatever is registered, as the tools that
+    // check such lists do: links are followed, "d//f" and "../d/f" reach their files, and
+    // nothing the list does not name is read.
+    const bool byName = (reference.listFlags & kListNamesSomeFiles) != 0 && !namesFolder.empty();
+    if (byName && inputs.empty()) {
+        namesFolder = SettleListedNamesFolder(reference, listPath, namesFolder);
+    }
     bool fullPathNames = false;
-    if (inputs.empty() && engine.WorkList().Count() == 0) {
+    if (!byName && inputs.empty() && engine.WorkList().Count() == 0) {
         // Nothing to check and nothing registered: the list's files are looked for where the
         // command line looks for them, instead of all being reported missing.
         if ((reference.listFlags & kListNamesSomeFiles) != 0) inputs = AbsoluteNames(reference);
         fullPathNames = !inputs.empty();
-        if (!fullPathNames) inputs.push_back(DefaultCheckTarget(ToUtf8(hashListPath)));
+        if (!fullPathNames) inputs.push_back(DefaultCheckTarget(listPath));
     }
 
-    if (!inputs.empty()) {
+    if (byName || !inputs.empty()) {
         // Other tools' lists name each file to open, so the subfolder choice is not theirs; a
         // list naming files in subfolders is checked with them whatever the choice says.
-        const bool byName = (reference.listFlags & kListNamesSomeFiles) != 0;
-        const bool recurse =
-            !fullPathNames && (ListNamesFolders(reference) || (!byName && settings.Subfolder != 0));
+        const bool namesSome = (reference.listFlags & kListNamesSomeFiles) != 0;
+        const bool recurse = !byName && !fullPathNames &&
+                             (ListNamesFolders(reference) || (!namesSome && settings.Subfolder != 0));
         QStringList shown;
         for (const std::string& input : inputs) shown << FromUtf8(input);
-        searchedIn = fullPathNames ? tr("リストに書かれたパス") : shown.join(QStringLiteral(", "));
+        searchedIn = fullPathNames ? tr("リストに書かれたパス")
+                     : byName      ? FromUtf8(namesFolder)
+                                   : shown.join(QStringLiteral(", "));
         if (recurse) searchedIn = tr("%1 (サブフォルダを含む)").arg(searchedIn);
 
         // A new set of files, checked against the list.
@@ -74,6 +89,10 @@ void CListModeFrame::StartCompare(const QString& hashListPath, const QString& ta
         RefreshProgress();
         settings.SetAlgorithmsFromMask(engine.HashListAlgorithms());
         RelayoutForAlgorithms(true);
+        if (byName) {
+            StartListedNames(namesFolder);
+            return;
+        }
         settings.inputPaths = std::move(inputs);
         // Only for this enumeration: the stored choice is the user's, shared with the basic
         // window.

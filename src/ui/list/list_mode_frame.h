@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "settings/app_settings.h"
@@ -129,6 +130,8 @@ private:
     // With forCheck the files are checked against the hash list next; with fullPathNames each
     // input is a file named by the whole path the list gives.
     void StartEnumeration(bool forCheck = false, bool fullPathNames = false);
+    // The files the hash list being compared names, each opened by its name from folder.
+    void StartListedNames(const std::string& folder);
     // After entries were removed: forgets those in flight that may be gone.
     void ForgetRemovedInFlight();
     bool Refuse();
