@@ -79,6 +79,7 @@ void SetFileReaderHooksForTesting(const FileReaderHooks* hooks) {
 
 FileReader::~FileReader() {
     Close();
+    if (folderDescriptor >= 0) ::close(folderDescriptor);
     if (chunk != nullptr) ::operator delete(chunk, std::align_val_t(alignment));
 }
 
@@ -92,11 +93,11 @@ int FileReader::Open(const char* path, bool noBuffering) {
     }
 
     int flags = kOpenFlags | (noBuffering ? O_DIRECT : 0);
-    int fd = OpenFile(path, flags);
+    int fd = OpenInFolder(path, flags);
     if (fd < 0 && noBuffering && errno == EINVAL) {
         // The file system does not do direct I/O; the cache it is then.
         flags = kOpenFlags;
-        fd = OpenFile(path, flags);
+        fd = OpenInFolder(path, flags);
     }
     if (fd < 0) return errno;
 
@@ -203,9 +204,36 @@ bool FileReader::DataInMemory() {
                                 [](unsigned char flags) { return (flags & 1) != 0; });
 }
 
+int FileReader::OpenInFolder(const char* path, int flags) {
+    const char* slash = std::strrchr(path, '/');
+    // The test hooks see every open by its whole path.
+    if (slash == nullptr || slash == path || slash[1] == '\0' ||
+        activeHooks.load(std::memory_order_relaxed) != nullptr) {
+        return OpenFile(path, flags);
+    }
+    const std::string_view folder(path, static_cast<size_t>(slash - path));
+    if (folder != folderPath) {
+        if (folderDescriptor >= 0) ::close(folderDescriptor);
+        folderDescriptor = -1;
+        folderRefused = false;
+        folderPath.assign(folder);
+        return OpenFile(path, flags);
+    }
+    if (folderDescriptor < 0 && !folderRefused) {
+        folderDescriptor = OpenFile(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        folderRefused = folderDescriptor < 0;
+    }
+    if (folderDescriptor < 0) return OpenFile(path, flags);
+    return openat(folderDescriptor, slash + 1, flags);
+}
+
 int FileReader::CheckUnchanged(uint64_t bytesRead) const {
     if (descriptor < 0) return EBADF;
     if (pseudo) return 0;
+    // Empty when opened and empty when read: no byte could have been read from a version the
+    // digest does not stand for, whatever happens to the file afterwards. Trees of empty files
+    // (markers, lock and placeholder files) save a call per file.
+    if (bytesRead == 0 && opened.st_size == 0 && atEnd) return 0;
     struct stat status;
     if (fstat(descriptor, &status) != 0) return errno;
     const uint64_t openedSize = static_cast<uint64_t>(opened.st_size);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/file_info.h"
 
@@ -113,6 +114,7 @@ class FileReader {
 
   private:
     int Fill(uint8_t* destination, size_t capacity, size_t* bytesRead);
+    int OpenInFolder(const char* path, int flags);
     int StopDirect();
     int StopNonBlocking();
     bool OnPseudoFileSystem(int fd, dev_t device);
@@ -136,6 +138,13 @@ class FileReader {
     bool askedPseudo = false;
     bool askedAny = false;
     ReadCancel* cancel = nullptr;
+    // The folder of the files opened last. Once two files of one folder have come in a row, the
+    // folder is held open and the files after them are opened relative to it, so that the
+    // kernel walks the folder's path once rather than for every file of a tree; a list in no
+    // order of folders costs one comparison per file.
+    std::string folderPath;
+    int folderDescriptor = -1;
+    bool folderRefused = false;  // the folder could not be opened: its files go by their paths
     uint64_t offset = 0;
     size_t alignment = 0;
     uint8_t* chunk = nullptr;

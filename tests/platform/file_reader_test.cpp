@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +182,48 @@ TEST(FileReader, DataInMemoryTellsCachedFilesFromDirectReads) {
         }
         EXPECT_EQ(ReadAllChunks(reader), content) << size << (inCache ? " (cached)" : " (read from disk)");
     }
+}
+
+// Files of one folder opened one after another are opened relative to that folder once it has
+// come twice in a row: every open must still reach the file its path names, or fail as that
+// path would, whichever folders came before.
+TEST(FileReader, OpensInARowReachTheFilesTheirPathsName) {
+    ScratchFolder scratch;
+    for (const char* name : {"d/a", "d/b", "d/c", "e/a", "e/b"}) scratch.Write(name, name);
+    const std::string root = scratch / "";
+    scratch.Link("lnk", "d");
+    struct Case {
+        std::string path;
+        int error;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"d/a", 0, "d/a"},        {"d/b", 0, "d/b"},         {"d/c", 0, "d/c"},
+        {"e/a", 0, "e/a"},        {"e/b", 0, "e/b"},         {"d/a", 0, "d/a"},
+        {"d/x", ENOENT, ""},      {"d/b", 0, "d/b"},         {"lnk/a", 0, "d/a"},
+        {"lnk/c", 0, "d/c"},      {"d//a", 0, "d/a"},        {"d//b", 0, "d/b"},
+        {"d/../e/a", 0, "e/a"},   {"d/../e/b", 0, "e/b"},    {"gone/a", ENOENT, ""},
+        {"gone/b", ENOENT, ""},   {"d/", EISDIR, ""},        {"d/c", 0, "d/c"},
+    };
+    FileReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int error = reader.Open((root + c.path).c_str(), false);
+        EXPECT_EQ(error, c.error);
+        if (error == 0) {
+            EXPECT_EQ(ReadAllChunks(reader), c.content);
+        }
+    }
+    // Relative paths alike.
+    char* const before = getcwd(nullptr, 0);
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    for (const char* name : {"e/a", "e/b", "d/c"}) {
+        EXPECT_EQ(reader.Open(name, false), 0);
+        EXPECT_EQ(ReadAllChunks(reader), name);
+    }
+    EXPECT_EQ(chdir(before), 0);
+    std::free(before);
 }
 
 TEST(FileReader, SizeAndTimeAreThoseOfTheOpenFileNow) {
