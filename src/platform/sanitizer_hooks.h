@@ -15,7 +15,26 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELQUIST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELQUIST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#include <cstddef>
+
 namespace velquist {
+
+// AddressSanitizer gives every local its own guarded slot, and the unrolled vector kernels hold
+// hundreds of them: BLAKE3's widest takes over a megabyte of stack there, a few kilobytes
+// otherwise. Threads sized for the ordinary build get this much more room under it.
+#ifdef VELQUIST_ADDRESS_SANITIZER
+inline constexpr size_t kSanitizerStackFactor = 8;
+#else
+inline constexpr size_t kSanitizerStackFactor = 1;
+#endif
 
 // ThreadSanitizer keeps what it learnt about a mutex (which locks were held while taking it) at
 // the mutex's address until it sees the mutex destroyed, and the standard library's mutexes never

@@ -9,6 +9,7 @@
 #include <climits>
 #include <memory>
 
+#include "platform/sanitizer_hooks.h"
 #include "platform/virtual_memory.h"
 
 namespace velquist {
@@ -57,7 +58,8 @@ int Thread::Start(std::function<void()> body, size_t stackSize, ThreadPriority p
     if (error != 0) return error;
     if (stackSize != 0) {
         const size_t page = PageSize();
-        size_t size = std::max(stackSize, static_cast<size_t>(PTHREAD_STACK_MIN));
+        size_t size =
+            std::max(stackSize * kSanitizerStackFactor, static_cast<size_t>(PTHREAD_STACK_MIN));
         size = (size + page - 1) / page * page;
         error = pthread_attr_setstacksize(&attributes, size);
     }
