@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "engine/batch_entry_list.h"
@@ -47,6 +48,16 @@ ListUpdate::ListUpdate(IndexedEntryList& reference, time_t listWritten, bool reh
 }
 
 bool ListUpdate::AmbiguousLocalTime(time_t seconds) {
+    // Nearly every time stamp lies far from a change of the zone's offset: two conversions
+    // show it, before the closer look.
+    const time_t hourBefore = seconds - 3600;
+    const time_t hourAfter = seconds + 3600;
+    struct tm before {};
+    struct tm after {};
+    if (localtime_r(&hourBefore, &before) != nullptr && localtime_r(&hourAfter, &after) != nullptr &&
+        before.tm_gmtoff == after.tm_gmtoff) {
+        return false;
+    }
     LocalTime shown;
     if (ToLocalTime(seconds, &shown) != 0) return true;
     // Daylight saving shifts are an hour nearly everywhere, half an hour in a few places.
