@@ -29,7 +29,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kPumpInterval{50};
 
-// Whether any name in the hash list lies in a subfolder: then the check has to descend.
 // The names of a list that names its files by absolute paths (sha256sum run on /abs/file), or
 // nothing when any name is relative: such a list is checked at those paths themselves.
 std::vector<std::string> AbsoluteNames(IndexedEntryList& list) {
@@ -42,15 +41,6 @@ std::vector<std::string> AbsoluteNames(IndexedEntryList& list) {
         names.emplace_back(entry->RelativeName());
     }
     return names;
-}
-
-bool ListNamesFolders(IndexedEntryList& list) {
-    std::lock_guard guard(list.lock);
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const FileEntry* entry = list.EntryAt(i);
-        if (entry != nullptr && std::strchr(entry->RelativeName(), '/') != nullptr) return true;
-    }
-    return false;
 }
 
 // The name shared by the lists one job wrote: "sums.md5", "sums.md5.lst" and "sums.alst" all
@@ -83,6 +73,15 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 }  // namespace
+
+bool ListNamesFolders(IndexedEntryList& list) {
+    std::lock_guard guard(list.lock);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const FileEntry* entry = list.EntryAt(i);
+        if (entry != nullptr && std::strchr(entry->RelativeName(), '/') != nullptr) return true;
+    }
+    return false;
+}
 
 std::string PrintableName(const char* name) {
     std::string text = name;
@@ -396,15 +395,7 @@ int HeadlessRunner::RunCheck() {
     ListReadError readError;
     if (!engine.LoadReferenceList(listPath, &readError, StopRequested)) {
         engine.ReleaseWorkList();
-        if (readError.errorNumber == ECANCELED) {
-            Message("velquist: cancelled");
-            return kExitCancelled;
-        }
-        Message(Said("ハッシュリストが読み込めませんでした"));
-        std::string detail = "velquist: '" + listPath + "': " + readError.text;
-        if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
-        Message(detail);
-        return kExitUsage;
+        return ListNotRead(listPath, readError);
     }
     // Hash with exactly the list's algorithms: fewer would leave every file undecided, more
     // would cost time and change no verdict.
@@ -483,6 +474,18 @@ int HeadlessRunner::RunCheck() {
     engine.LeaveCompare();
     engine.ReleaseWorkList();
     return status;
+}
+
+int HeadlessRunner::ListNotRead(const std::string& listPath, const ListReadError& readError) {
+    if (readError.errorNumber == ECANCELED) {
+        Message("velquist: cancelled");
+        return kExitCancelled;
+    }
+    Message(Said("ハッシュリストが読み込めませんでした"));
+    std::string detail = "velquist: '" + listPath + "': " + readError.text;
+    if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
+    Message(detail);
+    return kExitUsage;
 }
 
 int HeadlessRunner::CancelCheck() {

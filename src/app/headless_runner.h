@@ -13,6 +13,8 @@ namespace velquist {
 
 class AppSettings;
 class HashEngine;
+class IndexedEntryList;
+struct ListReadError;
 
 // Exit statuses of the program without a window.
 inline constexpr int kExitSuccess = 0;
@@ -23,6 +25,8 @@ inline constexpr int kExitCancelled = 130;  // SIGINT or SIGTERM, as shells repo
 // A name from the file system as one safe line: control characters, which could break the
 // one-line-per-file output or drive the terminal, become '?'.
 std::string PrintableName(const char* name);
+// Whether any name in the hash list lies in a subfolder: then its files are searched for there.
+bool ListNamesFolders(IndexedEntryList& list);
 
 // Runs one job without a window: the batch job of the basic window (Run, job, Completion), or
 // the verification of files against a hash list that the list window does in compare mode.
@@ -68,6 +72,8 @@ private:
     void Message(const std::string& line);  // one line on err, after the progress line
     int CancelBatch();
     int CancelCheck();
+    // Says why the hash list could not be read; the exit status.
+    int ListNotRead(const std::string& listPath, const ListReadError& readError);
     void ExcludeHashListFiles(const std::string& listPath);
     void DropFilesTheListDoesNotName();
     int ReportVerification();

@@ -55,15 +55,6 @@ std::string AlgorithmNames(AlgorithmMask mask) {
     return names;
 }
 
-bool ListNamesFolders(IndexedEntryList& list) {
-    std::lock_guard guard(list.lock);
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const FileEntry* entry = list.EntryAt(i);
-        if (entry != nullptr && std::strchr(entry->RelativeName(), '/') != nullptr) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int HeadlessRunner::RunUpdate() {
@@ -76,15 +67,8 @@ int HeadlessRunner::RunUpdate() {
         stat(listPath.c_str(), &listInfo) != 0) {
         engine.LeaveCompare();
         engine.ReleaseWorkList();
-        if (readError.errorNumber == ECANCELED) {
-            Message("velquist: cancelled");
-            return kExitCancelled;
-        }
-        Message(Said("ハッシュリストが読み込めませんでした"));
-        std::string detail = "velquist: '" + listPath + "': " + readError.text;
-        if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
-        Message(detail);
-        return kExitUsage;
+        if (readError.errorNumber == 0) readError = {errno, 0, std::strerror(errno)};
+        return ListNotRead(listPath, readError);
     }
     IndexedEntryList& reference = engine.ReferenceList();
     const AlgorithmMask mask = engine.HashListAlgorithms();
