@@ -206,6 +206,7 @@ void JobJournal::Record(const FileEntry& entry, const struct stat& opened) {
     payload.append(reinterpret_cast<const char*>(entry.digests), static_cast<size_t>(digestBytes));
     std::lock_guard guard(lock);
     Frame(pending, payload);
+    holdsRecords = true;
 }
 
 void JobJournal::WriterLoop() {
@@ -236,7 +237,8 @@ void JobJournal::Close(bool remove) {
     stopping = false;
     pending.clear();
     if (descriptor >= 0) {
-        if (remove) unlink(path.c_str());
+        // One without a single finished file would only be clutter beside the lists.
+        if (remove || (!holdsRecords && found.empty())) unlink(path.c_str());
         close(descriptor);
         descriptor = -1;
     }
@@ -244,6 +246,7 @@ void JobJournal::Close(bool remove) {
     data.clear();
     data.shrink_to_fit();
     taken = 0;
+    holdsRecords = false;
 }
 
 }  // namespace velquist

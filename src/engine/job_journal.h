@@ -86,6 +86,7 @@ private:
     std::mutex lock;
     std::condition_variable wake;
     std::string pending;
+    bool holdsRecords = false;  // this run recorded a file
     bool stopping = false;
     std::thread writer;
 };

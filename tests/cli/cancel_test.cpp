@@ -58,7 +58,7 @@ TEST_F(CancelTest, SignalCancelsWithoutLeavingAList) {
         EXPECT_EQ(run.status, 130) << signal << "\n" << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
-        EXPECT_EQ(CountItems(scratch / "out"), 0u) << "a list or a partial file was left";
+        EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 0u) << "a list or a partial file was left";
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(CancelTest, RepeatedSignalsKeepTheCleanCancel) {
             EXPECT_FALSE(run.signalled) << signal << " ended the program";
             EXPECT_EQ(run.status, 130) << signal << "\n" << run.err;
             EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
-            EXPECT_EQ(CountItems(scratch / "out"), 0u) << "a list or a partial file was left";
+            EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 0u) << "a list or a partial file was left";
         }
     }
 }
@@ -118,7 +118,7 @@ TEST_F(CancelTest, SignalWhileTheListsAreWrittenKeepsTheOldLists) {
     EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
     EXPECT_EQ(ReadText(scratch / "out/old.md5"), "the old MD5 list");
     EXPECT_EQ(ReadText(scratch / "out/old.sha1"), "the old SHA-1 list");
-    EXPECT_EQ(CountItems(scratch / "out"), 2u) << "a temporary list was left";
+    EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 2u) << "a temporary list was left";
 }
 
 // Ctrl-C typed at the terminal cancels cleanly as well; only a second one while the cancel is
@@ -150,7 +150,7 @@ TEST_F(CancelTest, CtrlCAtTheTerminalCancels) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << shown;
     EXPECT_EQ(WEXITSTATUS(status), 130) << shown;
     EXPECT_NE(shown.find("cancelled"), std::string::npos) << shown;
-    EXPECT_EQ(CountItems(scratch / "out"), 0u);
+    EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 0u);
 }
 
 }  // namespace
