@@ -1,4 +1,4 @@
-// Throughput of the eleven algorithms through their public interface, next to whatever reference
+// Throughput of our algorithms through their public interface, next to whatever reference
 // libraries this build found.
 //
 // Every implementation is fed the way the engine feeds files: Update with 64 KiB chunks, then
@@ -44,7 +44,9 @@
 #include "algo/ripemd.h"
 #include "algo/sha1.h"
 #include "algo/sha256.h"
+#include "algo/sha3.h"
 #include "algo/sha512.h"
+#include "algo/xxh.h"
 #include "bench/bench_common.h"
 #include "bench/cache_speed.h"
 #include "bench/hasher.h"
@@ -105,22 +107,39 @@ std::unique_ptr<HashAlgorithm> Make() {
     return std::make_unique<T>();
 }
 
-// Ours, in the order of their ids.
-std::unique_ptr<HashAlgorithm> (*const kOurAlgorithms[])() = {
-    &Make<Crc16>,     &Make<Crc32>,     &Make<Md5>,       &Make<Sha1>,
-    &Make<Sha256>,    &Make<Sha384>,    &Make<Sha512>,    &Make<Ripemd128>,
-    &Make<Ripemd160>, &Make<Ripemd256>, &Make<Ripemd320>, &Make<Blake2b>,
-    &Make<Blake3>,
+struct OurAlgorithm {
+    std::unique_ptr<HashAlgorithm> (*create)();
+    const char* (*kernelName)();
 };
-static_assert(std::size(kOurAlgorithms) >= kAlgorithmCount);
 
-// The kernel each of ours runs here; the algorithms not yet in the selectable set report their
-// own.
-const char* KernelName(AlgorithmId id) {
-    if (id == AlgoBlake2b) return Blake2bKernelName();
-    if (id == AlgoBlake3) return Blake3KernelName();
-    return FindAlgorithm(id)->kernelName();
-}
+const char* NoKernel() { return "-"; }
+
+// Ours, in the order of their ids: the selectable eleven, then those not yet in the algorithm
+// table, whose kernels their own modules name.
+const OurAlgorithm kOurAlgorithms[] = {
+    {&Make<Crc16>, nullptr},
+    {&Make<Crc32>, nullptr},
+    {&Make<Md5>, nullptr},
+    {&Make<Sha1>, nullptr},
+    {&Make<Sha256>, nullptr},
+    {&Make<Sha384>, nullptr},
+    {&Make<Sha512>, nullptr},
+    {&Make<Ripemd128>, nullptr},
+    {&Make<Ripemd160>, nullptr},
+    {&Make<Ripemd256>, nullptr},
+    {&Make<Ripemd320>, nullptr},
+    {&Make<Sha224>, &Sha256KernelName},
+    {&Make<Sha3_224>, &Sha3KernelName},
+    {&Make<Sha3_256>, &Sha3KernelName},
+    {&Make<Sha3_384>, &Sha3KernelName},
+    {&Make<Sha3_512>, &Sha3KernelName},
+    {&Make<Blake2b>, &Blake2bKernelName},
+    {&Make<Blake3>, &Blake3KernelName},
+    {&Make<Xxh32>, &NoKernel},
+    {&Make<Xxh64>, &NoKernel},
+    {&Make<Xxh3_64>, &Xxh3KernelName},
+    {&Make<Xxh128>, &Xxh3KernelName},
+};
 
 struct Implementation {
     std::string algorithmName;
@@ -151,8 +170,8 @@ AlgorithmMask ParseAlgorithmList(const std::string& list) {
         if (end == std::string::npos) end = list.size();
         const std::string wanted = Normalized(list.substr(start, end - start));
         bool known = false;
-        for (auto* make : kOurAlgorithms) {
-            const auto algorithm = make();
+        for (const OurAlgorithm& our : kOurAlgorithms) {
+            const auto algorithm = our.create();
             if (Normalized(algorithm->GetName(nullptr)) == wanted) {
                 mask |= algorithm->GetId();
                 known = true;
@@ -195,7 +214,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
                 std::fprintf(stderr,
                              "velquist_bench_algorithms: --only wants names from CRC16, CRC32, "
                              "MD5, SHA-1, SHA-256, SHA-384, SHA-512, RIPEMD-128, RIPEMD-160, "
-                             "RIPEMD-256, RIPEMD-320, BLAKE2b, BLAKE3, separated by commas\n");
+                             "RIPEMD-256, RIPEMD-320, SHA-224, SHA3-224, SHA3-256, SHA3-384, "
+                             "SHA3-512, BLAKE2b, BLAKE3, XXH32, XXH64, XXH3-64, XXH128, separated by "
+                             "commas\n");
                 return 2;
             }
         } else {
@@ -235,15 +256,15 @@ std::string CompilerName() {
 
 std::vector<Implementation> BuildImplementations(AlgorithmMask only) {
     std::vector<Implementation> implementations;
-    for (auto* make : kOurAlgorithms) {
-        auto algorithm = make();
+    for (const OurAlgorithm& our : kOurAlgorithms) {
+        auto algorithm = our.create();
         if ((only & algorithm->GetId()) == 0) continue;
         const AlgorithmId id = algorithm->GetId();
         Implementation own;
         own.algorithmName = algorithm->GetName(nullptr);
         own.name = "velquist";
         own.ours = true;
-        own.kernel = KernelName(id);
+        own.kernel = our.kernelName ? our.kernelName() : FindAlgorithm(id)->kernelName();
         own.digestSize = algorithm->GetDigestSize();
         own.hasher = std::make_unique<VelquistHasher>(std::move(algorithm));
         const std::string algorithmName = own.algorithmName;

@@ -46,6 +46,9 @@ const std::vector<ReferenceLibrary>& ReferenceLibraries() {
 #if VELQUIST_BENCH_CRYPTOPP
         {"crypto++", &CryptoppVersion},
 #endif
+#if VELQUIST_BENCH_XXHASH
+        {"libxxhash", &XxhashVersion},
+#endif
     };
     return libraries;
 }
@@ -60,6 +63,11 @@ const std::vector<ReferenceAdapter>& ReferenceAdapters() {
         {"openssl", AlgoSha512, [] { return CreateOpensslHasher("SHA512"); }},
         {"openssl", AlgoRipemd160, [] { return CreateOpensslHasher("RIPEMD160"); }},
         {"openssl", AlgoBlake2b, [] { return CreateOpensslHasher("BLAKE2B-512"); }},
+        {"openssl", AlgoSha224, [] { return CreateOpensslHasher("SHA224"); }},
+        {"openssl", AlgoSha3_224, [] { return CreateOpensslHasher("SHA3-224"); }},
+        {"openssl", AlgoSha3_256, [] { return CreateOpensslHasher("SHA3-256"); }},
+        {"openssl", AlgoSha3_384, [] { return CreateOpensslHasher("SHA3-384"); }},
+        {"openssl", AlgoSha3_512, [] { return CreateOpensslHasher("SHA3-512"); }},
 #endif
 #if VELQUIST_BENCH_ZLIB
         {"zlib", AlgoCrc32, &CreateZlibCrc32},
@@ -78,6 +86,8 @@ const std::vector<ReferenceAdapter>& ReferenceAdapters() {
         {"libgcrypt", AlgoSha512, [] { return CreateGcryptHasher(GCRY_MD_SHA512); }},
         {"libgcrypt", AlgoRipemd160, [] { return CreateGcryptHasher(GCRY_MD_RMD160); }},
         {"libgcrypt", AlgoBlake2b, [] { return CreateGcryptHasher(GCRY_MD_BLAKE2B_512); }},
+        {"libgcrypt", AlgoSha224, [] { return CreateGcryptHasher(GCRY_MD_SHA224); }},
+        {"libgcrypt", AlgoSha3_256, [] { return CreateGcryptHasher(GCRY_MD_SHA3_256); }},
 #endif
 #if VELQUIST_BENCH_NETTLE
         {"nettle", AlgoMd5, [] { return CreateNettleHasher(AlgoMd5); }},
@@ -105,6 +115,12 @@ const std::vector<ReferenceAdapter>& ReferenceAdapters() {
         {"crypto++", AlgoRipemd160, [] { return CreateCryptoppHasher(AlgoRipemd160); }},
         {"crypto++", AlgoRipemd256, [] { return CreateCryptoppHasher(AlgoRipemd256); }},
         {"crypto++", AlgoRipemd320, [] { return CreateCryptoppHasher(AlgoRipemd320); }},
+#endif
+#if VELQUIST_BENCH_XXHASH
+        {"libxxhash", AlgoXxh32, [] { return CreateXxhashHasher(AlgoXxh32); }},
+        {"libxxhash", AlgoXxh64, [] { return CreateXxhashHasher(AlgoXxh64); }},
+        {"libxxhash", AlgoXxh3_64, [] { return CreateXxhashHasher(AlgoXxh3_64); }},
+        {"libxxhash", AlgoXxh128, [] { return CreateXxhashHasher(AlgoXxh128); }},
 #endif
     };
     return adapters;

@@ -50,5 +50,7 @@ std::string MhashVersion();
 std::unique_ptr<Hasher> CreateMhashHasher(int type);  // a MHASH_* value
 std::string CryptoppVersion();
 std::unique_ptr<Hasher> CreateCryptoppHasher(AlgorithmId algorithm);
+std::string XxhashVersion();
+std::unique_ptr<Hasher> CreateXxhashHasher(AlgorithmId algorithm);  // the four XXH ids
 
 }  // namespace velquist::bench

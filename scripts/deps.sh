@@ -2,18 +2,21 @@
 # Installs the Debian packages that are missing for a purpose, and nothing when all are there.
 #   scripts/deps.sh build   compilers, CMake, Ninja, Qt and its translation tools, GoogleTest,
 #                           test oracles, and the tools that render the icons, build the Debian
-#                           package and check the installed tree
+#                           package and check the installed tree (the desktop's validators,
+#                           lintian, gio to launch entries, and the shells whose completions
+#                           are loaded)
 #   scripts/deps.sh bench   the build set plus the reference libraries the benchmarks compare with
 #   scripts/deps.sh pictures  the build set plus a virtual X display and a CJK font
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev zlib1g-dev
                 qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools coreutils openssl python3
-                rhash b3sum           librsvg2-bin dpkg-dev file
-                desktop-file-utils libxml2-utils shared-mime-info man-db groff-base)
+                rhash b3sum xxhash libdigest-sha3-perl librsvg2-bin dpkg-dev file
+                desktop-file-utils libxml2-utils shared-mime-info man-db groff-base
+                appstream lintian libglib2.0-bin zsh fish bash-completion)
 picture_packages=(xvfb xauth fonts-noto-cjk)
 bench_packages=(libssl-dev libdeflate-dev libisal-dev libgcrypt20-dev nettle-dev libbotan-2-dev
-                librhash-dev libmhash-dev libcrypto++-dev pkg-config
+                librhash-dev libmhash-dev libcrypto++-dev libxxhash-dev pkg-config
                 hyperfine rhash)
 
 case "${1:-build}" in

@@ -5,63 +5,63 @@
         <name>velquist</name>
         <message>
             <source>작동시 - 높음(&amp;Q)</source>
-            <translation>Active - High(&amp;Q)</translation>
+            <translation>Active - Hi&amp;gh</translation>
         </message>
         <message>
             <source>작동시 - 보통이상(&amp;W)</source>
-            <translation>Active - Above normal(&amp;W)</translation>
+            <translation>Active - A&amp;bove normal</translation>
         </message>
         <message>
             <source>작동시 - 보통(&amp;E)</source>
-            <translation>Active - Normal(&amp;E)</translation>
+            <translation>Active - &amp;Normal</translation>
         </message>
         <message>
             <source>작동시 - 보통이하(&amp;R)</source>
-            <translation>Active - Below normal(&amp;R)</translation>
+            <translation>&amp;Active - Below normal</translation>
         </message>
         <message>
             <source>작동시 - 낮음(&amp;T)</source>
-            <translation>Active - Low(&amp;T)</translation>
+            <translation>Active - Lo&amp;w</translation>
         </message>
         <message>
             <source>비작동시 - 높음(&amp;A)</source>
-            <translation>Inactive - High(&amp;A)</translation>
+            <translation>&amp;Inactive - High</translation>
         </message>
         <message>
             <source>비작동시 - 보통이상(&amp;S)</source>
-            <translation>Inactive - Above normal(&amp;S)</translation>
+            <translation>Inactive - Abo&amp;ve normal</translation>
         </message>
         <message>
             <source>비작동시 - 보통(&amp;D)</source>
-            <translation>Inactive - Normal(&amp;D)</translation>
+            <translation>Inactive - N&amp;ormal</translation>
         </message>
         <message>
             <source>비작동시 - 보통이하(&amp;F)</source>
-            <translation>Inactive - Below normal(&amp;F)</translation>
+            <translation>Inactive - Below no&amp;rmal</translation>
         </message>
         <message>
             <source>비작동시 - 낮음(&amp;G)</source>
-            <translation>Inactive - Low(&amp;G)</translation>
+            <translation>Ina&amp;ctive - Low</translation>
         </message>
         <message>
             <source>최소화시 - 높음(&amp;Z)</source>
-            <translation>Minimized - High(&amp;Z)</translation>
+            <translation>&amp;Minimized - High</translation>
         </message>
         <message>
             <source>최소화시 - 보통이상(&amp;X)</source>
-            <translation>Minimized - Above normal(&amp;X)</translation>
+            <translation>Minimi&amp;zed - Above normal</translation>
         </message>
         <message>
             <source>최소화시 - 보통(&amp;C)</source>
-            <translation>Minimized - Normal(&amp;C)</translation>
+            <translation>Minimiz&amp;ed - Normal</translation>
         </message>
         <message>
             <source>최소화시 - 보통이하(&amp;V)</source>
-            <translation>Minimized - Below normal(&amp;V)</translation>
+            <translation>Minimize&amp;d - Below normal</translation>
         </message>
         <message>
             <source>최소화시 - 낮음(&amp;B)</source>
-            <translation>Minimized - Low(&amp;B)</translation>
+            <translation>Minimized - &amp;Low</translation>
         </message>
         <message>
             <source>폴더비교 툴 by CRC (*.lft)</source>
@@ -85,9 +85,9 @@
         </message>
         <message>
             <source>
-Velquistライブラリ ver1.01</source>
+MITライセンスで公開しています</source>
             <translation>
-Velquist library ver1.01</translation>
+Released under the MIT License</translation>
         </message>
         <message>
             <source>버전정보      </source>
@@ -152,6 +152,42 @@ Open this file as a hash list?</translation>
         <message>
             <source>エラー情報</source>
             <translation>Error details</translation>
+        </message>
+        <message>
+            <source>
+Velquistライブラリ ver%1</source>
+            <translation>
+Velquist library ver%1</translation>
+        </message>
+        <message>
+            <source>닫기</source>
+            <translation>Close</translation>
+        </message>
+        <message>
+            <source>処理中です。処理を中止して終了しますか？</source>
+            <translation>A job is running. Cancel it and quit?</translation>
+        </message>
+        <message>
+            <source>폴더 선택</source>
+            <translation>Choose a folder</translation>
+        </message>
+        <message>
+            <source>파일 선택</source>
+            <translation>Choose files</translation>
+        </message>
+        <message>
+            <source>
+…ほか %1 件</source>
+            <translation>
+… and %1 more</translation>
+        </message>
+        <message>
+            <source>%1 に %2 個のリスト</source>
+            <translation>%2 lists in %1</translation>
+        </message>
+        <message>
+            <source>(エラー番号 %1)</source>
+            <translation>(error number %1)</translation>
         </message>
     </context>
     <context>
@@ -242,11 +278,11 @@ Open this file as a hash list?</translation>
         </message>
         <message>
             <source>해쉬(&amp;H)</source>
-            <translation>&amp;Hash</translation>
+            <translation>Ha&amp;sh</translation>
         </message>
         <message>
             <source>배타선택(&amp;R)</source>
-            <translation>Only One at a Time(&amp;R)</translation>
+            <translation>&amp;Only One at a Time</translation>
         </message>
         <message>
             <source>출력(&amp;O)</source>
@@ -254,7 +290,7 @@ Open this file as a hash list?</translation>
         </message>
         <message>
             <source>출력형식(&amp;R)</source>
-            <translation>Only One Format at a Time(&amp;R)</translation>
+            <translation>Only One Fo&amp;rmat at a Time</translation>
         </message>
         <message>
             <source>옵션(&amp;T)</source>
@@ -270,7 +306,7 @@ Open this file as a hash list?</translation>
         </message>
         <message>
             <source>해쉬리스트 읽기 확인창 사용(&amp;Q)</source>
-            <translation>Ask Before Opening Hash Lists(&amp;Q)</translation>
+            <translation>&amp;Ask Before Opening Hash Lists</translation>
         </message>
         <message>
             <source>하위폴더 포함(&amp;F)</source>
@@ -278,11 +314,11 @@ Open this file as a hash list?</translation>
         </message>
         <message>
             <source>디스크에 직접접속하기(&amp;N)</source>
-            <translation>Bypass the Disk Cache(&amp;N)</translation>
+            <translation>&amp;Bypass the Disk Cache</translation>
         </message>
         <message>
             <source>도움말(&amp;E)</source>
-            <translation>H&amp;elp</translation>
+            <translation>&amp;Help</translation>
         </message>
         <message>
             <source>Readme.txt 읽기(&amp;R)</source>
@@ -303,16 +339,6 @@ Open this file as a hash list?</translation>
         <message>
             <source>継続(&amp;S)</source>
             <translation>Re&amp;sume</translation>
-        </message>
-        <message>
-            <source>処理を開始できませんでした
-
-エラー番号 : %1
-%2</source>
-            <translation>Could not start
-
-Error number: %1
-%2</translation>
         </message>
         <message>
             <source>エラー発生</source>
@@ -369,14 +395,6 @@ These files have names the lists cannot hold exactly, so a check will not find t
             <translation>0 files   </translation>
         </message>
         <message>
-            <source> 파일   </source>
-            <translation> files   </translation>
-        </message>
-        <message>
-            <source> 바이트</source>
-            <translation> bytes</translation>
-        </message>
-        <message>
             <source>-- MB/s  남은 시간 -:--</source>
             <translation>-- MB/s  time left -:--</translation>
         </message>
@@ -384,13 +402,69 @@ These files have names the lists cannot hold exactly, so a check will not find t
             <source>%1 MB/s  남은 시간 %2</source>
             <translation>%1 MB/s  time left %2</translation>
         </message>
+        <message>
+            <source>TaskTray(&amp;M)</source>
+            <translation>&amp;Minimize to Tray</translation>
+        </message>
+        <message>
+            <source>읽을 수 없는 파일은 건너뛰기(&amp;K)</source>
+            <translation>S&amp;kip Unreadable Files</translation>
+        </message>
+        <message>
+            <source>処理を開始できませんでした</source>
+            <translation>Could not start the job</translation>
+        </message>
+        <message>
+            <source>処理は完了しましたが、読めなかったものはリストにありません</source>
+            <translation>Done, but what could not be read is not in the lists</translation>
+        </message>
+        <message>
+            <source>フォルダ %1 (%2)</source>
+            <translation>Folder %1 (%2)</translation>
+        </message>
+        <message>
+            <source>
+
+読めなかったため、次のものはリストにありません:
+</source>
+            <translation>
+
+These could not be read and are not in the lists:
+</translation>
+        </message>
+        <message numerus="yes">
+            <source>%1 파일   </source>
+            <translation>
+                <numerusform>%1 file   </numerusform>
+                <numerusform>%1 files   </numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%1 바이트</source>
+            <translation>
+                <numerusform>%1 byte</numerusform>
+                <numerusform>%1 bytes</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>ハッシュを計算するファイルまたはフォルダを入力欄に指定してください</source>
+            <translation>Name the files or folders to hash in the input box</translation>
+        </message>
+        <message>
+            <source>書き出すハッシュリストのファイル名を出力欄に指定してください</source>
+            <translation>Name the hash list to write in the output box</translation>
+        </message>
+        <message>
+            <source>ハッシュの種類を1つ以上選んでください</source>
+            <translation>Choose at least one hash</translation>
+        </message>
+        <message>
+            <source>出力形式を1つ以上選んでください</source>
+            <translation>Choose at least one output format</translation>
+        </message>
     </context>
     <context>
         <name>velquist::CCompareDlg</name>
-        <message>
-            <source>すべてのハッシュTextファイル (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 *.lft *.lst *.alst);;</source>
-            <translation>All hash lists (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 *.lft *.lst *.alst);;</translation>
-        </message>
         <message>
             <source>ハッシュTextファイル指定</source>
             <translation>Choose the Hash List</translation>
@@ -414,6 +488,14 @@ These files have names the lists cannot hold exactly, so a check will not find t
         <message>
             <source>하위폴더 포함</source>
             <translation>Include subfolders</translation>
+        </message>
+        <message>
+            <source>すべてのハッシュTextファイル</source>
+            <translation>All hash lists</translation>
+        </message>
+        <message>
+            <source>他のツールのチェックサムファイルは書かれた名前でファイルを開くため、この設定は使われません</source>
+            <translation>Other tools&apos; checksum files name each file to open, so this setting does not apply</translation>
         </message>
     </context>
     <context>
@@ -442,12 +524,20 @@ These files have names the lists cannot hold exactly, so a check will not find t
             <source>保存先</source>
             <translation>Save As</translation>
         </message>
+        <message>
+            <source>모든 해쉬 텍스트 파일</source>
+            <translation>All hash lists</translation>
+        </message>
     </context>
     <context>
         <name>velquist::CErrorPane</name>
         <message>
             <source>エラー情報</source>
             <translation>Error details</translation>
+        </message>
+        <message>
+            <source>リストのファイルを探した場所: %1</source>
+            <translation>The list&apos;s files were looked for in: %1</translation>
         </message>
     </context>
     <context>
@@ -586,11 +676,11 @@ written</translation>
         </message>
         <message>
             <source>해쉬(&amp;H)</source>
-            <translation>&amp;Hash</translation>
+            <translation>Ha&amp;sh</translation>
         </message>
         <message>
             <source>배타선택(&amp;R)</source>
-            <translation>Only One at a Time(&amp;R)</translation>
+            <translation>&amp;Only One at a Time</translation>
         </message>
         <message>
             <source>표시(&amp;V)</source>
@@ -622,7 +712,7 @@ written</translation>
         </message>
         <message>
             <source>해쉬리스트 읽기확인창 표시(&amp;Q)</source>
-            <translation>Ask Before Opening Hash Lists(&amp;Q)</translation>
+            <translation>As&amp;k Before Opening Hash Lists</translation>
         </message>
         <message>
             <source>하위폴더 포함(&amp;F)</source>
@@ -630,7 +720,7 @@ written</translation>
         </message>
         <message>
             <source>디스크에 직접접속(&amp;N)</source>
-            <translation>Bypass the Disk Cache(&amp;N)</translation>
+            <translation>&amp;Bypass the Disk Cache</translation>
         </message>
         <message>
             <source>파일등록시 자동시작(&amp;A)</source>
@@ -638,7 +728,7 @@ written</translation>
         </message>
         <message>
             <source>도움말(&amp;E)</source>
-            <translation>H&amp;elp</translation>
+            <translation>&amp;Help</translation>
         </message>
         <message>
             <source>Readme.txt 읽기(&amp;R)</source>
@@ -666,15 +756,15 @@ written</translation>
         </message>
         <message>
             <source>선택아이템 실행(&amp;G)</source>
-            <translation>Run Selected(&amp;G)</translation>
+            <translation>Run S&amp;elected</translation>
         </message>
         <message>
             <source>선택아이템 재실행(&amp;H)</source>
-            <translation>Rerun Selected(&amp;H)</translation>
+            <translation>Rer&amp;un Selected</translation>
         </message>
         <message>
             <source>선택아이템 취소(&amp;X)</source>
-            <translation>Cancel Selected(&amp;X)</translation>
+            <translation>Ca&amp;ncel Selected</translation>
         </message>
         <message>
             <source>모두 취소(&amp;C)</source>
@@ -682,11 +772,11 @@ written</translation>
         </message>
         <message>
             <source>선택아이템 지우기(&amp;I)	Del</source>
-            <translation>Remove Selected(&amp;I)	Del</translation>
+            <translation>Re&amp;move Selected	Del</translation>
         </message>
         <message>
             <source>모두 지우기(&amp;D)</source>
-            <translation>Remove All(&amp;D)</translation>
+            <translation>Remove A&amp;ll</translation>
         </message>
         <message>
             <source>이파일의 해쉬 출력(&amp;T)...</source>
@@ -694,7 +784,7 @@ written</translation>
         </message>
         <message>
             <source>이파일의 해쉬 복사(&amp;B)</source>
-            <translation>Copy Hash List of These Files(&amp;B)</translation>
+            <translation>Copy Hash L&amp;ist of These Files</translation>
         </message>
         <message>
             <source>형식1(&amp;3)</source>
@@ -730,7 +820,7 @@ written</translation>
         </message>
         <message>
             <source>휴지통으로 이동(&amp;D)</source>
-            <translation>Move to Trash(&amp;D)</translation>
+            <translation>&amp;Move to Trash</translation>
         </message>
         <message>
             <source>継続(&amp;S)</source>
@@ -741,22 +831,8 @@ written</translation>
             <translation>Leave Com&amp;pare Mode</translation>
         </message>
         <message>
-            <source> 파일   </source>
-            <translation> files   </translation>
-        </message>
-        <message>
-            <source> 바이트</source>
-            <translation> bytes</translation>
-        </message>
-        <message>
             <source> ○:%1  △:%2  ×:%3  －:%4</source>
             <translation> ○:%1  △:%2  ×:%3  －:%4</translation>
-        </message>
-        <message>
-            <source>
-…ほか %1 件</source>
-            <translation>
-… and %1 more</translation>
         </message>
         <message>
             <source>ローカルのファイルではないため、次の項目は登録できません：
@@ -769,6 +845,68 @@ written</translation>
 </source>
             <translation>These files could not be moved to the trash:
 </translation>
+        </message>
+        <message>
+            <source>まだハッシュを計算していません</source>
+            <translation>not hashed yet</translation>
+        </message>
+        <message>
+            <source>
+
+次のファイルはハッシュがないため出力していません：
+</source>
+            <translation>
+
+These files have no hashes and were not written:
+</translation>
+        </message>
+        <message>
+            <source>一部未出力</source>
+            <translation>Partly Written</translation>
+        </message>
+        <message>
+            <source>リストに書かれたパス</source>
+            <translation>the paths the list names</translation>
+        </message>
+        <message>
+            <source>%1 (サブフォルダを含む)</source>
+            <translation>%1 (with subfolders)</translation>
+        </message>
+        <message>
+            <source>登録済みのファイル</source>
+            <translation>the files in the list</translation>
+        </message>
+        <message numerus="yes">
+            <source> %1 파일   </source>
+            <translation>
+                <numerusform> %1 file   </numerusform>
+                <numerusform> %1 files   </numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source> %1 바이트</source>
+            <translation>
+                <numerusform> %1 byte</numerusform>
+                <numerusform> %1 bytes</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%n 個のファイルは登録済みのため追加しませんでした</source>
+            <translation>
+                <numerusform>%n file already in the list was not added again</numerusform>
+                <numerusform>%n files already in the list were not added again</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>フォルダを読めません: %1 (%2)</source>
+            <translation>Cannot read folder %1 (%2)</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n 個のフォルダを読めませんでした</source>
+            <translation>
+                <numerusform>%n folder could not be read</numerusform>
+                <numerusform>%n folders could not be read</numerusform>
+            </translation>
         </message>
     </context>
     <context>

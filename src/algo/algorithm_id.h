@@ -18,8 +18,8 @@ enum AlgorithmId : int32_t {
     AlgoRipemd160 = 256,
     AlgoRipemd256 = 512,
     AlgoRipemd320 = 1024,
-    // Not yet part of the selectable set: no layout, setting, switch or window offers these, and
-    // kAllAlgorithms below does not cover them.
+    // Computed, tested and measured, but not yet part of the selectable set: kAlgorithmCount,
+    // kAllAlgorithms and every table that walks them still end at RIPEMD-320.
     AlgoSha224 = 1 << 11,
     AlgoSha3_224 = 1 << 12,
     AlgoSha3_256 = 1 << 13,
@@ -33,7 +33,8 @@ enum AlgorithmId : int32_t {
     AlgoXxh128 = 1 << 21,
 };
 
-// OR of AlgorithmId values; bits above 10 carry no meaning and are ignored everywhere.
+// OR of AlgorithmId values; bits above 10 (the ids not yet selectable among them) carry no
+// meaning and are ignored everywhere.
 using AlgorithmMask = int32_t;
 
 inline constexpr int kAlgorithmCount = 11;

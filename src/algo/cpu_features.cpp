@@ -23,6 +23,7 @@ CpuFeatures Detect() {
     CpuFeatures f;
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (__get_cpuid(1, &a, &b, &c, &d) == 0) return f;
+    f.sse2 = (d & bit_SSE2) != 0;
     f.ssse3 = (c & bit_SSSE3) != 0;
     f.sse41 = (c & bit_SSE4_1) != 0;
     f.pclmul = (c & bit_PCLMUL) != 0;
@@ -35,6 +36,7 @@ CpuFeatures Detect() {
     unsigned a7 = 0, b7 = 0, c7 = 0, d7 = 0;
     if (__get_cpuid_count(7, 0, &a7, &b7, &c7, &d7) != 0) {
         f.avx2 = f.avx && (b7 & bit_AVX2) != 0;
+        f.bmi1 = (b7 & bit_BMI) != 0;
         f.bmi2 = (b7 & bit_BMI2) != 0;
         f.shani = f.sse41 && (b7 & bit_SHA) != 0;
         f.avx512 = zmmState && (b7 & bit_AVX512F) != 0 && (b7 & bit_AVX512BW) != 0 &&
@@ -62,11 +64,13 @@ CpuFeatures ApplyFeatureMask(CpuFeatures f, const char* mask) {
         }
         if (item.empty() || item.front() != '-') continue;
         item.remove_prefix(1);
+        if (item == "sse2") f.sse2 = false;
         if (item == "ssse3") f.ssse3 = false;
         if (item == "sse41") f.sse41 = false;
         if (item == "pclmul") f.pclmul = false;
         if (item == "avx") f.avx = false;
         if (item == "avx2") f.avx2 = false;
+        if (item == "bmi1") f.bmi1 = false;
         if (item == "bmi2") f.bmi2 = false;
         if (item == "shani") f.shani = false;
         if (item == "avx512") f.avx512 = false;

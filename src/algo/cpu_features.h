@@ -11,11 +11,13 @@ namespace velquist {
 // kernel can run on one machine: "portable" turns all of them off, and a comma-separated list
 // such as "-shani,-vpclmul" turns off the named ones (names as in kCpuFeatureNames).
 struct CpuFeatures {
+    bool sse2 = false;      // baseline on x86-64, listed so that "portable" can turn it off
     bool ssse3 = false;
     bool sse41 = false;
     bool pclmul = false;    // PCLMULQDQ
     bool avx = false;       // with the YMM state enabled by the OS
     bool avx2 = false;
+    bool bmi1 = false;      // ANDN and friends
     bool bmi2 = false;
     bool shani = false;     // SHA-1 and SHA-256 instructions
     bool avx512 = false;    // AVX-512 F, BW and VL, with the ZMM state enabled by the OS

@@ -21,6 +21,8 @@ namespace {
 
 constexpr uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+constexpr uint32_t kInitial224[8] = {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939,
+                                     0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4};
 
 constexpr const auto& kRound = kSha256Round;
 
@@ -136,23 +138,60 @@ bool Sha256::SelfTest() {
                        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
-uint32_t Sha256::ProcessBlocks(const uint8_t* data, void* chaining, uint32_t length) {
-    if (length >= kBlockSize) Kernel().compress(chaining, data, length / kBlockSize);
-    return length % kBlockSize;
+namespace {
+
+uint32_t CompressWholeBlocks(const uint8_t* data, void* chaining, uint32_t length) {
+    if (length >= 64) Kernel().compress(chaining, data, length / 64);
+    return length % 64;
 }
 
 // The tail, the 0x80 marker and the bit count must fit one block when the tail is at most 55
-// bytes; from 56 bytes on the count spills into a second block.
-void Sha256::Final(uint8_t* digest) const {
+// bytes; from 56 bytes on the count spills into a second block. Both digest lengths share it.
+void FinishSha256(const uint32_t* state, const uint8_t* tail, uint32_t buffered,
+                  uint64_t totalBytes, uint8_t* digest, int words) {
     uint32_t work[8];
-    std::memcpy(work, state.data(), sizeof work);
+    std::memcpy(work, state, sizeof work);
     uint8_t pad[128] = {};
-    std::memcpy(pad, buffer, buffered);
+    std::memcpy(pad, tail, buffered);
     pad[buffered] = 0x80;
     const uint32_t lengthAt = buffered + 1 <= 56 ? 56 : 120;
     StoreBe64(pad + lengthAt, totalBytes * 8);
-    Kernel().compress(work, pad, (lengthAt + 8) / kBlockSize);
-    for (int i = 0; i < 8; ++i) StoreBe32(digest + 4 * i, work[i]);
+    Kernel().compress(work, pad, (lengthAt + 8) / 64);
+    for (int i = 0; i < words; ++i) StoreBe32(digest + 4 * i, work[i]);
+}
+
+}  // namespace
+
+uint32_t Sha256::ProcessBlocks(const uint8_t* data, void* chaining, uint32_t length) {
+    return CompressWholeBlocks(data, chaining, length);
+}
+
+void Sha256::Final(uint8_t* digest) const {
+    FinishSha256(state.data(), buffer, buffered, totalBytes, digest, 8);
+}
+
+void Sha224::Reset() {
+    HashAlgorithm::Reset();
+    std::memcpy(state.data(), kInitial224, sizeof kInitial224);
+}
+
+bool Sha224::SelfTest() {
+    static const TestVector kVectors[] = {
+        {"abc", "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "75388b16512776cc5dba5da1fd890150b0c6455cb4f58b1952522525"},
+    };
+    return RunSelfTest("d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f", kVectors,
+                       std::size(kVectors),
+                       "20794655980c91d8bbb4c1ea97618a4bf03f42581948b2ee4ee7ad67");
+}
+
+uint32_t Sha224::ProcessBlocks(const uint8_t* data, void* chaining, uint32_t length) {
+    return CompressWholeBlocks(data, chaining, length);
+}
+
+void Sha224::Final(uint8_t* digest) const {
+    FinishSha256(state.data(), buffer, buffered, totalBytes, digest, 7);
 }
 
 const char* Sha256KernelName() { return Kernel().name; }

@@ -71,7 +71,9 @@ int RunJob(StartedApplication& started) {
 
     AppSettings& settings = *started.settings;
     settings.LoadSettings();
-    SetEnglishMessages(ChoosesEnglish(settings.Language, LocaleIsEnglish()));
+    std::string languageWarning;
+    SetEnglishMessages(ChoosesEnglish(settings.Language, LocaleIsOriginal(), &languageWarning));
+    std::fputs(languageWarning.c_str(), stderr);
     if (!settings.ignoredFileNote.empty()) {
         std::fprintf(stderr, "velquist: warning: %s\n", settings.ignoredFileNote.c_str());
     }

@@ -34,6 +34,7 @@ enum class SwitchKind {
     BgRun,
     Verbose,
     KeepGoing,
+    CheckOption,
     Threads,  // takes a count
     Help,
     Version,
@@ -94,6 +95,17 @@ const SwitchDescriptor kSwitches[] = {
     {"RUN", SwitchKind::Run, 0, "start the job as soon as the window opens"},
     {"BGRUN", SwitchKind::BgRun, 0, "run the job without a window"},
     {"VERBOSE", SwitchKind::Verbose, 0, "with CHECK, list the matching files too", true},
+    {"QUIET", SwitchKind::CheckOption, kCheckQuiet, "with CHECK, print only the files that fail",
+     true},
+    {"STATUS", SwitchKind::CheckOption, kCheckStatus,
+     "with CHECK, print no verdicts: the exit status says", true},
+    {"IGNORE-MISSING", SwitchKind::CheckOption, kCheckIgnoreMissing,
+     "with CHECK, leave out listed files that do not exist", true},
+    {"STRICT", SwitchKind::CheckOption, kCheckStrict,
+     "with CHECK, exit 1 when a line of the list is not understood", true},
+    {"WARN", SwitchKind::CheckOption, kCheckWarn,
+     "with CHECK, warn about each line of the list that is not understood", true},
+    {"W", SwitchKind::CheckOption, kCheckWarn, nullptr, true},
     {"KEEP-GOING", SwitchKind::KeepGoing, 0,
      "without a window, hash every readable file, name the others, exit 1", true},
     {"THREADS", SwitchKind::Threads, 0,
@@ -193,6 +205,9 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
             break;
         case SwitchKind::KeepGoing:
             settings.keepGoing = true;
+            break;
+        case SwitchKind::CheckOption:
+            settings.checkOptions |= descriptor.bit;
             break;
         case SwitchKind::Threads:
             break;  // checked and applied by the caller
@@ -389,6 +404,7 @@ std::string UsageText() {
         } else if (descriptor.dashOnly) {
             names = "--" + lower;
             if (descriptor.kind == SwitchKind::Help) names += "  -h";
+            if (descriptor.kind == SwitchKind::CheckOption && descriptor.bit == kCheckWarn) names += "  -w";
         } else if (TakesPath(descriptor.kind)) {
             const std::string value = descriptor.kind == SwitchKind::Output ? "PATH" : "LIST";
             names = "/" + std::string(descriptor.name) + ":" + value + "  --" + lower + "=" + value;
@@ -428,10 +444,28 @@ std::string UsageText() {
         "\n"
         "/CONVERT writes the lists named after /OUT (or after LIST) in the formats\n"
         "chosen; lists without sizes (GNU, BSD, SFV) convert only into those three.\n"
-        "/CHECK reads our four layouts and the lists of sha256sum and its siblings\n"
-        "(also --tag and SFV); of these it reports only the files they name. A list\n"
-        "that is not UTF-8 is read in the code page of the setting ListCodePage\n"
-        "(default CP932).\n"
+        "/CHECK reads our four layouts and the lists of other tools: sha256sum and\n"
+        "its siblings, b2sum, xxhsum, cksum (also --tag), openssl dgst, md5 -r and\n"
+        "SFV; --check=- reads the list from standard input. Of these it reports only\n"
+        "the files they name, opening each name as given (links followed) relative\n"
+        "to the list's folder, or to the one folder given as input, or for standard\n"
+        "input to the current folder: the tools use the current folder, so a list can\n"
+        "be checked from anywhere. Lines it does not understand are skipped with a\n"
+        "warning; '#' comments and a PGP signature's armour are skipped silently.\n"
+        "The algorithm is the one a line's tag or the list's name says (SHA256SUMS,\n"
+        "B2SUMS, image.xxh128, names matched as whole words); else the digest length\n"
+        "decides, and where it fits several algorithms each is tried until a file\n"
+        "matches under one, which then holds for the whole list. A list whose name or\n"
+        "tags say an algorithm Velquist does not compute is refused; where only the\n"
+        "length could be such an algorithm's, a file matching none of ours is\n"
+        "undecided, never different. Names are bytes: one that is not UTF-8 is\n"
+        "decoded from the setting ListCodePage (default CP932) only when its bytes\n"
+        "name no file; a list of our layouts that is not UTF-8 is read in that code\n"
+        "page.\n"
+        "With /CHECK, as with sha256sum -c: --quiet prints only the files that fail,\n"
+        "--status nothing but errors, --ignore-missing leaves out listed files that\n"
+        "do not exist (exit 1 when no file was verified), --strict fails the check\n"
+        "on a line not understood, -w warns about each such line.\n"
         "/CHECK without inputs looks for the files in the folder named like the list\n"
         "without its list extensions (data.md5.lst gives data), else in the list's own\n"
         "folder; it searches subfolders when the list names any, unless /SUBFOLDER or\n"
@@ -469,9 +503,11 @@ std::string UsageText() {
         "the terminal ends the program at once.\n"
         "\n"
         "Exit status: 0 success (with CHECK: every file matched); 1 the job failed\n"
-        "(with CHECK: a file differs, is undecided, missing or not listed), or\n"
-        "standard output could not be written; 2 unusable arguments or an unreadable\n"
-        "hash list; 130 cancelled by a signal.\n";
+        "(with CHECK: a file differs, is undecided, missing or not listed, or --strict\n"
+        "met a line not understood), or standard output could not be written;\n"
+        "2 unusable arguments or a hash list that cannot be used at all (missing, not\n"
+        "a list, nothing in it understood; sha256sum -c gives 1 there); 130 cancelled\n"
+        "by a signal.\n";
     return text;
 }
 

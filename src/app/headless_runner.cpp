@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "settings/app_settings.h"
@@ -15,7 +16,9 @@
 #include "app/stop_signal.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
+#include "algo/algorithm_set.h"
 #include "engine/path_compare.h"
+#include "hashlist/check_targets.h"
 #include "hashlist/output_sink.h"
 #include "hashlist/conversion.h"
 #include "hashlist/list_writers.h"
@@ -29,18 +32,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kPumpInterval{50};
 
-// The names of a list that names its files by absolute paths (sha256sum run on /abs/file), or
-// nothing when any name is relative: such a list is checked at those paths themselves.
-std::vector<std::string> AbsoluteNames(IndexedEntryList& list) {
-    std::vector<std::string> names;
+// Whether any name of the list begins with prefix.
+bool NamesStartWith(IndexedEntryList& list, const std::string& prefix) {
     std::lock_guard guard(list.lock);
     for (int32_t i = 0; i < list.Count(); ++i) {
         const FileEntry* entry = list.EntryAt(i);
-        if (entry == nullptr) continue;
-        if (entry->RelativeName()[0] != '/') return {};
-        names.emplace_back(entry->RelativeName());
+        if (entry != nullptr && std::string_view(entry->RelativeName()).starts_with(prefix)) {
+            return true;
+        }
     }
-    return names;
+    return false;
 }
 
 // The name shared by the lists one job wrote: "sums.md5", "sums.md5.lst" and "sums.alst" all
@@ -74,15 +75,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-bool ListNamesFolders(IndexedEntryList& list) {
-    std::lock_guard guard(list.lock);
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const FileEntry* entry = list.EntryAt(i);
-        if (entry != nullptr && std::strchr(entry->RelativeName(), '/') != nullptr) return true;
-    }
-    return false;
-}
-
 std::string PrintableName(const char* name) {
     std::string text = name;
     for (char& c : text) {
@@ -98,24 +90,6 @@ HeadlessRunner::HeadlessRunner(AppSettings& settings, HashEngine& engine, std::F
     // Progress is read from the lists on a timer; the per-file messages serve a window's rows.
     static_assert(WM_APP_ENTRY_DONE == WM_APP_ENTRY_STARTED + 1);
     queue.DropRange(WM_APP_ENTRY_STARTED, WM_APP_ENTRY_DONE);
-}
-
-std::string HeadlessRunner::DefaultCheckTarget(const std::string& listPath) {
-    // A job over "tree" writes "tree.md5", "tree.md5.lft", "tree.md5.lst" and "tree.alst": every
-    // list extension comes off, the layout's first and then the algorithm's.
-    std::string folder = listPath;
-    const std::string layout = GetExtension(folder);
-    if (CompareNoCase(layout, ".lst") == 0 || CompareNoCase(layout, ".lft") == 0) {
-        ReplaceExtension(folder, "");
-    }
-    if (IsHashListFileName(folder)) ReplaceExtension(folder, "");
-    struct stat info {};
-    // "list.md5" names no folder of its own when its title is empty (".md5").
-    if (!GetFileName(folder).empty() && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        return folder + '/';
-    }
-    const std::string own = GetFolder(listPath);
-    return own.empty() ? std::string("./") : own;
 }
 
 void HeadlessRunner::Message(const std::string& line) {
@@ -142,7 +116,7 @@ void HeadlessRunner::ShowProgress(bool force) {
         HashingProgress progress;
         progress.bytesFound = engine.CurrentTotal();
         if (batch) {
-            progress.filesDone = engine.FilesAttempted();
+            progress.filesDone = engine.FilesFinished();
             progress.filesFound = engine.CurrentCount();
             progress.bytesDone = engine.BytesHashed();
             progress.fraction = engine.JobFraction();
@@ -389,39 +363,98 @@ int HeadlessRunner::RunCheck() {
         Message("velquist: no hash list given: name one with /CHECK:LIST");
         return kExitUsage;
     }
+    // A list on standard input is read twice, as every list is, so it is copied first; its
+    // names are looked up from the current folder, as the tools look them up.
+    const bool fromInput = listPath == "-";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> inputCopy(nullptr, std::fclose);
+    std::string readPath = listPath;
+    if (fromInput) {
+        inputCopy.reset(std::tmpfile());
+        int copyError = inputCopy == nullptr ? errno : 0;
+        char buffer[1 << 16];
+        for (size_t n; copyError == 0 && (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+            if (std::fwrite(buffer, 1, n, inputCopy.get()) != n) copyError = errno;
+        }
+        if (copyError == 0 && (std::ferror(stdin) || std::fflush(inputCopy.get()) != 0)) {
+            copyError = errno != 0 ? errno : EIO;
+        }
+        if (copyError != 0) {
+            Message("velquist: cannot read the hash list from standard input: " +
+                    SystemErrorText(copyError));
+            return kExitUsage;
+        }
+        readPath = "/proc/self/fd/" + std::to_string(fileno(inputCopy.get()));
+    }
+    shownListPath = fromInput ? std::string("standard input") : "'" + listPath + "'";
+
+    // Another tool's list names its files relative to one folder: the one given as the only
+    // input, else the list's own (the tools use the current folder; ours lets a list be
+    // checked from anywhere).
+    std::vector<std::string> targets = settings.inputPaths;
+    std::string namesFolder;
+    struct stat inputInfo {};
+    if (targets.size() == 1 && stat(targets[0].c_str(), &inputInfo) == 0 &&
+        S_ISDIR(inputInfo.st_mode)) {
+        namesFolder = targets[0];
+    } else if (targets.empty()) {
+        namesFolder = fromInput ? std::string("./") : GetFolder(listPath);
+        if (namesFolder.empty()) namesFolder = "./";
+    }
+    if (!namesFolder.empty() && namesFolder.back() != '/') namesFolder += '/';
 
     engine.SetMessageTarget(&queue);
     engine.PrepareWorkList();
     ListReadError readError;
-    if (!engine.LoadReferenceList(listPath, &readError, StopRequested)) {
+    // Where names that are not UTF-8 are looked up: there, and where our own layouts' files are.
+    std::vector<std::string> lookupFolders{namesFolder};
+    if (!fromInput && targets.empty()) lookupFolders.push_back(DefaultCheckTarget(listPath));
+    if (!engine.LoadReferenceList(readPath, &readError, lookupFolders, StopRequested)) {
         engine.ReleaseWorkList();
-        return ListNotRead(listPath, readError);
+        return ListNotRead(shownListPath, readError);
     }
+    skippedLines = std::move(readError.skippedLines);
+    armourLines = readError.armourLines;
     // Hash with exactly the list's algorithms: fewer would leave every file undecided, more
     // would cost time and change no verdict.
     engine.WorkList().SetMask(engine.HashListAlgorithms());
 
-    std::vector<std::string> targets = settings.inputPaths;
+    const bool namesSome = (engine.ReferenceList().listFlags & kListNamesSomeFiles) != 0;
+    const bool byName = namesSome && !namesFolder.empty();
+    // The lists we write of a folder ("photos.md5sums" beside "photos/") name its files below
+    // it, as our own layouts do; a list whose names start with that folder ("sha256sum
+    // photos/* > photos.sha256") names them from its own folder, as the tools' lists do.
+    if (byName && !fromInput && settings.inputPaths.empty()) {
+        const std::string named = DefaultCheckTarget(listPath);
+        if (named != namesFolder && named != "./" + namesFolder &&
+            !NamesStartWith(engine.ReferenceList(), GetFileName(named.substr(0, named.size() - 1)) + '/')) {
+            namesFolder = named;
+        }
+    }
     bool recurse = settings.subfolderOverride ? settings.Subfolder != 0
                                               : ListNamesFolders(engine.ReferenceList());
     // A checksum file of absolute names is checked where it says, each name a file of its own.
     bool fullPathNames = false;
-    if (targets.empty() && (engine.ReferenceList().listFlags & kListNamesSomeFiles) != 0) {
+    if (!byName && targets.empty() && namesSome) {
         targets = AbsoluteNames(engine.ReferenceList());
         fullPathNames = !targets.empty();
         if (fullPathNames) recurse = false;
     }
-    if (targets.empty()) targets.push_back(DefaultCheckTarget(listPath));
+    if (!byName && targets.empty()) targets.push_back(DefaultCheckTarget(listPath));
 
     StopSignalGuard signals;
-    // The enumeration takes its inputs and the subfolder choice when it starts; the settings
-    // keep the user's own values, since they are saved at exit.
-    const int32_t savedSubfolder = settings.Subfolder;
-    settings.inputPaths = targets;
-    settings.Subfolder = recurse ? 1 : 0;
     phase = Phase::Enumerating;
-    const int started = engine.StartEnumeration(fullPathNames, true);
-    settings.Subfolder = savedSubfolder;
+    int started = 0;
+    if (byName) {
+        started = engine.StartListedNames(namesFolder);
+    } else {
+        // The enumeration takes its inputs and the subfolder choice when it starts; the
+        // settings keep the user's own values, since they are saved at exit.
+        const int32_t savedSubfolder = settings.Subfolder;
+        settings.inputPaths = targets;
+        settings.Subfolder = recurse ? 1 : 0;
+        started = engine.StartEnumeration(fullPathNames, true);
+        settings.Subfolder = savedSubfolder;
+    }
     settings.inputPaths.clear();
     if (started != 0) {
         Message("velquist: cannot start the enumeration thread: " + SystemErrorText(started));
@@ -431,8 +464,8 @@ int HeadlessRunner::RunCheck() {
     }
     if (PumpUntil(WM_APP_ENUM_DONE) == PumpResult::Stopped) return CancelCheck();
     engine.JoinEnumeration();
-    if (!fullPathNames) WarnAboutInputs(targets);  // a missing listed file gets its verdict
-    {
+    if (!byName && !fullPathNames) WarnAboutInputs(targets);  // a missing file gets its verdict
+    if (!byName) {
         std::vector<UnreadableListedFolder> unreadable;
         for (const UnreadableFolder& folder : engine.LastEnumeration().unreadableFolders) {
             unreadable.push_back({folder.relativeFolder,
@@ -449,8 +482,10 @@ int HeadlessRunner::RunCheck() {
         engine.ReleaseWorkList();
         return kExitUsage;
     }
-    ExcludeHashListFiles(listPath);
-    DropFilesTheListDoesNotName();
+    if (!byName) {
+        ExcludeHashListFiles(listPath);
+        DropFilesTheListDoesNotName();
+    }
 
     engine.WorkList().QueueAll();
     phase = Phase::Hashing;
@@ -469,20 +504,20 @@ int HeadlessRunner::RunCheck() {
     engine.JoinHashing();
     engine.FindMissing();
 
-    const int status = ReportVerification();
+    const int status = ReportVerification(fromInput ? std::string() : listPath);
     engine.ClearAll();
     engine.LeaveCompare();
     engine.ReleaseWorkList();
     return status;
 }
 
-int HeadlessRunner::ListNotRead(const std::string& listPath, const ListReadError& readError) {
+int HeadlessRunner::ListNotRead(const std::string& shownPath, const ListReadError& readError) {
     if (readError.errorNumber == ECANCELED) {
         Message("velquist: cancelled");
         return kExitCancelled;
     }
     Message(Said("ハッシュリストが読み込めませんでした"));
-    std::string detail = "velquist: '" + listPath + "': " + readError.text;
+    std::string detail = "velquist: " + shownPath + ": " + readError.text;
     if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
     Message(detail);
     return kExitUsage;
@@ -561,8 +596,61 @@ void HeadlessRunner::DropFilesTheListDoesNotName() {
     if (!unnamed.empty()) work.RemoveEntries(unnamed.data(), static_cast<int32_t>(unnamed.size()));
 }
 
-int HeadlessRunner::ReportVerification() {
-    if (settings.verbose) {
+void HeadlessRunner::WarnAboutSkippedLines() {
+    const int options = settings.checkOptions;
+    if ((options & kCheckWarn) != 0) {
+        for (const int64_t line : skippedLines) {
+            Message("velquist: " + shownListPath + ": line " + std::to_string(line) +
+                    " is not a checksum line and was skipped");
+        }
+        return;
+    }
+    if (skippedLines.empty() || (options & kCheckStatus) != 0) return;
+    // One warning for them all, as the tools give, with the first numbers to look at.
+    constexpr size_t kNumbersShown = 5;
+    std::string numbers;
+    for (size_t i = 0; i < skippedLines.size() && i < kNumbersShown; ++i) {
+        numbers += (i == 0 ? "" : ", ") + std::to_string(skippedLines[i]);
+    }
+    if (skippedLines.size() > kNumbersShown) numbers += ", ...";
+    const size_t n = skippedLines.size();
+    Message("velquist: warning: " + shownListPath + ": " + std::to_string(n) +
+            (n == 1 ? " line is" : " lines are") + " not a checksum line and " +
+            (n == 1 ? "was" : "were") + " skipped (line" + (n == 1 ? " " : "s ") + numbers + ")");
+}
+
+int HeadlessRunner::ReportVerification(const std::string& listPath) {
+    const int options = settings.checkOptions;
+    const bool status = (options & kCheckStatus) != 0;
+    const bool quiet = status || (options & kCheckQuiet) != 0;
+    const bool ignoreMissing = (options & kCheckIgnoreMissing) != 0;
+    WarnAboutSkippedLines();
+
+    IndexedEntryList& reference = engine.ReferenceList();
+    const AlgorithmMask candidates = reference.candidateAlgorithms;
+    if (candidates != 0 && !status) {
+        // Which algorithm the files decided, since the list itself did not say.
+        const AlgorithmMask decided = reference.decidedAlgorithm.load();
+        std::string names;
+        for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+            if ((candidates & algorithm.id) == 0) continue;
+            if (!names.empty()) names += " or ";
+            names += algorithm.name;
+        }
+        if (decided != 0) {
+            Message("velquist: " + shownListPath + ": the digests were taken as " +
+                    FindAlgorithm(static_cast<AlgorithmId>(decided))->name +
+                    ", the algorithm the first matching file matched under");
+        } else {
+            std::string text = "velquist: " + shownListPath + ": no file matched under " + names;
+            if (!reference.uncomputedCandidates.empty()) {
+                text += "; the list may have been made with " + reference.uncomputedCandidates;
+            }
+            Message(text);
+        }
+    }
+
+    if (settings.verbose && !quiet) {
         IndexedEntryList& work = engine.WorkList();
         std::lock_guard guard(work.lock);
         for (int32_t i = 0; i < work.Count(); ++i) {
@@ -573,11 +661,22 @@ int HeadlessRunner::ReportVerification() {
             }
         }
     }
+    struct stat listInfo {};
+    const bool listKnown = !listPath.empty() && stat(listPath.c_str(), &listInfo) == 0;
+    const std::string listName = GetFileName(listPath);
     const Verifier& verifier = engine.GetVerifier();
     const int32_t records = verifier.RecordCount();
+    int32_t missingLeftOut = 0;
+    int32_t untouched = 0;
     for (int32_t i = 0; i < records; ++i) {
         VerifyRecord record;
         if (!verifier.RecordAt(i, &record) || record.entry == nullptr) continue;
+        untouched += record.reason == kUntouchedDiffersReason;
+        if (ignoreMissing && record.verdict == VerdictMissing && record.message == kMissingMessage) {
+            ++missingLeftOut;
+            continue;
+        }
+        if (status) continue;
         std::string message = record.message != nullptr ? Said(record.message) : std::string();
         // Why the hash could not be obtained: the folder's error, or the file's own.
         if (record.reason != nullptr) {
@@ -585,24 +684,38 @@ int HeadlessRunner::ReportVerification() {
         } else if (record.verdict == VerdictNotListed && record.entry->lastError != 0) {
             message += ": " + SystemErrorText(static_cast<int>(record.entry->lastError.load()));
         }
+        // A list that names itself (md5sum * > SUMS.md5, run twice) can never hold its own
+        // digest; the tools call it failed, and so do we, saying why.
+        struct stat info {};
+        if (listKnown && record.entry->Name() == listName &&
+            stat(record.entry->path.c_str(), &info) == 0 && SameFile(info, listInfo)) {
+            message += " (" + Said("リストそのものです") + ")";
+        }
         std::fprintf(out, "%s %s\t%s\n", VerdictMark(record.verdict),
                      PrintableName(record.entry->RelativeName()).c_str(), message.c_str());
     }
-    const VerificationCounts counts = engine.GetVerificationCounts();
-    std::fprintf(out, "%s\n", SummaryLine(counts).c_str());
-    int32_t untouched = 0;
-    for (int32_t i = 0; i < records; ++i) {
-        VerifyRecord record;
-        untouched += verifier.RecordAt(i, &record) && record.reason == kUntouchedDiffersReason;
-    }
-    if (untouched > 0) {
-        std::fprintf(out, "%s\n",
-                     Said("破損の可能性 : " + GroupedNumber(static_cast<uint64_t>(untouched)))
-                         .c_str());
+    VerificationCounts counts = engine.GetVerificationCounts();
+    counts.missingOrNotListed -= missingLeftOut;
+    if (!quiet) {
+        std::fprintf(out, "%s\n", SummaryLine(counts).c_str());
+        if (untouched > 0) {
+            std::fprintf(out, "%s\n",
+                         Said("破損の可能性 : " + GroupedNumber(static_cast<uint64_t>(untouched)))
+                             .c_str());
+        }
     }
     std::fflush(out);
     const bool allMatched =
         counts.uncertain == 0 && counts.differ == 0 && counts.missingOrNotListed == 0;
+    if (ignoreMissing && counts.match + counts.uncertain + counts.differ +
+                                 counts.missingOrNotListed ==
+                             0) {
+        Message("velquist: " + shownListPath + ": no file was verified");
+        return kExitFailure;
+    }
+    if ((options & kCheckStrict) != 0 && (!skippedLines.empty() || armourLines != 0)) {
+        return kExitFailure;
+    }
     return allMatched ? kExitSuccess : kExitFailure;
 }
 

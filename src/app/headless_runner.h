@@ -25,8 +25,6 @@ inline constexpr int kExitCancelled = 130;  // SIGINT or SIGTERM, as shells repo
 // A name from the file system as one safe line: control characters, which could break the
 // one-line-per-file output or drive the terminal, become '?'.
 std::string PrintableName(const char* name);
-// Whether any name in the hash list lies in a subfolder: then its files are searched for there.
-bool ListNamesFolders(IndexedEntryList& list);
 
 // Runs one job without a window: the batch job of the basic window (Run, job, Completion), or
 // the verification of files against a hash list that the list window does in compare mode.
@@ -53,11 +51,6 @@ public:
     // returns the exit status.
     int RunUpdate();
 
-    // The folder a hash list is checked in when no inputs are given: the folder named like the
-    // list without its list extensions when it exists (a batch job over "data" writes
-    // "data.md5" and "data.md5.lst" beside it), else the list's own folder.
-    static std::string DefaultCheckTarget(const std::string& listPath);
-
 private:
     enum class Phase { Enumerating, Hashing };
     enum class PumpResult { Arrived, Stopped };
@@ -72,11 +65,14 @@ private:
     void Message(const std::string& line);  // one line on err, after the progress line
     int CancelBatch();
     int CancelCheck();
-    // Says why the hash list could not be read; the exit status.
-    int ListNotRead(const std::string& listPath, const ListReadError& readError);
+    // Says why the hash list could not be read (shownPath: as messages name it); the exit
+    // status.
+    int ListNotRead(const std::string& shownPath, const ListReadError& readError);
     void ExcludeHashListFiles(const std::string& listPath);
     void DropFilesTheListDoesNotName();
-    int ReportVerification();
+    void WarnAboutSkippedLines();
+    // listPath: the list's file, or empty for a list read from standard input.
+    int ReportVerification(const std::string& listPath);
     void ReportUpdate(const ListUpdateReport& report);
 
     AppSettings& settings;
@@ -93,6 +89,10 @@ private:
     std::optional<ListUpdateReport> updateReport;
     std::chrono::steady_clock::time_point hashingStarted;
     std::chrono::steady_clock::time_point lastShown;
+    // The list being checked, as messages name it, and the lines of it that were skipped.
+    std::string shownListPath;
+    std::vector<int64_t> skippedLines;
+    int64_t armourLines = 0;
 };
 
 }  // namespace velquist

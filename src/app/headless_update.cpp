@@ -13,6 +13,7 @@
 #include "app/stop_signal.h"
 #include "algo/algorithm_set.h"
 #include "engine/hash_engine.h"
+#include "hashlist/check_targets.h"
 #include "hashlist/list_writers.h"
 #include "hashlist/sums_reader.h"
 #include "platform/path_helpers.h"
@@ -63,12 +64,26 @@ int HeadlessRunner::RunUpdate() {
     ListReadError readError;
     const auto stopRequested = [] { return StopSignalGuard::Received() != 0; };
     struct stat listInfo {};
-    if (!engine.LoadReferenceList(listPath, &readError, stopRequested) ||
+    // Names that are not UTF-8 are looked up where the files are: the one folder given, or the
+    // folder a check would look in.
+    std::vector<std::string> lookupFolders;
+    struct stat inputInfo {};
+    if (settings.inputPaths.size() == 1 && stat(settings.inputPaths[0].c_str(), &inputInfo) == 0 &&
+        S_ISDIR(inputInfo.st_mode)) {
+        lookupFolders.push_back(settings.inputPaths[0]);
+        if (lookupFolders[0].back() != '/') lookupFolders[0] += '/';
+    } else if (settings.inputPaths.empty()) {
+        lookupFolders.push_back(DefaultCheckTarget(listPath));
+    }
+    if (!engine.LoadReferenceList(listPath, &readError, lookupFolders, stopRequested) ||
         stat(listPath.c_str(), &listInfo) != 0) {
         engine.LeaveCompare();
         engine.ReleaseWorkList();
-        if (readError.errorNumber == 0) readError = {errno, 0, std::strerror(errno)};
-        return ListNotRead(listPath, readError);
+        if (readError.errorNumber == 0) {
+            readError.errorNumber = errno;
+            readError.text = std::strerror(errno);
+        }
+        return ListNotRead("'" + listPath + "'", readError);
     }
     IndexedEntryList& reference = engine.ReferenceList();
     const AlgorithmMask mask = engine.HashListAlgorithms();

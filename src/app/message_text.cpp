@@ -45,6 +45,9 @@ constexpr MessageForms kMessages[] = {
      "The size and time stamp are unchanged: possible corruption"},
     {"HashListに同じ名前で内容の異なる行が複数あるので一致するか不明です",
      "The hash list has differing lines for this name, so a match is uncertain"},
+    {"計算できない方式で作られたリストかもしれないので一致するか不明です",
+     "The list may have been made with an algorithm not computed here, so a match is uncertain"},
+    {"リストそのものです", "This is the hash list itself"},
     // Results of the program without a window.
     {"処理が正常に完了しました", "Completed successfully"},
     {"正しく変換できました", "Converted successfully"},
@@ -79,24 +82,57 @@ std::string SaidLine(std::string_view line) {
     return std::string(line);
 }
 
-bool IsEnglishName(std::string_view name) {
-    return name.size() >= 2 && (name[0] == 'e' || name[0] == 'E') &&
-           (name[1] == 'n' || name[1] == 'N') &&
-           (name.size() == 2 || name[2] == '_' || name[2] == '-' || name[2] == '.' ||
-            name[2] == '@');
+// A language code such as "ja", alone or with a region, encoding or modifier ("ja_JP.UTF-8").
+bool IsLanguageName(std::string_view name, std::string_view code) {
+    if (name.size() < code.size()) return false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != code[i]) return false;
+    }
+    if (name.size() == code.size()) return true;
+    const char next = name[code.size()];
+    return next == '_' || next == '-' || next == '.' || next == '@';
+}
+
+bool IsOriginalLanguageName(std::string_view name) {
+    return IsLanguageName(name, "ja") || IsLanguageName(name, "ko");
 }
 
 }  // namespace
 
-bool ChoosesEnglish(std::string_view languageSetting, bool localeIsEnglish) {
-    if (languageSetting.empty()) return localeIsEnglish;
-    return IsEnglishName(languageSetting);
+LanguageSetting ParseLanguageSetting(std::string_view value) {
+    if (value.empty()) return LanguageSetting::FromLocale;
+    if (IsLanguageName(value, "en")) return LanguageSetting::English;
+    if (IsOriginalLanguageName(value) || (value.size() == 4 && IsLanguageName(value, "orig"))) {
+        return LanguageSetting::Original;
+    }
+    return LanguageSetting::Unknown;
 }
 
-bool LocaleIsEnglish() {
+bool ChoosesEnglish(std::string_view languageSetting, bool localeIsOriginal,
+                    std::string* warning) {
+    switch (ParseLanguageSetting(languageSetting)) {
+        case LanguageSetting::English:
+            return true;
+        case LanguageSetting::Original:
+            return false;
+        case LanguageSetting::Unknown:
+            if (warning != nullptr) {
+                *warning = "velquist: warning: the setting Language=" +
+                           std::string(languageSetting) +
+                           " is none of en, ja, ko and orig; the language follows the locale\n";
+            }
+            break;
+        case LanguageSetting::FromLocale:
+            break;
+    }
+    return !localeIsOriginal;
+}
+
+bool LocaleIsOriginal() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return IsEnglishName(value);
+        if (value != nullptr && *value != '\0') return IsOriginalLanguageName(value);
     }
     return false;
 }

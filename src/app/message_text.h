@@ -9,13 +9,22 @@ namespace velquist {
 // languages; an English user reads them through a table of English forms. The hash lists never
 // go through here: they keep one form whatever the user reads.
 
-// Whether English is chosen: the settings key "Language" says "en" (or a regional "en_GB",
-// "en-US"), or it is empty and the user's locale is English.
-bool ChoosesEnglish(std::string_view languageSetting, bool localeIsEnglish);
+// The language the settings key "Language" asks for: "en" English; "ja", "ko" or "orig" the
+// original texts (regional forms such as "en_GB" or "ja-JP" too, in any letter case); empty the
+// locale's choice. Any other value is Unknown and counts as empty.
+enum class LanguageSetting { FromLocale, English, Original, Unknown };
+LanguageSetting ParseLanguageSetting(std::string_view value);
 
-// Whether the locale messages are shown in is English, by LC_ALL, LC_MESSAGES and LANG in the
-// order the C library consults them.
-bool LocaleIsEnglish();
+// Whether English is chosen: the setting says so, or it leaves the choice to the locale and the
+// locale is neither Japanese nor Korean (C and POSIX choose English: servers, containers and
+// scripts run under them). When the setting is Unknown, warning receives one line for stderr;
+// otherwise it is left alone.
+bool ChoosesEnglish(std::string_view languageSetting, bool localeIsOriginal,
+                    std::string* warning = nullptr);
+
+// Whether the locale messages are shown in is Japanese or Korean, by LC_ALL, LC_MESSAGES and
+// LANG in the order the C library consults them.
+bool LocaleIsOriginal();
 
 // The language the texts below come out in, chosen once at start-up.
 void SetEnglishMessages(bool english);

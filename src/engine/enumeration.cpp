@@ -1,13 +1,17 @@
 #include "engine/enumeration.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "engine/app_messages.h"
 #include "engine/entry_list.h"
 #include "engine/indexed_entry_list.h"
+#include "engine/file_entry.h"
 #include "engine/listed_files.h"
 #include "engine/input_names.h"
 #include "platform/path_helpers.h"
@@ -276,6 +280,7 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
     const int error = AddInput(list, path, nameOffset, recurse, *report, controller, listed,
                                sizeSource, measureWhenOpened, &repeated);
     report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded - before + repeated));
+    report->filesRepeated += repeated;
     list.Compact();
     return error;
 }
@@ -283,12 +288,25 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report, const WorkerThread* controller,
               const std::vector<std::string>& excludedFiles, bool fullPathNames,
-              const IndexedEntryList* sizeSource, bool measureWhenOpened) {
+              const IndexedEntryList* sizeSource, bool measureWhenOpened,
+              const IndexedEntryList* alreadyListed) {
     *report = EnumerationReport{};
     // One input alone never meets a file twice: folder links are not descended, and hard
     // links have names of their own.
+    const bool seeded = alreadyListed != nullptr && alreadyListed->Count() > 0;
     ListedFiles listed;
-    listed.Reset(excludedFiles, inputs.size() > 1);
+    listed.Reset(excludedFiles, inputs.size() > 1 || seeded);
+    if (seeded) {
+        // The files registered before count as met, by the same identity as the new ones.
+        std::lock_guard guard(alreadyListed->lock);
+        for (int32_t i = 0; i < alreadyListed->Count(); ++i) {
+            const FileEntry* entry = alreadyListed->EntryAt(i);
+            struct stat info {};
+            if (entry != nullptr && stat(entry->path.c_str(), &info) == 0) {
+                listed.Admit(info.st_dev, info.st_ino, entry->RelativeName());
+            }
+        }
+    }
     ListedFiles* filter = listed.Active() ? &listed : nullptr;
     int error = 0;
     std::vector<InputNaming> naming;
@@ -306,6 +324,48 @@ int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recu
     return error;
 }
 
+int EnumerateListedNames(EntryList& list, const IndexedEntryList& reference,
+                         const std::string& folder, EnumerationReport* report,
+                         const WorkerThread* controller) {
+    // The names are copied out first: the reference list's lock may be taken while the work
+    // list's is held, never the other way round, and adding an entry takes the work list's.
+    std::vector<std::string> names;
+    {
+        std::lock_guard guard(reference.lock);
+        names.reserve(static_cast<size_t>(reference.Count()));
+        for (int32_t i = 0; i < reference.Count(); ++i) {
+            const FileEntry* entry = reference.EntryAt(i);
+            // A name on several rows is one file.
+            if (entry != nullptr && reference.FindExactName(entry->RelativeName()) == entry) {
+                names.emplace_back(entry->RelativeName());
+            }
+        }
+    }
+    std::string path;
+    int error = 0;
+    for (const std::string& name : names) {
+        if (controller != nullptr && controller->IsStopRequested()) {
+            error = ECANCELED;
+            break;
+        }
+        const bool absolute = name[0] == '/';
+        path = absolute ? name : folder + name;
+        const size_t fileStart = FolderLength(path);
+        errno = 0;
+        if (list.AddEntry(std::string_view(path).substr(0, fileStart),
+                          std::string_view(path).substr(fileStart), LocalTime{}, 0,
+                          absolute ? 0 : static_cast<int32_t>(folder.size())) == nullptr) {
+            report->error = errno != 0 ? errno : ENOSPC;
+            error = report->error;
+            break;
+        }
+        ++report->filesAdded;
+    }
+    report->filesPerInput.push_back(static_cast<uint32_t>(report->filesAdded));
+    list.Compact();
+    return error;
+}
+
 EnumWorker::~EnumWorker() {
     Join();
 }
@@ -320,6 +380,9 @@ void EnumWorker::SetJob(EntryList* list, std::vector<std::string> inputs, bool r
     fullPathNames = false;
     sizeSource = nullptr;
     measureWhenOpened = false;
+    namesSource = nullptr;
+    namesFolder.clear();
+    alreadyListed = nullptr;
 }
 
 void EnumWorker::Enumerate(const WorkerThread* controller) {
@@ -330,9 +393,15 @@ void EnumWorker::Enumerate(const WorkerThread* controller) {
         if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
         return;
     }
-    const int error =
-        velquist::Enumerate(*list, inputs, recurse, target, &report, controller, excludedFiles,
-                            fullPathNames, sizeSource, measureWhenOpened);
+    int error = 0;
+    if (namesSource != nullptr) {
+        error = EnumerateListedNames(*list, *namesSource, namesFolder, &report, controller);
+        if (target != nullptr) target->Post(WM_APP_ENUM_DONE, 0, 0);
+    } else {
+        error = velquist::Enumerate(*list, inputs, recurse, target, &report, controller,
+                                    excludedFiles, fullPathNames, sizeSource, measureWhenOpened,
+                                    alreadyListed);
+    }
     if (error != 0 && error != ECANCELED) {
         lastError = static_cast<uint32_t>(error);
         errorText = kListRefusedText;

@@ -34,6 +34,9 @@ struct EnumerationReport {
     // Files each input reached, in input order: those it added and those an earlier input had
     // added already. Inputs not reached after a stop are absent.
     std::vector<uint32_t> filesPerInput;
+    // Files left out because an earlier input, or the list before this enumeration, already
+    // held them under the same relative name.
+    uint64_t filesRepeated = 0;
     // Files left out because the job writes them (its hash lists of an earlier run).
     uint64_t ownOutputsLeftOut = 0;
     // Folders that were skipped because they could not be listed, in the order met.
@@ -81,12 +84,25 @@ int EnumerateInput(EntryList& list, std::string_view path, bool recurse, Enumera
 // A file that several inputs reach under the same relative name is added once, and the files
 // at excludedFiles (the job's own output, compared by identity, not by spelling) not at all.
 // With fullPathNames every entry's relative name is its whole path as the input gave it. A
-// sizeSource and measureWhenOpened are passed on to EnumerateInput.
+// sizeSource and measureWhenOpened are passed on to EnumerateInput. The files of alreadyListed
+// (the list being added to, when files are registered again) count as added before.
 int Enumerate(EntryList& list, const std::vector<std::string>& inputs, bool recurse,
               MessageTarget* target, EnumerationReport* report,
               const WorkerThread* controller = nullptr,
               const std::vector<std::string>& excludedFiles = {}, bool fullPathNames = false,
-              const IndexedEntryList* sizeSource = nullptr, bool measureWhenOpened = false);
+              const IndexedEntryList* sizeSource = nullptr, bool measureWhenOpened = false,
+              const IndexedEntryList* alreadyListed = nullptr);
+
+// Adds one entry for every file that the hash list reference names, once per name, without
+// looking at the file system: each is opened by its name when it is hashed, as the tools that
+// check such lists open them, so links are followed, "d//f" and "../d/f" reach their files and
+// nothing the list does not name is read. Relative names are looked up in folder (which ends
+// with '/'), absolute ones where they say; the entries' relative names are the listed names.
+// Ends early (ECANCELED) when controller is asked to stop; returns 0 or the error of an entry
+// the list refused.
+int EnumerateListedNames(EntryList& list, const IndexedEntryList& reference,
+                         const std::string& folder, EnumerationReport* report,
+                         const WorkerThread* controller = nullptr);
 
 // The worker that enumerates a list-mode job's inputs on a thread of its own; the hashing thread
 // of a batch job calls Enumerate() of the same object directly instead.
@@ -110,6 +126,15 @@ public:
     // The next run leaves files to be measured when they are opened, sized 0 meanwhile: for a
     // job whose progress nobody watches, a stat per file saved; SetJob forgets it.
     void MeasureWhenOpened() { measureWhenOpened = true; }
+    // The next run adds the files the hash list names instead of walking the inputs (see
+    // velquist::EnumerateListedNames); SetJob forgets it.
+    void TakeNamesFrom(const IndexedEntryList* reference, std::string folder) {
+        namesSource = reference;
+        namesFolder = std::move(folder);
+    }
+    // The next run adds no file that list holds already (same identity and relative name), so
+    // registering a folder again adds only what is new; SetJob forgets it.
+    void SkipFilesIn(const IndexedEntryList* list) { alreadyListed = list; }
 
     // The enumeration body. Sets lastError and errorText when the list refused an entry. It
     // ends early when this worker, or the given controller (the hashing thread that runs a batch
@@ -132,6 +157,9 @@ private:
     bool fullPathNames = false;
     const IndexedEntryList* sizeSource = nullptr;
     bool measureWhenOpened = false;
+    const IndexedEntryList* namesSource = nullptr;
+    std::string namesFolder;
+    const IndexedEntryList* alreadyListed = nullptr;
     EnumerationReport report;
 };
 

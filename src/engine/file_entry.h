@@ -31,6 +31,12 @@ enum Verdict : int32_t {
     VerdictMatch = 9,
 };
 
+// rowAlgorithms bits beside the ids. A row whose digest may be any of its list's candidate
+// algorithms (an untagged digest whose length fits several); a row whose algorithm is one we do
+// not compute, so that its file can never be shown to match.
+inline constexpr AlgorithmMask kRowCandidates = 1 << 30;
+inline constexpr AlgorithmMask kRowNotComputed = 1 << 29;
+
 // Progress values are fractions of this: it means complete, and also nothing to do.
 inline constexpr uint32_t kProgressComplete = 65536;
 
@@ -112,6 +118,9 @@ struct FileEntry {
     int32_t nameOffset = 0;
     // Where the file name starts in path (the folder before it ends with '/').
     int32_t nameStart = 0;
+    // On a row of another tool's checksum list: the algorithms whose digests the row gives,
+    // 0 when it gives every one of its list's (our own layouts). See kRowCandidates.
+    AlgorithmMask rowAlgorithms = 0;
 
     const char* RelativeName() const { return path.c_str() + nameOffset; }
     int32_t RelativeNameLength() const { return static_cast<int32_t>(path.size()) - nameOffset; }

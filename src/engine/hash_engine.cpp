@@ -77,7 +77,6 @@ int HashEngine::StartBatch(bool keepGoing, bool progressUnwatched) {
     {
         std::lock_guard guard(writtenLock);
         writtenLists.clear();
-        writtenInHistory = 0;
     }
     // The hashing thread runs the enumeration body itself, so the enumeration worker only
     // carries the job; the sort worker puts the output order right while files are hashed.
@@ -120,6 +119,14 @@ int HashEngine::StartEnumeration(bool fullPathNames, bool forCheck) {
     enumWorker.SetJob(currentList, settings->inputPaths, settings->Subfolder != 0, target);
     if (fullPathNames) enumWorker.NameByFullPath();
     if (forCheck && compareActive) enumWorker.TakeSizesFrom(&referenceList);
+    if (currentList == &workList) enumWorker.SkipFilesIn(&workList);
+    return enumWorker.Start(ThreadPriority::Normal, kEnumerationStackSize);
+}
+
+int HashEngine::StartListedNames(const std::string& folder) {
+    enumWorker.Join();
+    enumWorker.SetJob(currentList, {}, false, target);
+    enumWorker.TakeNamesFrom(&referenceList, folder);
     return enumWorker.Start(ThreadPriority::Normal, kEnumerationStackSize);
 }
 
@@ -159,15 +166,9 @@ void HashEngine::CloseJournal(bool remove) {
 
 void HashEngine::JoinHashing() {
     hashWorker.Join();
-    {
-        std::lock_guard guard(writtenLock);
-        // The lists hold everything the journal did; a job that failed keeps it for the next.
-        CloseJournal(!writtenLists.empty());
-    }
     std::lock_guard guard(writtenLock);
-    for (; writtenInHistory < writtenLists.size(); ++writtenInHistory) {
-        settings->AddOutputHistory(writtenLists[writtenInHistory]);
-    }
+    // The lists hold everything the journal did; a job that failed keeps it for the next.
+    CloseJournal(!writtenLists.empty());
 }
 
 void HashEngine::PauseAll() {
@@ -232,6 +233,7 @@ void HashEngine::ResetJobState() {
 }
 
 bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error,
+                                   const std::vector<std::string>& namesFolders,
                                    LineReader::CancelQuery cancelled) {
     // The verifier's records must exist before the reference list can be filled, and must be
     // gone before it is released.
@@ -243,12 +245,12 @@ bool HashEngine::LoadReferenceList(const std::string& path, ListReadError* error
         referenceList.compareMode = false;
         compareActive = false;
         verifier.ReleaseVerifier();
-        if (error != nullptr) *error = ListReadError{reason, 0, "out of memory"};
+        if (error != nullptr) *error = ListReadError{reason, 0, "out of memory", {}, 0};
         return false;
     }
     workList.compareMode = true;
     referenceList.compareMode = true;
-    compareActive = LoadHashList(referenceList, path, error, cancelled);
+    compareActive = LoadHashList(referenceList, path, error, namesFolders, cancelled);
     if (!compareActive) {
         workList.compareMode = false;
         referenceList.compareMode = false;
@@ -330,7 +332,6 @@ bool HashEngine::WriteSelection(std::vector<int32_t> positions) {
     {
         std::lock_guard guard(writtenLock);
         writtenLists.clear();
-        writtenInHistory = 0;
     }
     // Rows without digests would be written as zeros, which a later check reads as a changed
     // file. The done entries' digests do not change while they are written.
@@ -348,10 +349,8 @@ bool HashEngine::WriteSelection(std::vector<int32_t> positions) {
     const bool ok = WriteHashLists(error, settings->outputPath, workList.Mask(),
                                    settings->ListFormatFromSettings(), workList,
                                    [this](const std::string& path) {
-                                       settings->AddOutputHistory(path);
                                        std::lock_guard guard(writtenLock);
                                        writtenLists.push_back(path);
-                                       writtenInHistory = writtenLists.size();
                                    });
     hashWorker.lastError = error.lastError;
     hashWorker.errorText = std::move(error.errorText);

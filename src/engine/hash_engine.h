@@ -106,13 +106,16 @@ public:
     // With forCheck the files are to be hashed and checked against the reference list next:
     // they are measured when opened rather than one by one during the walk.
     int StartEnumeration(bool fullPathNames = false, bool forCheck = false);
+    // Fills the work list with the files the reference list names, looked up from folder
+    // (ending with '/'), instead of walking the inputs: for another tool's checksum list.
+    int StartListedNames(const std::string& folder);
     int StartHashing();
     void PauseAll();
     void ResumeAll();
     void StopAll();
     void JoinEnumeration() { enumWorker.Join(); }
-    // Also adds the lists a batch job wrote to the output history, on the caller's thread, since
-    // the settings are only written there.
+    // The output history is left to the windows, which add what the user typed, never every
+    // list a job wrote.
     void JoinHashing();
     void JoinSort() { sortWorker.Join(); }
     // Exactly one WM_APP_SORT_DONE follows every call that is not ignored; a call while a sort
@@ -128,7 +131,9 @@ public:
     void ResetJobState();
 
     // Compare mode.
+    // namesFolders and cancelled: see LoadHashList.
     bool LoadReferenceList(const std::string& path, ListReadError* error = nullptr,
+                           const std::vector<std::string>& namesFolders = {},
                            LineReader::CancelQuery cancelled = nullptr);
     void LeaveCompare();
     void FindMissing() { verifier.FindMissing(); }
@@ -143,6 +148,7 @@ public:
     int32_t CurrentCount() const { return currentList->Count(); }
     uint64_t CurrentTotal() const { return currentList->TotalSize(); }
     int32_t FilesAttempted() const { return hashWorker.filesAttempted.load(); }
+    int32_t FilesFinished() const { return hashWorker.filesFinished.load(); }
     uint64_t BytesHashed() const { return hashWorker.bytesHashed.load(); }
     // Done share of the batch job in units of 1/65536; not capped, since files may grow.
     uint32_t JobFraction() const;
@@ -154,6 +160,8 @@ public:
     // The worker's error text, the error number and the system's text for it.
     std::string LastErrorText() const;
     uint32_t LastError() const { return hashWorker.lastError; }
+    // What failed, without the error number and the system's words that LastErrorText adds.
+    const std::string& LastErrorMessage() const { return hashWorker.errorText; }
 
     // kind 0 while active, 1 while another program is active, 2 while minimized.
     void ApplyPriority(int kind);
@@ -207,7 +215,6 @@ private:
     std::function<bool(FileEntry*, uint64_t*, LocalTime*)> knownDigests;
     std::mutex writtenLock;  // the hashing thread appends while a batch job runs
     std::vector<std::string> writtenLists;
-    size_t writtenInHistory = 0;
 };
 
 }  // namespace velquist

@@ -325,6 +325,7 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
         }
         const int openError = lane.OpenEntry(entry, list, false);
         if (openError != 0) {
+            ++filesFinished;
             if (job.keepGoing) {
                 skip(index, entry, openError, false);
             } else {
@@ -350,6 +351,7 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
                 return true;
             });
         --shared.filesInFlight;
+        if (!read.stopped) ++filesFinished;
         if (gathering && (read.stopped || read.dropped || read.error != 0)) group->Drop();
         if (read.stopped) {
             shared.stopped = true;

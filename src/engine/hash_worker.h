@@ -109,11 +109,14 @@ public:
     void ResetCounters() {
         bytesHashed = 0;
         filesAttempted = 0;
+        filesFinished = 0;
     }
 
     // Batch run progress, read without a lock by the windows.
     std::atomic<uint64_t> bytesHashed{0};
     std::atomic<int32_t> filesAttempted{0};
+    // Files whose reading has ended, hashed or not: what a window counts as done.
+    std::atomic<int32_t> filesFinished{0};
     // HashModeBatch or HashModeList; set before Start.
     int32_t mode = HashModeList;
     // The files the last batch run left out, in the order met; read after it was joined.

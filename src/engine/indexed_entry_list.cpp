@@ -62,6 +62,9 @@ bool IndexedEntryList::Prepare() {
     requeuedFrom = kNoRescan;
     sortKey = SortNone;
     listFlags = 0;
+    candidateAlgorithms = 0;
+    uncomputedCandidates.clear();
+    decidedAlgorithm = 0;
     pathIndex.Init(0);
     sourcePath.clear();
     ResetRunState();

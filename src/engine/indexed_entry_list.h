@@ -141,6 +141,13 @@ public:
     // What a hash list read from a file offers for verification: bit 0 sizes, bit 1 time
     // stamps. Set by the reader; 0 otherwise.
     int32_t listFlags = 0;
+    // A checksum list whose untagged digests fit several algorithms (kRowCandidates rows): the
+    // ones computed here, tried in bit order until a file matches under one, which then holds
+    // for the whole list (decidedAlgorithm); and the names of those that fit but are not
+    // computed here, which leave a file that matches none of ours undecided. Set by the reader.
+    AlgorithmMask candidateAlgorithms = 0;
+    std::string uncomputedCandidates;
+    std::atomic<AlgorithmMask> decidedAlgorithm{0};
     // 1 work list, 2 reference list.
     const int32_t listId;
     // The hash list file this list was read from; empty otherwise.

@@ -23,11 +23,11 @@ bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::strin
     list.layout.displaySmallLetter = &settings.DisplaySmallLetter;
     if (!list.Prepare()) {
         if (readError != nullptr) {
-            *readError = ListReadError{errno, 0, "no memory for the list"};
+            *readError = ListReadError{errno, 0, "no memory for the list", {}, 0};
         }
         return false;
     }
-    if (!LoadHashList(list, source, readError, cancelled)) return false;
+    if (!LoadHashList(list, source, readError, {}, cancelled)) return false;
     // Sizes that were never there would all be written as 0, and every file would then check as
     // changed.
     constexpr int32_t kRowsCarrySizes = 1;
@@ -35,6 +35,28 @@ bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::strin
         error.lastError = EINVAL;
         error.errorText = source + '\n' + kNoSizesToConvert;
         return false;
+    }
+
+    // Another tool's list may leave it open which algorithm its digests are, or give a file
+    // the digests of only some of its algorithms: written out, the guess or the missing digests
+    // would read as facts.
+    if (list.candidateAlgorithms != 0) {
+        error.lastError = EINVAL;
+        error.errorText = source + '\n' +
+                          "The algorithm of the digests is not known: neither a tag nor the "
+                          "list's name says it, and their length fits several. Name the list "
+                          "after its algorithm (such as SHA256SUMS) to convert it";
+        return false;
+    }
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const FileEntry* entry = list.EntryAt(i);
+        if (entry->rowAlgorithms != 0 && entry->rowAlgorithms != list.Mask()) {
+            error.lastError = EINVAL;
+            error.errorText = source + '\n' + "'" + entry->RelativeName() +
+                              "' lacks the digest of an algorithm that other files of the list "
+                              "have, or has one that is not computed here";
+            return false;
+        }
     }
 
     if (uncarried != nullptr) {
@@ -58,7 +80,6 @@ bool ConvertHashList(ErrorRecord& error, AppSettings& settings, const std::strin
     return WriteHashLists(
         error, destination, list.Mask(), formats, list,
         [&](const std::string& path) {
-            settings.AddOutputHistory(path);
             if (written) written(path);
         });
 }

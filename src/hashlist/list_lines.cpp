@@ -19,7 +19,7 @@ bool ListLines::Next(std::string_view* line) {
         cut = kByteOrderMark.size();
     }
     if (decoder == nullptr) {
-        if (IsValidUtf8(*line)) return true;
+        if (anyBytes || IsValidUtf8(*line)) return true;
         stop = Stop::NotUtf8;
         return false;
     }
@@ -46,6 +46,13 @@ bool ListLines::Next(std::string_view* line) {
     if (!decodePiece(line->size())) return false;
     *line = decoded;
     return true;
+}
+
+bool ListLines::RequireUtf8(std::string_view line) {
+    anyBytes = false;
+    if (decoder != nullptr || IsValidUtf8(line)) return true;
+    stop = Stop::NotUtf8;
+    return false;
 }
 
 bool ListLines::NextNonEmpty(std::string_view* line) {

@@ -34,6 +34,12 @@ public:
     bool NextNonEmpty(std::string_view* line);
     // Back to the first line.
     bool Rewind();
+    // Lines as they are, UTF-8 or not, from the next one on: the names in other tools' lists
+    // are bytes, as file names are, and are decoded one by one where they must be.
+    void AcceptAnyBytes() { anyBytes = true; }
+    // Back to checking every line from the next one on, starting with line, a line already
+    // given; false when it is not UTF-8 (then Stopped() is NotUtf8, as if Next had refused it).
+    bool RequireUtf8(std::string_view line);
 
     // 1-based number of the line Next gave last.
     int64_t Number() const { return static_cast<int64_t>(reader.Number()); }
@@ -55,6 +61,7 @@ private:
     LineReader& reader;
     LegacyDecoder* decoder;
     Stop stop = Stop::None;
+    bool anyBytes = false;
     size_t badOffset = 0;
     size_t cut = 0;  // bytes cut from the start of the reader's line (a byte order mark)
     std::string decoded;

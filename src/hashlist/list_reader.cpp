@@ -216,8 +216,8 @@ struct Column {
 class Parser {
 public:
     Parser(IndexedEntryList& list, ListLines& lines, std::string_view fileName,
-           ListReadError* error)
-        : list(list), lines(lines), fileName(fileName), error(error) {}
+           const NameLookup& lookup, ListReadError* error)
+        : list(list), lines(lines), fileName(fileName), lookup(lookup), error(error) {}
 
     bool Run();
 
@@ -236,6 +236,7 @@ private:
     IndexedEntryList& list;
     ListLines& lines;
     std::string_view fileName;
+    const NameLookup& lookup;
     ListReadError* error;
     std::vector<Column> columns;
     size_t sizeColumn = 0;
@@ -254,26 +255,30 @@ bool Parser::Fail(int errorNumber, int64_t line, std::string text) {
 
 bool Parser::Run() {
     std::string_view first;
+    // Until the first line says which layout this is, it may be another tool's list, whose
+    // names are bytes.
+    lines.AcceptAnyBytes();
     if (!lines.NextNonEmpty(&first)) {
         if (lines.Number() == 0) return Fail(ENODATA, 0, "the file is empty");
         return Fail(EINVAL, 0, "the file holds only empty lines");
     }
-    if (StartsWithNoCase(first, kListingPrefix)) return ParseListing(first);
+    // Our own layouts: a name that is not UTF-8 is looked up one by one where the files are
+    // known to be; without such a place, the whole list is read in the list code page.
+    const auto ours = [&] { return !lookup.folders.empty() || lines.RequireUtf8(first); };
+    if (StartsWithNoCase(first, kListingPrefix)) return ours() && ParseListing(first);
     const bool winCrc = StartsWithNoCase(first, kWinCrcPrefix);
     if (winCrc && (first.size() == kWinCrcPrefix.size() || first[kWinCrcPrefix.size()] == ' ')) {
-        return ParseWinCrc(first);
+        return ours() && ParseWinCrc(first);
     }
     // Other tools' checksum files, recognised by what their lines look like ("Names.txt
-    // 1A2B3C4D" is an SFV line, not a WinCRC header).
-    const SumsKind sums = RecogniseSums(first, fileName);
-    if (sums != SumsKind::None) {
-        if (!lines.Rewind()) return false;
-        return ParseSums(list, lines, sums, fileName, error);
-    }
-    if (winCrc) return ParseWinCrc(first);
-    return Fail(EINVAL, lines.Number(),
-                "not a hash list: no Listing of files or Name header, and no lines as "
-                "sha256sum, --tag or SFV write them");
+    // 1A2B3C4D" is an SFV line, not a WinCRC header). A first line that is none of them may
+    // be a comment or rubbish before the lines, which the tools skip too.
+    SumsKind sums = RecogniseSums(first, fileName);
+    if (sums == SumsKind::None && winCrc) return ours() && ParseWinCrc(first);
+    if (sums == SumsKind::None) sums = SumsKind::Lines;
+    if (!lines.Rewind()) return false;
+    lines.AcceptAnyBytes();
+    return ParseSums(list, lines, sums, fileName, lookup, error);
 }
 
 void Parser::StartRows(AlgorithmMask mask, int32_t flags) {
@@ -580,8 +585,11 @@ bool Parser::AddRow(std::string_view line, size_t nameStart, size_t nameEnd, uin
     if (rowName.find('\0') != std::string_view::npos) {
         return Fail(EINVAL, lines.Number(), "a name holds a NUL byte");
     }
-    // Lists keep '\' between folder levels so that they read the same everywhere.
+    // Lists keep '\' between folder levels so that they read the same everywhere. A name from
+    // a list written on Windows is decoded first: a '\' may be the second byte of one of its
+    // characters.
     name.assign(rowName);
+    LookUpForeignName(name, lookup, true);
     std::replace(name.begin(), name.end(), '\\', '/');
 
     if (list.Count() == 0) {
@@ -618,6 +626,9 @@ void Forget(IndexedEntryList& list) {
     list.Clear();
     list.SetMask(0);
     list.listFlags = 0;
+    list.candidateAlgorithms = 0;
+    list.uncomputedCandidates.clear();
+    list.decidedAlgorithm = 0;
     list.sourcePath.clear();
 }
 
@@ -644,12 +655,19 @@ bool FailReading(IndexedEntryList& list, ListReadError* error, const LineReader&
 // ListCodePage setting (CP932 without settings), so they match the names on disk. A name that
 // does not decode would match nothing, so it refuses the list, naming its line.
 bool ReadLocked(IndexedEntryList& list, LineReader& reader, std::string_view fileName,
-                ListReadError* error) {
+                const std::vector<std::string>& namesFolders, ListReadError* error) {
     Forget(list);
+    NameLookup lookup;
+    for (std::string folder : namesFolders) {
+        if (folder.empty()) continue;
+        if (folder.back() != '/') folder += '/';
+        lookup.folders.push_back(std::move(folder));
+    }
+    lookup.codePage = list.settings != nullptr ? list.settings->ListCodePage : "CP932";
     ListLines::Stop stop;
     {
         ListLines lines(reader);
-        const bool ok = Parser(list, lines, fileName, error).Run();
+        const bool ok = Parser(list, lines, fileName, lookup, error).Run();
         stop = lines.Stopped();
         if (stop == ListLines::Stop::None) {
             if (ok) return true;
@@ -673,7 +691,7 @@ bool ReadLocked(IndexedEntryList& list, LineReader& reader, std::string_view fil
     }
     if (!reader.Rewind()) return FailReading(list, error, reader);
     ListLines lines(reader, decoder);
-    const bool ok = Parser(list, lines, fileName, error).Run();
+    const bool ok = Parser(list, lines, fileName, lookup, error).Run();
     switch (lines.Stopped()) {
         case ListLines::Stop::NotDecodable:
             return FailWith(list, error, EILSEQ, lines.Number(),
@@ -696,17 +714,20 @@ bool ParseHashList(IndexedEntryList& list, std::string_view data, ListReadError*
                    std::string_view fileName) {
     std::lock_guard guard(list.lock);
     LineReader reader(data);
-    return ReadLocked(list, reader, fileName, error);
+    return ReadLocked(list, reader, fileName, {}, error);
 }
 
 bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error,
+                  const std::vector<std::string>& namesFolders,
                   LineReader::CancelQuery cancelled) {
     LineReader reader;
     reader.SetCancelQuery(cancelled);
     const int openError = reader.Open(path);
     std::lock_guard guard(list.lock);
     if (openError != 0) return FailWith(list, error, openError, 0, "the file could not be read");
-    if (!ReadLocked(list, reader, GetFileName(path), error)) return false;
+    std::vector<std::string> folders = namesFolders;
+    if (folders.empty()) folders.push_back(GetFolder(path).empty() ? "./" : GetFolder(path));
+    if (!ReadLocked(list, reader, GetFileName(path), folders, error)) return false;
     list.sourcePath = path;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/line_reader.h"
 
@@ -20,6 +21,11 @@ struct ListReadError {
     int64_t line = 0;
     // A short reason in English.
     std::string text;
+    // Filled on success too, for another tool's checksum list: the lines that were not
+    // understood and were skipped (numbers, in order), and the lines of PGP armour around a
+    // clear-signed list, skipped silently.
+    std::vector<int64_t> skippedLines;
+    int64_t armourLines = 0;
 };
 
 // Reads a hash list file of any layout the writers produce, or a checksum file of the usual
@@ -36,7 +42,12 @@ struct ListReadError {
 //
 // The list's lock is held for the whole load, so a verifier looking names up meanwhile sees
 // either no list or the complete one.
+//
+// namesFolders are where the list's files are looked for (the list's own folder when none are
+// given): a name that is not UTF-8 is read as its bytes when they name a file there, and
+// decoded from the ListCodePage setting only when they do not.
 bool LoadHashList(IndexedEntryList& list, const std::string& path, ListReadError* error = nullptr,
+                  const std::vector<std::string>& namesFolders = {},
                   LineReader::CancelQuery cancelled = nullptr);
 
 // The same for a list text already in memory; sourcePath is left empty. fileName, when given,

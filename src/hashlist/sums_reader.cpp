@@ -1,25 +1,39 @@
 // Reading the checksum files of other tools.
 //
-// Each line names one file and one digest. The lines are read twice: once to check them and to
-// learn the file's algorithms (a GNU file's only from the digest length, and sometimes only
-// from the file's name), so that the list's digest layout is built before the second reading
-// adds the entries. Nothing is kept between the two but the algorithms, so a long file costs
-// its entries and no more. A name may appear on several lines of a BSD file, one per
-// algorithm; every name must then carry every algorithm of the file, since a digest the list
-// lacks would read as zeros and make its file differ.
+// The tools that check these lists check each line on its own and skip what they do not
+// understand, so a published list may carry '#' comments, the armour of a PGP signature, a
+// different algorithm on each line (cksum) or a line of rubbish, and still be checked. This
+// reader does the same: a line it does not understand is skipped and its number reported, so
+// that the caller can warn about it, and no file ever gets a verdict from such a line. Only a
+// list of which nothing at all can be checked is refused.
 //
-// GNU and BSD lines whose name holds a '\', a line feed or a carriage return begin with '\' and
-// escape those as "\\", "\n" and "\r" (what coreutils writes); names are taken literally
-// otherwise, '\' included, exactly as sha256sum -c takes them. SFV files come from Windows as
-// often as not, so their '\' separates folders as in our own layouts. A leading "./" (find .
-// -exec sha256sum) is dropped, since the folder being checked is the list's "." anyway.
+// Which algorithm made a digest is said by the line's tag when it has one, else by the list's
+// file name ("SHA256SUMS", "B2SUMS", "image.xxh128"), else by the digest's length. A length
+// may fit several algorithms (64 digits: SHA-256, RIPEMD-256, BLAKE3, SHA3-256): then the ones
+// computed here are all tried, and the first file that matches under one decides the list
+// (see IndexedEntryList::candidateAlgorithms). A tag or name that says an algorithm not
+// computed here leaves its files undecided, or refuses the list when nothing else is in it.
 //
-// Every line must parse: a malformed line refuses the file with its line number rather than
-// leaving a file silently unchecked.
+// The lines are read twice: once to learn what the list holds, so that its digest layout is
+// built before the second reading adds the entries. Nothing is kept between the two but a few
+// masks and lengths, so a long file costs its entries and no more.
+//
+// Tagged and untagged lines whose name holds a '\', a line feed or a carriage return begin
+// with '\' and escape those as "\\", "\n" and "\r" (what coreutils writes); names are taken
+// literally otherwise, '\' included, exactly as sha256sum -c takes them. SFV files come from
+// Windows as often as not, so their '\' separates folders as in our own layouts. A leading
+// "./" (find . -exec sha256sum) is dropped, since names are looked up from the list's folder.
+//
+// Names are bytes, as file names on Linux are: a name that is not UTF-8 is decoded from the
+// list code page only when its bytes name no file (see NameLookup), one name at a time, so one
+// Latin-1 name never changes how the others are read.
 
 #include "hashlist/sums_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -27,8 +41,10 @@
 
 #include "algo/algorithm_set.h"
 #include "engine/indexed_entry_list.h"
+#include "hashlist/list_algorithms.h"
 #include "hashlist/list_lines.h"
 #include "platform/line_reader.h"
+#include "platform/text_encoding.h"
 
 namespace velquist {
 namespace {
@@ -49,97 +65,132 @@ size_t HexRun(std::string_view text, size_t from = 0) {
     return i - from;
 }
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return lower;
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        const char c = text[text.size() - suffix.size() + i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != suffix[i]) return false;
+    }
+    return true;
 }
-
-// One line as read: the algorithms its digest may be (GNU: all of its length; none for an SFV
-// comment) and the digest's hex, a view of the line.
-struct SumsLine {
-    AlgorithmMask algorithms = 0;
-    std::string_view hex;
-};
 
 // The path index is sized from the first line's length, within this bound (it grows as
 // entries come).
 constexpr uint64_t kLargestIndexEstimate = uint64_t{1} << 21;
 
-// A BSD tag: our labels ("SHA256", "RIPEMD160", "CRC16"), also with '-' or '_' ("SHA-256") and
-// RIPEMD spelt "RMD" as rhash writes it. 0 when it is none of our algorithms.
-AlgorithmMask AlgorithmOfTag(std::string_view tag) {
-    std::string bare;
-    for (const char c : tag) {
-        if (c != '-' && c != '_') bare += Upper(c);
-    }
-    if (bare.rfind("RMD", 0) == 0) bare = "RIPEMD" + bare.substr(3);
-    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-        if (bare == algorithm.label) return algorithm.id;
-    }
-    return 0;
-}
-
-// The GNU shape: optional '\', hex, a blank, then a blank or '*', then the name. Returns the
-// position of the name, or 0 when the line has another shape.
-size_t GnuNameStart(std::string_view line, size_t* hexStart, size_t* hexLength) {
-    const size_t start = !line.empty() && line[0] == '\\' ? 1 : 0;
-    const size_t hex = HexRun(line, start);
-    const size_t after = start + hex;
-    if (hex < 4 || line.size() < after + 3 || line[after] != ' ' ||
-        (line[after + 1] != ' ' && line[after + 1] != '*')) {
-        return 0;
-    }
-    *hexStart = start;
-    *hexLength = hex;
-    return after + 2;
-}
-
-// The BSD shape: optional '\', a tag, blanks, "(", the name, ") = ", hex to the end. The name
-// ends at the last ") = ", so names holding those characters still read.
-bool SplitBsd(std::string_view line, std::string_view* tag, std::string_view* name,
-              std::string_view* hex) {
-    const size_t start = !line.empty() && line[0] == '\\' ? 1 : 0;
-    size_t i = start;
+// The tagged shape: a tag, blanks, "(", the name, ")", an optional blank, "= ", hex to the
+// end ("SHA256 (a) = …", and "SHA2-256(a)= …" as openssl dgst writes it). The name ends at the
+// ")" just before the digest, so names holding ") = " still read.
+bool SplitTagged(std::string_view line, std::string_view* tag, std::string_view* name,
+                 std::string_view* hex) {
+    size_t i = 0;
     const auto inTag = [](char c) {
-        return (c >= '0' && c <= '9') || (Upper(c) >= 'A' && Upper(c) <= 'Z') || c == '-' ||
-               c == '_';
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+               c == '-' || c == '_';
     };
     while (i < line.size() && inTag(line[i])) ++i;
-    if (i == start) return false;
-    *tag = line.substr(start, i - start);
+    if (i == 0) return false;
+    *tag = line.substr(0, i);
     while (i < line.size() && line[i] == ' ') ++i;
     if (i >= line.size() || line[i] != '(') return false;
-    const size_t close = line.rfind(") = ");
-    if (close == std::string_view::npos || close < i + 1) return false;
-    *name = line.substr(i + 1, close - i - 1);
-    *hex = line.substr(close + 4);
-    return !hex->empty() && HexRun(*hex) == hex->size();
+    size_t hexStart = line.size();
+    while (hexStart > 0 && IsHex(line[hexStart - 1])) --hexStart;
+    if (hexStart == line.size() || hexStart < 2 || line[hexStart - 1] != ' ' ||
+        line[hexStart - 2] != '=') {
+        return false;
+    }
+    size_t close = hexStart - 2;
+    if (close > 0 && line[close - 1] == ' ') --close;
+    if (close == 0 || line[close - 1] != ')' || close - 1 < i + 1) return false;
+    *name = line.substr(i + 1, close - 1 - (i + 1));
+    *hex = line.substr(hexStart);
+    return true;
 }
 
-// The SFV shape: a name, blanks, eight hex digits at the end.
+constexpr size_t kShortestOneBlankDigest = 8;
+
+// The untagged shape: hex, a blank, then a blank or '*', then the name; or hex, one blank and a
+// name that starts with neither (md5 -r). Returns the position of the name, or 0.
+size_t UntaggedNameStart(std::string_view line, size_t* hexLength) {
+    const size_t hex = HexRun(line);
+    if (hex < 4 || line.size() < hex + 2 || line[hex] != ' ') return 0;
+    *hexLength = hex;
+    if (line[hex + 1] == ' ' || line[hex + 1] == '*') return line.size() > hex + 2 ? hex + 2 : 0;
+    // One blank alone is taken only after a digest of some length, so that a line of prose
+    // ("face the music") is not read as a CRC-16 of "the music".
+    return hex >= kShortestOneBlankDigest ? hex + 1 : 0;
+}
+
+// The SFV shape: a name, blanks or tabs, eight hex digits at the end.
 bool SplitSfv(std::string_view line, std::string_view* name, std::string_view* hex) {
     size_t end = line.size();
-    while (end > 0 && line[end - 1] == ' ') --end;
-    const size_t blank = line.rfind(' ', end == 0 ? 0 : end - 1);
-    if (blank == std::string_view::npos || end - blank - 1 != 8) return false;
-    *hex = line.substr(blank + 1, 8);
+    while (end > 0 && IsBlank(line[end - 1])) --end;
+    size_t blank = end;
+    while (blank > 0 && !IsBlank(line[blank - 1])) --blank;
+    if (blank == 0 || end - blank != 8) return false;
+    *hex = line.substr(blank, 8);
     if (HexRun(*hex) != 8) return false;
-    size_t nameEnd = blank;
-    while (nameEnd > 0 && line[nameEnd - 1] == ' ') --nameEnd;
+    size_t nameEnd = blank - 1;
+    while (nameEnd > 0 && IsBlank(line[nameEnd - 1])) --nameEnd;
     *name = line.substr(0, nameEnd);
     return !name->empty();
 }
 
+// The armour of a PGP clear-signed list: the header block before the text, and the signature
+// after it. Inside the text, lines that began with '-' are escaped as "- ".
+class Armour {
+public:
+    // Whether the line is armour; takes a dash escape off a line of the text.
+    bool Skip(std::string_view* line) {
+        switch (state) {
+            case State::Header:
+                if (line->empty()) state = State::Text;
+                return true;
+            case State::Signature:
+                if (*line == "-----END PGP SIGNATURE-----") state = State::Text;
+                return true;
+            default:
+                break;
+        }
+        if (*line == "-----BEGIN PGP SIGNED MESSAGE-----") {
+            state = State::Header;
+            return true;
+        }
+        if (*line == "-----BEGIN PGP SIGNATURE-----") {
+            state = State::Signature;
+            return true;
+        }
+        if (state == State::Text && line->starts_with("- ")) line->remove_prefix(2);
+        return false;
+    }
+    void Reset() { state = State::Outside; }
+
+private:
+    enum class State { Outside, Header, Text, Signature };
+    State state = State::Outside;
+};
+
+// One line as understood.
+enum class LineKind { Empty, Comment, Armour, Row, NotUnderstood };
+
+struct SumsLine {
+    LineKind kind = LineKind::Empty;
+    const ListedAlgorithm* tagged = nullptr;  // the tag's algorithm; null for untagged digests
+    std::string_view hex;
+    std::string_view rawName;
+    bool escaped = false;
+};
+
 class SumsParser {
 public:
     SumsParser(IndexedEntryList& list, ListLines& lines, SumsKind kind, std::string_view fileName,
-               ListReadError* error)
-        : list(list), lines(lines), kind(kind), fileName(fileName), error(error) {}
+               const NameLookup& lookup, ListReadError* error)
+        : list(list), lines(lines), kind(kind), fileName(fileName), lookup(lookup), error(error) {}
 
     bool Run();
 
@@ -153,27 +204,39 @@ private:
         errno = errorNumber;
         return false;
     }
-    bool ReadLine(std::string_view line, int64_t number, SumsLine* read);
-    bool TakeName(std::string_view raw, bool escaped, bool backslashSeparates, int64_t number);
-    bool SettleGnuAlgorithm(AlgorithmMask common, size_t hexLength);
+    void ReadLine(std::string_view line, SumsLine* read);
+    // Whether an untagged digest of this many digits may be any algorithm's, so that a line
+    // of another length never decides the length of the list's lines.
+    bool AnyAlgorithmWrites(size_t hexDigits) const {
+        const DigestCandidates candidates = CandidatesFor(hexDigits, named);
+        return candidates.computable != 0 || !candidates.uncomputed.empty();
+    }
+    bool TakeName(std::string_view raw, bool escaped, bool backslashSeparates);
+    void LookUpForeignName();
+    bool Decide();
     bool AddEntry(std::string_view line, const SumsLine& read);
-    bool CheckEveryAlgorithm();
 
     IndexedEntryList& list;
     ListLines& lines;
     SumsKind kind;
     std::string_view fileName;
+    const NameLookup& lookup;
     ListReadError* error;
-    AlgorithmMask mask = 0;
+    Armour armour;
+    AlgorithmMask named = AlgorithmsNamedByFileName(fileName);
+    int64_t firstSkipped = 0;
     std::string name;  // the name of the line being read
-    // BSD files only, by entry index: the algorithms the lines gave the entry so far, and the
-    // line that named it first.
-    std::vector<AlgorithmMask> carried;
-    std::vector<int64_t> firstLine;
+    // What the first reading learnt.
+    size_t untaggedLength = 0;  // digits of the first untagged digest; others are not understood
+    bool anyUntagged = false;
+    AlgorithmMask taggedComputable = 0;
+    AlgorithmMask taggedUncomputed = 0;
+    // What the untagged digests are read as.
+    DigestCandidates untagged;
+    AlgorithmMask untaggedRow = 0;
 };
 
-bool SumsParser::TakeName(std::string_view raw, bool escaped, bool backslashSeparates,
-                          int64_t number) {
+bool SumsParser::TakeName(std::string_view raw, bool escaped, bool backslashSeparates) {
     name.clear();
     for (size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
@@ -186,7 +249,7 @@ bool SumsParser::TakeName(std::string_view raw, bool escaped, bool backslashSepa
             } else if (next == 'r') {
                 c = '\r';
             } else {
-                return Fail(number, "a name holds an escape other than \\\\, \\n or \\r");
+                return false;
             }
             ++i;
         } else if (backslashSeparates && c == '\\') {
@@ -197,219 +260,259 @@ bool SumsParser::TakeName(std::string_view raw, bool escaped, bool backslashSepa
     size_t dotSlashes = 0;
     while (name.compare(dotSlashes, 2, "./") == 0) dotSlashes += 2;
     name.erase(0, dotSlashes);
-    if (name.empty()) return Fail(number, "a line has no file name");
-    if (name.find('\0') != std::string::npos) return Fail(number, "a name holds a NUL byte");
-    return true;
+    return !name.empty() && name.find('\0') == std::string::npos;
 }
 
-bool SumsParser::ReadLine(std::string_view line, int64_t number, SumsLine* read) {
+void SumsParser::LookUpForeignName() {
+    velquist::LookUpForeignName(name, lookup, kind == SumsKind::Sfv);
+}
+
+void SumsParser::ReadLine(std::string_view line, SumsLine* read) {
     *read = SumsLine{};
-    std::string_view rawName;
-    switch (kind) {
-        case SumsKind::Gnu: {
-            size_t hexStart = 0;
+    const char* const lineStart = line.data();
+    if (armour.Skip(&line)) {
+        read->kind = LineKind::Armour;
+        return;
+    }
+    // Blanks before a line are indentation; an SFV line begins with its name, blanks and all.
+    if (kind != SumsKind::Sfv) {
+        while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    }
+    if (line.empty()) return;
+    read->kind = LineKind::NotUnderstood;
+    if (line[0] == '#' || (kind == SumsKind::Sfv && line[0] == ';')) {
+        read->kind = LineKind::Comment;
+        return;
+    }
+    if (kind == SumsKind::Sfv) {
+        if (!SplitSfv(line, &read->rawName, &read->hex)) return;
+        read->tagged = &kListedAlgorithms[static_cast<size_t>(BitIndexOf(AlgoCrc32))];
+    } else {
+        read->escaped = line[0] == '\\';
+        if (read->escaped) line.remove_prefix(1);
+        std::string_view tag;
+        if (SplitTagged(line, &tag, &read->rawName, &read->hex)) {
+            int32_t bytes = 0;
+            read->tagged = AlgorithmOfListTag(tag, &bytes);
+            if (read->tagged == nullptr || read->hex.size() != 2 * static_cast<size_t>(bytes)) {
+                return;
+            }
+        } else {
             size_t hexLength = 0;
-            const size_t nameStart = GnuNameStart(line, &hexStart, &hexLength);
-            if (nameStart == 0) {
-                return Fail(number, "the line is not \"<digest>  <name>\" as the lines before it");
+            const size_t nameStart = UntaggedNameStart(line, &hexLength);
+            if (nameStart == 0 || (anyUntagged ? hexLength != untaggedLength
+                                               : !AnyAlgorithmWrites(hexLength))) {
+                return;
             }
-            read->hex = line.substr(hexStart, hexLength);
-            for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-                if (static_cast<size_t>(2 * algorithm.digestSize) == hexLength) {
-                    read->algorithms |= algorithm.id;
-                }
-            }
-            if (read->algorithms == 0) {
-                return Fail(number, "a digest of " + std::to_string(hexLength) +
-                                        " hex digits is none of our algorithms");
-            }
-            rawName = line.substr(nameStart);
-            if (!TakeName(rawName, hexStart == 1, false, number)) return false;
-            break;
+            read->hex = line.substr(0, hexLength);
+            read->rawName = line.substr(nameStart);
         }
-        case SumsKind::Bsd: {
-            std::string_view tag;
-            if (!SplitBsd(line, &tag, &rawName, &read->hex)) {
-                return Fail(number, "the line is not \"<ALGORITHM> (<name>) = <digest>\"");
-            }
-            read->algorithms = AlgorithmOfTag(tag);
-            if (read->algorithms == 0) {
-                return Fail(number, "the algorithm " + std::string(tag) + " is not one of ours");
-            }
-            const auto* algorithm = FindAlgorithm(static_cast<AlgorithmId>(read->algorithms));
-            if (read->hex.size() != static_cast<size_t>(2 * algorithm->digestSize)) {
-                return Fail(number, "the digest has the wrong length for " + std::string(tag));
-            }
-            if (!TakeName(rawName, line[0] == '\\', false, number)) return false;
-            break;
-        }
-        case SumsKind::Sfv: {
-            if (line[0] == ';') return true;
-            if (!SplitSfv(line, &rawName, &read->hex)) {
-                return Fail(number, "the line is not \"<name> <CRC32>\"");
-            }
-            read->algorithms = AlgoCrc32;
-            if (!TakeName(rawName, false, true, number)) return false;
-            break;
-        }
-        case SumsKind::None:
-            return Fail(number, "not a checksum file");
     }
+    if (!TakeName(read->rawName, read->escaped, kind == SumsKind::Sfv)) return;
     // Blanks the line reader dropped from an over-long line were padding, never part of a name.
-    const auto nameStart = static_cast<size_t>(rawName.data() - line.data());
-    if (lines.BlanksDroppedWithin(nameStart, nameStart + rawName.size())) {
-        return Fail(number, "a name holds a run of more than 256 blanks, which no file name can");
-    }
-    return true;
+    const auto nameStart = static_cast<size_t>(read->rawName.data() - lineStart);
+    if (lines.BlanksDroppedWithin(nameStart, nameStart + read->rawName.size())) return;
+    read->kind = LineKind::Row;
 }
 
-bool SumsParser::SettleGnuAlgorithm(AlgorithmMask common, size_t hexLength) {
-    if (BitIndexOf(static_cast<AlgorithmId>(common)) >= 0) {
-        mask = common;
+bool SumsParser::Decide() {
+    AlgorithmMask mask = taggedComputable;
+    if (anyUntagged) {
+        untagged = CandidatesFor(untaggedLength, named);
+        mask |= untagged.computable;
+        if (untagged.computable == 0) {
+            // Digests of a length no algorithm has are not understood (untaggedRow 0).
+            untaggedRow = untagged.uncomputed.empty() ? 0 : kRowNotComputed;
+        } else if (std::popcount(static_cast<uint32_t>(untagged.computable)) > 1 ||
+                   !untagged.uncomputed.empty()) {
+            untaggedRow = untagged.computable | kRowCandidates;
+            list.candidateAlgorithms = untagged.computable;
+            list.uncomputedCandidates = untagged.uncomputed;
+        } else {
+            untaggedRow = untagged.computable;
+        }
+    }
+    if (mask != 0) {
+        list.SetMask(mask);
+        list.listFlags = kListNamesSomeFiles;
         return true;
     }
-    // Several of ours have this length: the file's name says which ("SHA256SUMS",
-    // "photos.md5sums", "list.rmd160").
-    const std::string lowerName = Lower(fileName);
-    AlgorithmMask named = 0;
-    std::string candidates;
-    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
-        if ((common & algorithm.id) == 0) continue;
-        const std::string extension = Lower(std::string_view(algorithm.extension).substr(1));
-        if (lowerName.find(extension) != std::string::npos ||
-            lowerName.find(Lower(algorithm.label)) != std::string::npos) {
-            named |= algorithm.id;
-        }
-        if (!candidates.empty()) candidates += " or ";
-        candidates += algorithm.name;
+    // Nothing in the list can be checked here.
+    if (anyUntagged && untagged.named) {
+        return Fail(0, "the list's name says " + untagged.uncomputed +
+                           ", which Velquist does not compute");
     }
-    if (BitIndexOf(static_cast<AlgorithmId>(named)) < 0) {
-        return Fail(0, "a digest of " + std::to_string(hexLength) + " hex digits may be " +
-                           candidates +
-                           "; name the list after its algorithm (such as .md5 or SHA1SUMS)");
+    if (anyUntagged && !untagged.uncomputed.empty()) {
+        return Fail(0, "a digest of " + std::to_string(untaggedLength) + " hex digits is " +
+                           untagged.uncomputed + ", which Velquist does not compute");
     }
-    mask = named;
-    return true;
+    if (anyUntagged) {
+        return Fail(0, "a digest of " + std::to_string(untaggedLength) +
+                           " hex digits is none of the algorithms Velquist knows");
+    }
+    if (taggedUncomputed != 0) {
+        return Fail(0, "the list's digests are " + AlgorithmNames(taggedUncomputed) +
+                           ", which Velquist does not compute");
+    }
+    return Fail(firstSkipped, "no line of the list is a checksum line");
 }
 
 bool SumsParser::AddEntry(std::string_view line, const SumsLine& read) {
-    // A GNU line's digest is of the file's one algorithm.
-    const auto id = static_cast<AlgorithmId>(kind == SumsKind::Gnu ? mask : read.algorithms);
-    const int32_t offset = list.layout.OffsetOf(id);
-    const auto bytes = static_cast<size_t>(DigestStorageSize(id, false));
+    LookUpForeignName();
+    AlgorithmMask row = untaggedRow;
+    if (read.tagged != nullptr) row = read.tagged->computable ? read.tagged->id : kRowNotComputed;
+    // The digest goes into the slot of each algorithm it may be of.
+    const AlgorithmMask slots = row & kAllAlgorithms;
     uint8_t digest[64] = {};
-    for (size_t i = 0; i < bytes; ++i) {
+    const size_t bytes = read.hex.size() / 2;
+    for (size_t i = 0; i < bytes && i < sizeof digest; ++i) {
         digest[i] =
             static_cast<uint8_t>(HexValue(read.hex[2 * i]) << 4 | HexValue(read.hex[2 * i + 1]));
     }
-    const int64_t number = lines.Number();
+    const auto sameDigest = [&](const FileEntry* entry, AlgorithmMask shared) {
+        for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+            if ((shared & algorithm.id) != 0 &&
+                std::memcmp(entry->digests + list.layout.OffsetOf(algorithm.id), digest, bytes) !=
+                    0) {
+                return false;
+            }
+        }
+        return true;
+    };
     FileEntry* entry = list.FindExactName(name.c_str());
     if (entry != nullptr) {
-        const auto index = static_cast<size_t>(entry->index);
-        // Listed twice: harmless when both lines agree, a contradiction otherwise.
-        if (kind != SumsKind::Bsd || (carried[index] & id) != 0) {
-            if (std::memcmp(entry->digests + offset, digest, bytes) != 0) {
-                return Fail(number, "'" + name + "' is listed before with another digest");
+        const AlgorithmMask carried = entry->rowAlgorithms;
+        const AlgorithmMask shared = carried & slots;
+        const bool candidates = ((carried | row) & kRowCandidates) != 0;
+        if (shared != 0 && sameDigest(entry, shared)) {
+            // Lines that agree: a line repeated, or a tagged line and an untagged one of the
+            // same digest, where the tag says which algorithm it is.
+            if ((carried & kRowCandidates) != 0 && (row & kRowCandidates) == 0) {
+                entry->rowAlgorithms = row;
+            } else if (!candidates) {
+                entry->rowAlgorithms |= row;
             }
             return true;
         }
-        carried[index] |= id;
-    } else {
-        if (list.Count() == 0) {
-            list.PresizeIndex(
-                std::min(lines.BytesLeft() / (line.size() + 1) + 1, kLargestIndexEstimate));
+        if (shared == 0 && (carried & row) == row) return true;  // a line never computed, again
+        if (shared == 0) {
+            // Another algorithm's line of the same file (cksum, rhash --bsd).
+            entry->rowAlgorithms |= row;
+            for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+                if ((slots & algorithm.id) != 0) {
+                    std::memcpy(entry->digests + list.layout.OffsetOf(algorithm.id), digest,
+                                bytes);
+                }
+            }
+            return true;
         }
-        errno = 0;
-        entry = list.AddEntryByPath(name);
-        if (entry == nullptr) {
-            return Fail(number, "the list cannot take more entries", errno != 0 ? errno : ENOSPC);
-        }
-        entry->status = EntryDone;
-        if (kind == SumsKind::Bsd) {
-            carried.push_back(id);
-            firstLine.push_back(number);
-        }
+        // Lines that disagree are both kept, and their file is undecided (see verifier.h).
     }
-    std::memcpy(entry->digests + offset, digest, bytes);
-    return true;
-}
-
-bool SumsParser::CheckEveryAlgorithm() {
-    for (size_t i = 0; i < carried.size(); ++i) {
-        if (carried[i] != mask) {
-            return Fail(firstLine[i],
-                        "'" + std::string(list.EntryAt(static_cast<int32_t>(i))->RelativeName()) +
-                            "' lacks the digest of an algorithm that other "
-                            "files of the list have");
+    if (list.Count() == 0) {
+        list.PresizeIndex(std::min(lines.BytesLeft() / (line.size() + 1) + 1, kLargestIndexEstimate));
+    }
+    errno = 0;
+    entry = list.AddEntryByPath(name);
+    if (entry == nullptr) {
+        return Fail(lines.Number(), "the list cannot take more entries",
+                    errno != 0 ? errno : ENOSPC);
+    }
+    entry->status = EntryDone;
+    entry->rowAlgorithms = row;
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        if ((slots & algorithm.id) != 0) {
+            std::memcpy(entry->digests + list.layout.OffsetOf(algorithm.id), digest, bytes);
         }
     }
     return true;
 }
 
 bool SumsParser::Run() {
-    // The first reading: every line checked, the file's algorithms learnt.
-    AlgorithmMask common = kAllAlgorithms;
-    size_t firstHexLength = 0;
-    bool any = false;
+    // The first reading: what the list holds.
     std::string_view line;
     SumsLine read;
+    armour.Reset();
     while (lines.Next(&line)) {
-        if (line.empty()) continue;
-        if (!ReadLine(line, lines.Number(), &read)) return false;
-        if (read.algorithms == 0) continue;  // an SFV comment
-        if (!any) firstHexLength = read.hex.size();
-        any = true;
-        mask |= read.algorithms;
-        common &= read.algorithms;
-        if (kind == SumsKind::Gnu && common == 0) {
-            return Fail(lines.Number(),
-                        "the digests have different lengths: one file, one algorithm");
+        ReadLine(line, &read);
+        if (read.kind == LineKind::NotUnderstood && firstSkipped == 0) firstSkipped = lines.Number();
+        if (read.kind != LineKind::Row) continue;
+        if (read.tagged != nullptr) {
+            (read.tagged->computable ? taggedComputable : taggedUncomputed) |= read.tagged->id;
+        } else if (!anyUntagged) {
+            anyUntagged = true;
+            untaggedLength = read.hex.size();
         }
     }
     if (lines.Stopped() != ListLines::Stop::None) return false;
-    if (!any) return Fail(0, "the checksum file names no file");
-    if (kind == SumsKind::Gnu && !SettleGnuAlgorithm(common, firstHexLength)) return false;
+    if (!Decide()) return false;
 
-    // The second: the entries.
-    list.SetMask(mask);
-    list.listFlags = kListNamesSomeFiles;
+    // The second: the entries, and what was skipped.
     if (!lines.Rewind()) return false;
+    armour.Reset();
     while (lines.Next(&line)) {
-        if (line.empty()) continue;
-        if (!ReadLine(line, lines.Number(), &read)) return false;
-        if (read.algorithms == 0) continue;
-        if (!AddEntry(line, read)) return false;
+        ReadLine(line, &read);
+        if (read.kind == LineKind::Row && read.tagged == nullptr && untaggedRow == 0) {
+            read.kind = LineKind::NotUnderstood;
+        }
+        switch (read.kind) {
+            case LineKind::Row:
+                if (!AddEntry(line, read)) return false;
+                break;
+            case LineKind::Armour:
+                if (error != nullptr) ++error->armourLines;
+                break;
+            case LineKind::NotUnderstood:
+                if (error != nullptr) error->skippedLines.push_back(lines.Number());
+                break;
+            default:
+                break;
+        }
     }
-    if (lines.Stopped() != ListLines::Stop::None) return false;
-    return CheckEveryAlgorithm();
+    return lines.Stopped() == ListLines::Stop::None;
 }
 
 }  // namespace
 
+void LookUpForeignName(std::string& name, const NameLookup& lookup, bool backslashSeparates) {
+    if (lookup.folders.empty() || name.empty() || IsValidUtf8(name)) return;
+    std::string bytes = name;
+    if (backslashSeparates) std::replace(bytes.begin(), bytes.end(), '\\', '/');
+    for (const std::string& folder : lookup.folders) {
+        const std::string path = bytes[0] == '/' ? bytes : folder + bytes;
+        if (access(path.c_str(), F_OK) == 0 || errno != ENOENT) return;
+    }
+    std::string decoded;
+    if (DecodeToUtf8(name, lookup.codePage, decoded) == 0) name = std::move(decoded);
+}
+
 SumsKind RecogniseSums(std::string_view data, std::string_view fileName) {
     std::string_view line;
     LineReader reader(data);
-    while (reader.Next(&line) && line.empty()) {
+    Armour armour;
+    while (reader.Next(&line)) {
+        if (armour.Skip(&line)) continue;
+        while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+        if (!line.empty() && line[0] != '#') break;
     }
-    if (line.empty()) return SumsKind::None;
+    if (line.empty() || line[0] == '#') return SumsKind::None;
     if (line[0] == ';') return SumsKind::Sfv;
     std::string_view tag;
     std::string_view name;
     std::string_view hex;
-    if (SplitBsd(line, &tag, &name, &hex)) return SumsKind::Bsd;
-    size_t hexStart = 0;
+    const std::string_view bare = line[0] == '\\' ? line.substr(1) : line;
+    if (SplitTagged(bare, &tag, &name, &hex)) return SumsKind::Lines;
     size_t hexLength = 0;
-    const bool gnu = GnuNameStart(line, &hexStart, &hexLength) != 0;
+    const bool untagged = UntaggedNameStart(bare, &hexLength) != 0;
     const bool sfv = SplitSfv(line, &name, &hex);
-    if (gnu && sfv) return Lower(fileName).ends_with(".sfv") ? SumsKind::Sfv : SumsKind::Gnu;
-    if (gnu) return SumsKind::Gnu;
+    if (untagged && sfv) return EndsWithNoCase(fileName, ".sfv") ? SumsKind::Sfv : SumsKind::Lines;
+    if (untagged) return SumsKind::Lines;
     if (sfv) return SumsKind::Sfv;
     return SumsKind::None;
 }
 
 bool ParseSums(IndexedEntryList& list, ListLines& lines, SumsKind kind, std::string_view fileName,
-               ListReadError* error) {
-    return SumsParser(list, lines, kind, fileName, error).Run();
+               const NameLookup& lookup, ListReadError* error) {
+    return SumsParser(list, lines, kind, fileName, lookup, error).Run();
 }
 
 }  // namespace velquist

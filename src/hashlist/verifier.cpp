@@ -1,5 +1,6 @@
 #include "hashlist/verifier.h"
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -26,7 +27,15 @@ size_t LowBit(size_t i) {
 
 bool HasDigest(const FileEntry* entry, AlgorithmId id) {
     return entry->digests != nullptr && entry->digestLayout != nullptr &&
-           entry->digestLayout->OffsetOf(id) >= 0;
+           entry->digestLayout->OffsetOf(id) >= 0 &&
+           (entry->rowAlgorithms == 0 || (entry->rowAlgorithms & id) != 0);
+}
+
+// A file another tool's list names, opened by that name and not there: the listed file is
+// missing, which its verdict must say rather than that it could not be read.
+bool Vanished(const FileEntry* entry) {
+    const uint32_t error = entry->lastError;
+    return entry->status == EntryFailed && (error == ENOENT || error == ENOTDIR);
 }
 
 // The entry of other that stands for the same file as entry of own. An exact name always wins,
@@ -104,7 +113,11 @@ void Verifier::Judge(FileEntry* entry, bool failed) {
 
     // Another tool's checksum file names only the files it cares about (a download folder's
     // SHA256SUMS): the others are none of the check's business, as for sha256sum -c.
-    if (reference == nullptr && (referenceList.listFlags & kListNamesSomeFiles) != 0) return;
+    const bool namesSome = (referenceList.listFlags & kListNamesSomeFiles) != 0;
+    if (reference == nullptr && namesSome) return;
+    // Its files are opened by their listed names; one that is not there is missing, as
+    // FindMissing says.
+    if (failed && namesSome && Vanished(entry)) return;
     if (failed) return notListed(kNoDigestMessage);
     if (reference == nullptr) return notListed(kNotListedMessage);
 
@@ -113,6 +126,7 @@ void Verifier::Judge(FileEntry* entry, bool failed) {
     if (referenceList.CountExactNames(reference->RelativeName()) > 1) {
         return judged(VerdictUncertain, kConflictingRowsMessage);
     }
+    if ((reference->rowAlgorithms & kRowCandidates) != 0) return JudgeCandidates(entry, reference);
     const int32_t flags = referenceList.listFlags;
     if ((flags & kListHasSizes) != 0 && entry->size != reference->size) {
         return judged(VerdictDiffers, kSizeDiffersMessage);
@@ -136,6 +150,7 @@ void Verifier::Judge(FileEntry* entry, bool failed) {
             notComputed = true;
         }
     }
+    notComputed = notComputed || (reference->rowAlgorithms & kRowNotComputed) != 0;
     // Nothing compared proves nothing, even when the hash list offers no digest at all.
     if (notComputed || !compared) return judged(VerdictUncertain, kNotComputedMessage);
     if ((flags & kListHasTimes) != 0 && entry->time != reference->time) {
@@ -143,6 +158,65 @@ void Verifier::Judge(FileEntry* entry, bool failed) {
     }
     ++matchCount;
     entry->compareStatus = VerdictMatch;
+}
+
+void Verifier::JudgeCandidates(FileEntry* entry, FileEntry* reference) {
+    const auto matches = [&](AlgorithmMask id) {
+        return HasDigest(entry, static_cast<AlgorithmId>(id)) &&
+               CompareDigests(entry, reference, static_cast<AlgorithmId>(id)) == 0;
+    };
+    const auto judged = [&](Verdict verdict, const char* message, const char* reason) {
+        AddRecord(entry, reference, verdict, message, reason);
+        entry->compareStatus = verdict;
+        reference->compareStatus = verdict;
+    };
+    // Tagged lines of the same file give other algorithms for sure.
+    const AlgorithmMask row = reference->rowAlgorithms;
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        if ((row & ~referenceList.candidateAlgorithms & algorithm.id) != 0 &&
+            !matches(algorithm.id)) {
+            return judged(VerdictDiffers, kDigestDiffersMessage, nullptr);
+        }
+    }
+    AlgorithmMask decided = referenceList.decidedAlgorithm.load();
+    if (decided == 0) {
+        // The first file that matches under a candidate decides the list for every file.
+        for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+            if ((referenceList.candidateAlgorithms & algorithm.id) == 0 || !matches(algorithm.id)) {
+                continue;
+            }
+            AlgorithmMask expected = 0;
+            referenceList.decidedAlgorithm.compare_exchange_strong(expected, algorithm.id);
+            break;
+        }
+        decided = referenceList.decidedAlgorithm.load();
+    }
+    if (decided != 0 && matches(decided)) {
+        if ((row & kRowNotComputed) != 0) {
+            return judged(VerdictUncertain, kNotComputedMessage, nullptr);
+        }
+        ++matchCount;
+        entry->compareStatus = VerdictMatch;
+        return;
+    }
+    if (decided == 0 && !referenceList.uncomputedCandidates.empty()) {
+        return judged(VerdictUncertain, kMaybeUncomputedMessage,
+                      referenceList.uncomputedCandidates.c_str());
+    }
+    judged(VerdictDiffers, kDigestDiffersMessage, nullptr);
+}
+
+void Verifier::RejudgeCandidates() {
+    std::lock_guard guard(workList.lock);
+    if (referenceList.decidedAlgorithm.load() == 0) return;
+    for (int32_t i = 0;; ++i) {
+        FileEntry* entry = workList.EntryAt(i);
+        if (entry == nullptr) break;
+        const auto found = recordIndex.find(entry);
+        if (found != recordIndex.end() && found->second->message == kMaybeUncomputedMessage) {
+            VerifyEntry(entry, false);
+        }
+    }
 }
 
 void Verifier::RecheckAll() {
@@ -156,6 +230,9 @@ void Verifier::RecheckAll() {
 }
 
 void Verifier::FindMissing() {
+    // Called when a run has ended: the files hashed before the list's algorithm was decided
+    // get the verdict the decision gives them.
+    RejudgeCandidates();
     // One reference entry per turn of the locks, so that the hashing thread is not held up for
     // the whole of a long list.
     for (int32_t i = 0;; ++i) {
@@ -163,7 +240,9 @@ void Verifier::FindMissing() {
         std::lock_guard referenceGuard(referenceList.lock);
         FileEntry* reference = referenceList.EntryAt(i);
         if (reference == nullptr) break;
-        if (PartnerOf(reference, referenceList, workList) != nullptr) {
+        const FileEntry* partner = PartnerOf(reference, referenceList, workList);
+        const bool namesSome = (referenceList.listFlags & kListNamesSomeFiles) != 0;
+        if (partner != nullptr && !(namesSome && Vanished(partner))) {
             RemoveRecordOf(reference);
             if (reference->compareStatus == VerdictMissing) {
                 reference->compareStatus = VerdictNone;

@@ -33,6 +33,12 @@ inline constexpr const char kUntouchedDiffersReason[] =
 inline constexpr const char kConflictingRowsMessage[] =
     "HashListに同じ名前で内容の異なる行が複数あるので一致するか不明です";
 
+// A checksum list's untagged digests fit algorithms not computed here as well as ours, and the
+// file matches under none of ours: the list may have been made with one of the others (the
+// record's reason names them).
+inline constexpr const char kMaybeUncomputedMessage[] =
+    "計算できない方式で作られたリストかもしれないので一致するか不明です";
+
 // One verdict other than a match, as the error pane shows it.
 struct VerifyRecord {
     const char* message = nullptr;
@@ -82,10 +88,14 @@ public:
     void VerifyEntry(FileEntry* entry, bool always) override;
     // Forgets every verdict and record, then verifies every done work entry in list order.
     void RecheckAll();
+    // Verifies again the files found undecided between candidate algorithms before a later
+    // file decided the list's algorithm (see IndexedEntryList::candidateAlgorithms), so that
+    // no verdict depends on the order the files were hashed in.
+    void RejudgeCandidates();
     // Gives every reference entry whose name the work list does not hold a missing record,
     // and drops the missing record of each one whose name it now holds. An entry inside a
     // folder that could not be read is not called missing: its record says the hash could not
-    // be obtained, with the folder's reason.
+    // be obtained, with the folder's reason. Rejudges the candidates' undecided files first.
     void FindMissing();
     // The folders the enumeration could not read; kept until replaced or the verifier is reset
     // by ReleaseVerifier.
@@ -130,6 +140,8 @@ private:
     using Owner = const FileEntry*;
 
     void Judge(FileEntry* entry, bool failed);
+    // The verdict of a row whose digest may be of any of the list's candidate algorithms.
+    void JudgeCandidates(FileEntry* entry, FileEntry* reference);
     void AddRecord(Owner owner, FileEntry* shown, Verdict verdict, const char* message,
                    const char* reason = nullptr);
     // The reason of the unreadable folder the name lies in, or null.

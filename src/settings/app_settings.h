@@ -39,6 +39,15 @@ inline constexpr int kColumnWidthCount = 17;
 //
 // Constructed, the algorithm and format choices are all 0: when the command line names
 // algorithms, the file's choices are skipped and the unnamed algorithms must stay off.
+// The options of a check that scripts written for sha256sum -c rely on, with their meaning.
+enum CheckOption : int32_t {
+    kCheckQuiet = 1,          // print only the files that fail
+    kCheckStatus = 2,         // print no verdicts; the exit status says
+    kCheckIgnoreMissing = 4,  // listed files that do not exist are neither shown nor counted
+    kCheckStrict = 8,         // a line of the list that is not understood fails the check
+    kCheckWarn = 16,          // warn about each such line
+};
+
 class AppSettings {
   public:
     AppSettings();
@@ -115,10 +124,16 @@ class AppSettings {
     std::string updatePath;               // hash list to bring up to date with its files, if given
     bool rehash = false;                  // an update reads every file, trusting no row
     bool restart = false;                 // a batch job ignores the journal of an earlier run
+    // The conversion dialog's last inputs, offered again when it next opens (also after a
+    // conversion that failed, so the user corrects them instead of typing them again).
+    std::string convertSource;
+    std::string convertDestination;
+    ListFormat convertFormats = 0;
     bool run = false;
     bool bgRun = false;
     bool verbose = false;                 // the verification also lists the matching files
     bool keepGoing = false;               // --keep-going; KeepGoing from the file adds to it
+    int32_t checkOptions = 0;             // kCheck* bits: what scripts ask of a check
     int32_t threads = -1;                 // --threads=N; -1 takes HashThreads
     // Set by the command line so that loading skips the corresponding keys.
     bool algorithmsOverride = false;

@@ -30,10 +30,11 @@ int RunWithWindows(int argc, char** argv, StartedApplication& started) {
         return kExitUsage;
     }
     QApplication application(argc, argv);
+    // Also the X11 window class, which the menu entry's StartupWMClass names.
     QApplication::setApplicationName(QStringLiteral("velquist"));
     QApplication::setWindowIcon(AppIcon());
     // Wayland compositors match windows to their menu entry (and its icon) by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("velquist"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.velquist.Velquist"));
     int status;
     {
         CMainCtrlWnd controller(std::move(started.settings), std::move(started.engine));

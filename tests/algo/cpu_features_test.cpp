@@ -7,14 +7,15 @@ namespace {
 
 CpuFeatures All() {
     CpuFeatures f;
-    f.ssse3 = f.sse41 = f.pclmul = f.avx = f.avx2 = f.bmi2 = f.shani = f.avx512 = f.vpclmul = true;
+    f.sse2 = f.ssse3 = f.sse41 = f.pclmul = f.avx = f.avx2 = f.bmi1 = f.bmi2 = f.shani = f.avx512 =
+        f.vpclmul = true;
     return f;
 }
 
 TEST(CpuFeatures, TheTestSwitchTurnsFeaturesOffWithWhatDependsOnThem) {
     const CpuFeatures none = ApplyFeatureMask(All(), "portable");
-    EXPECT_FALSE(none.ssse3 || none.sse41 || none.pclmul || none.avx || none.avx2 || none.bmi2 ||
-                 none.shani || none.avx512 || none.vpclmul);
+    EXPECT_FALSE(none.sse2 || none.ssse3 || none.sse41 || none.pclmul || none.avx || none.avx2 ||
+                 none.bmi1 || none.bmi2 || none.shani || none.avx512 || none.vpclmul);
 
     const CpuFeatures some = ApplyFeatureMask(All(), "-shani,-vpclmul");
     EXPECT_FALSE(some.shani);

@@ -111,6 +111,9 @@ TEST(CommandLine, FillsTheSettings) {
         // Everything after "--" is a path; "-" is a file name; empty arguments are skipped.
         {{"--", "/md5", "--help"}, {"/md5", "--help"}, "/md5.txt", 0, 0, -1, -1},
         {{"-", ""}, {"-"}, "-.txt", 0, 0, -1, -1},
+        // The file managers' actions: a folder named like a switch, a second "--" and a word
+        // like an option after the first are all paths.
+        {{"/LM", "--", "/run", "--", "-w"}, {"/run", "--", "-w"}, "/run.txt", 0, 0, -1, 1},
     };
     const SampleTree tree;
     for (const Case& c : cases) {

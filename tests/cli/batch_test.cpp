@@ -106,7 +106,7 @@ TEST_F(BatchTest, EveryLayoutIsWrittenAndNamedInOrder) {
 // again, not the last command line's.
 TEST_F(BatchTest, CommandLineTakesPrecedenceForOneRunOnly) {
     scratch.Write("in/a", "a");
-    const std::string settings = "[Option]\nCalcSHA512=1\nWinCRC=0\nExtension2=1\n";
+    const std::string settings = "[Option]\nCalcSHA512=1\nWinCRC=0\nExtension2=1\nLanguage=orig\n";
     scratch.Write("config/velquist/velquist.ini", settings);
 
     RunResult run = Run({"/BGRUN", "/MD5", "/OUT:one.txt", "in"});
@@ -144,6 +144,7 @@ TEST_F(BatchTest, RefusedStartsExplainThemselves) {
         {{"--check="}, nullptr, 2, "'--check=' needs a path", false},
     };
     scratch.Write("in/a", "a");
+    std::filesystem::remove_all(scratch / "config");
     for (const Case& c : cases) {
         std::filesystem::remove(ini);
         if (c.settings != nullptr) WriteText(ini, c.settings);
@@ -201,6 +202,8 @@ TEST_F(BatchTest, ProgressOnlyOnATerminal) {
     if (child == 0) {
         close(master);
         if (chdir(scratch.path.c_str()) != 0) _exit(120);
+        // The test's own settings (the original texts compared below), not the user's.
+        setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
         const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(slave, 2);

@@ -141,8 +141,9 @@ TEST_F(CheckTest, UnreadableListsExitWithTwo) {
     }
 }
 
-// The messages follow the settings key "Language", or the locale when it is empty; the lists
-// written stay byte for byte the same in every language.
+// The messages follow the settings key "Language", or, while it is empty or unknown, the
+// locale: the original texts only for Japanese and Korean, English for every other locale (C
+// included). The lists written stay byte for byte the same in every language.
 TEST_F(CheckTest, MessagesFollowTheLanguageButListsDoNot) {
     SetModifiedTime(scratch.Write("data/b.txt", "B.TXT"), kStamp);
     const std::string originalList = ReadText(scratch / "data.md5");
@@ -150,12 +151,16 @@ TEST_F(CheckTest, MessagesFollowTheLanguageButListsDoNot) {
         const char* lang;
         const char* setting;  // nullptr: no settings file
         bool english;
+        bool warned = false;
     };
     const Case cases[] = {
-        {"en_US.UTF-8", nullptr, true},   {"en_GB.UTF-8", "", true},
+        {"en_US.UTF-8", nullptr, true},   {"C.UTF-8", nullptr, true},
+        {"POSIX", "", true},              {"de_DE.UTF-8", "", true},
+        {"ja_JP.UTF-8", nullptr, false},  {"ko_KR.UTF-8", "", false},
         {"C.UTF-8", "en", true},          {"ja_JP.UTF-8", "EN", true},
-        {"en_US.UTF-8", "ko", false},     {"C.UTF-8", nullptr, false},
-        {"ko_KR.UTF-8", "", false},
+        {"en_US.UTF-8", "ko", false},     {"C.UTF-8", "orig", false},
+        {"de_DE.UTF-8", "ja_JP", false},  {"ja_JP.UTF-8", "fr", false, true},
+        {"C.UTF-8", "original", true, true},
     };
     // Only LANG speaks for the locale here.
     unsetenv("LC_ALL");
@@ -175,6 +180,10 @@ TEST_F(CheckTest, MessagesFollowTheLanguageButListsDoNot) {
         EXPECT_EQ(check.status, 1) << label;
         const char* differs = c.english ? "× b.txt\tThe hash differs\n" : "× b.txt\tハッシュが違います\n";
         EXPECT_NE(check.out.find(differs), std::string::npos) << label << "\n" << check.out;
+        const std::string warning = std::string("velquist: warning: the setting Language=") +
+                                    (c.setting ? c.setting : "") + " is none of";
+        EXPECT_EQ(check.err.find(warning) != std::string::npos, c.warned) << label << check.err;
+        EXPECT_EQ(check.err.find(warning), check.err.rfind(warning)) << label << check.err;
 
         const RunResult batch = Run({"--bgrun", "--md5", "/TCRC", "/SUBFOLDER", "data"});
         EXPECT_EQ(batch.status, 0) << label << batch.err;

@@ -95,7 +95,13 @@ protected:
         ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
         ini = scratch / "bin/velquist.ini";
         configIni = scratch / "config/velquist/velquist.ini";
+        // The tests compare the program's messages in their original texts, which the C.UTF-8
+        // locale ctest runs under would turn into English. A test that writes settings of its
+        // own says again which language it expects.
+        scratch.Write("config/velquist/velquist.ini", kOriginalTexts);
     }
+
+    static constexpr const char* kOriginalTexts = "[Option]\nLanguage=orig\n";
 
     // Starts the program in the scratch folder with stdout and stderr going to files; with
     // ordinaryUser, as the user nobody when we are root (see RunAsOrdinaryUser).

@@ -319,14 +319,18 @@ TEST_F(ListFormatsTest, ListsInALegacyCodePage) {
     WriteText(ini, "[Option]\r\nListCodePage=CP949\r\n");
     EXPECT_EQ(Run({"--check=ko.md5", "jp"}).status, 0);
 
-    // A name that decodes in neither: the reader names its line (a row before the footer).
+    // A name that decodes in neither is taken as its bytes, which name no file here; the other
+    // rows are read as before.
     WriteText(ini, "");
     std::string damaged = ReadText(scratch / "cp932.md5");
-    damaged.insert(damaged.rfind("\r\n-") + 2, "\x82\xff  00  1\r\n");
+    const size_t nihon = damaged.find("\x93\xfa\x96\x7b");
+    ASSERT_NE(nihon, std::string::npos);
+    damaged.replace(nihon, 2, "\x82\xff");
     WriteText(scratch / "bad.md5", damaged);
     const RunResult bad = Run({"--check=bad.md5", "jp"});
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.err.find("neither UTF-8 nor CP932 text (line 5)"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.status, 1) << bad.err;
+    EXPECT_NE(bad.out.find("\x82\xff\x96\x7b"), std::string::npos) << bad.out;
+    EXPECT_EQ(bad.out.find("表示.txt"), std::string::npos) << "the other rows still match";
 }
 
 }  // namespace

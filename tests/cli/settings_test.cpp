@@ -15,6 +15,7 @@ TEST_F(SettingsTest, ReadFromTheConfigurationFolderOrAPortableFileAndNeverWritte
     const std::string portable = "[Option]\nCalcMD5=1\nCalcCRC16=0\nWinCRC=1\n";
 
     // Nothing anywhere: the defaults, and still no file afterwards.
+    std::filesystem::remove(configIni);
     RunResult run = Run({"--bgrun", "/OUT:none.txt", "in"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Lines(run.out).back(), "none.crc");

@@ -16,6 +16,7 @@
 #include "common/scratch_folder.h"
 #include "engine/app_messages.h"
 #include "engine/batch_entry_list.h"
+#include "engine/indexed_entry_list.h"
 #include "platform/message_target.h"
 
 namespace velquist {
@@ -246,6 +247,36 @@ TEST(Enumeration, OverlappingInputsAddEachFileOnceAndExcludedFilesNever) {
     ASSERT_EQ(Enumerate(single, {data}, true, nullptr, &report), 0);
     EXPECT_EQ(SortedRelativeNames(EntriesOf(single)),
               (std::vector<std::string>{"a.txt", "b.txt", "hard", "list.md5", "sub/c.txt"}));
+}
+
+// Registering into a list that holds files already adds only the new ones: the same file under
+// the same relative name is met again, a hard link under its own name is not.
+TEST(Enumeration, FilesTheListHoldsAlreadyAreNotAddedAgain) {
+    ScratchFolder scratch;
+    const std::string data = scratch.MakeFolder("data");
+    scratch.Write("data/a.txt", "a");
+    scratch.Write("data/b.txt", "b");
+    scratch.Write("data/sub/c.txt", "c");
+    IndexedEntryList list;
+    ASSERT_TRUE(list.Prepare());
+    list.SetMask(AlgoCrc32);
+    EnumerationReport report;
+    ASSERT_EQ(Enumerate(list, {data}, false, nullptr, &report, nullptr, {}, false, nullptr, false,
+                        &list),
+              0);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(report.filesRepeated, 0u);
+    ASSERT_EQ(link((data + "/a.txt").c_str(), (data + "/hard").c_str()), 0);
+
+    ASSERT_EQ(Enumerate(list, {data + "/"}, true, nullptr, &report, nullptr, {}, false, nullptr,
+                        false, &list),
+              0);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < list.Count(); ++i) names.emplace_back(list.EntryAt(i)->RelativeName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt", "hard", "sub/c.txt"}));
+    EXPECT_EQ(report.filesRepeated, 2u);
+    EXPECT_EQ(list.TotalSize(), 4u);
 }
 
 // A job whose progress nobody watches leaves its files to be measured when opened: the walk

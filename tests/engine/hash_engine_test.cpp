@@ -254,6 +254,7 @@ TEST_F(EngineTest, BatchJobWritesTheCoreutilsDigestsAndRecordsTheLists) {
     EXPECT_EQ(messages.back().message, WM_APP_HASH_DONE);
     EXPECT_FALSE(engine.HasError()) << engine.LastErrorText();
     EXPECT_EQ(engine.FilesAttempted(), 6);
+    EXPECT_EQ(engine.FilesFinished(), 6);
     EXPECT_EQ(engine.BytesHashed(), 3u + 3 * 65536 + 17 + 7 + 11);
     EXPECT_EQ(engine.JobFraction(), 65536u);
 
@@ -273,11 +274,8 @@ TEST_F(EngineTest, BatchJobWritesTheCoreutilsDigestsAndRecordsTheLists) {
         EXPECT_EQ(list.find("OTHER"), std::string::npos);
     }
     EXPECT_EQ(engine.WrittenLists(), expected);
-    // The output history shows the newest first.
-    ASSERT_GE(settings.OutComboBox.entries.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(settings.OutComboBox.entries[i], expected[expected.size() - 1 - i]);
-    }
+    // The output history is the user's own: the windows add what was typed, never the lists.
+    EXPECT_TRUE(settings.OutComboBox.entries.empty());
     engine.ClearAll();
     engine.ReleaseBatchList();
 }
@@ -851,7 +849,7 @@ TEST_F(EngineTest, WriteSelectionWritesTheChosenHashedRows) {
     const std::string md5List = scratch / "out/chosen.md5";
     EXPECT_EQ(engine.WrittenLists(),
               (std::vector<std::string>{scratch / "out/chosen.crc32", md5List}));
-    EXPECT_EQ(settings.OutComboBox.entries.front(), md5List);
+    EXPECT_TRUE(settings.OutComboBox.entries.empty());
     const std::string list = Upper(ReadText(md5List));
     EXPECT_NE(RowOf(list, "KEPT.TXT").find(ToolDigest("md5sum", kept)), std::string::npos) << list;
     EXPECT_NE(RowOf(list, "LAST.TXT").find(ToolDigest("md5sum", last)), std::string::npos) << list;
@@ -885,7 +883,7 @@ TEST_F(EngineTest, ConvertHashListRewritesAListTheEngineWrote) {
     const std::string md5List = scratch / "converted/tree.md5";
     EXPECT_NE(RowOf(Upper(ReadText(md5List)), "A.TXT").find(ToolDigest("md5sum", file)),
               std::string::npos);
-    EXPECT_EQ(settings.OutComboBox.entries.front(), md5List);
+    EXPECT_TRUE(settings.OutComboBox.entries.empty());
 
     ListReadError readError;
     EXPECT_FALSE(engine.ConvertHashList(scratch / "converted/again.txt", scratch / "absent.alst",

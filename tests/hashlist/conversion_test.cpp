@@ -70,14 +70,8 @@ TEST(ConversionTest, ReproducesTheWorkedExamplesByteForByte) {
     };
     EXPECT_EQ(RowsOfFile(folder / "out/list.md5"), md5);
 
-    // Each file written is in the output history, the last one first.
-    std::vector<std::string> history;
-    for (const auto& entry : settings.OutComboBox.entries) history.push_back(entry);
-    const std::string out = folder / "out/";
-    EXPECT_EQ(history,
-              (std::vector<std::string>{
-                  out + "list.alst", out + "list.md5.lst", out + "list.md5.lft", out + "list.md5",
-                  out + "list.crc32.lst", out + "list.crc32.lft", out + "list.crc32"}));
+    // The output history is the user's own: what was typed goes there, not every list written.
+    EXPECT_TRUE(settings.OutComboBox.entries.empty());
 }
 
 // Every layout read is written in every layout; what each file holds reads back the same,

@@ -131,40 +131,100 @@ TEST_F(SumsReaderTest, ReadsWhatTheToolsWrite) {
     }
 }
 
-TEST_F(SumsReaderTest, RefusesWhatItCannotCheckNamingTheLine) {
+TEST_F(SumsReaderTest, SkipsLinesItDoesNotUnderstandAndReadsTheRest) {
     struct Case {
         const char* what;
         std::string text;
         std::string fileName;
-        int32_t line;
+        std::vector<int64_t> skipped;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"a digest of another length than the list's first", kMd5A + "  a\n" + kSha256A + "  b\n",
+         "x.md5", {2}, 1},
+        {"a length no algorithm has", "0a0b0c  a\n" + kMd5A + "  b\n", "x.md5", {1}, 1},
+        {"a GNU line without its name", kMd5A + "  a\n" + kMd5A + "  \n", ".md5", {2}, 1},
+        {"an escape coreutils does not write", "\\" + kMd5A + "  a\\tb\n" + kMd5A + "  b\n",
+         ".md5", {1}, 1},
+        {"a tag nobody writes", "SHA999 (a) = " + kMd5A + "\nMD5 (b) = " + kMd5B + "\n", "", {1},
+         1},
+        {"a tagged digest of the wrong length", "MD5 (a) = " + kSha1A + "\nMD5 (b) = " + kMd5B +
+         "\n", "", {1}, 1},
+        {"an SFV line without its CRC", "; c\nname.txt\nb.txt 0A0B0C0D\n", "", {2}, 1},
+        {"a name of nothing but './'", kMd5A + "  ./\n" + kMd5A + "  b\n", ".md5", {1}, 1},
+        {"prose is not a one-blank line", "face the music\n" + kMd5A + "  b\n", "", {1}, 1},
+        {"comments, blanks before a line, and PGP armour are no lines to warn about",
+         "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n# SHA256 sums\n  " + kSha256A +
+             "  a\n- -dashed\n-----BEGIN PGP SIGNATURE-----\n\nabc\n"
+             "-----END PGP SIGNATURE-----\n",
+         "SHA256SUMS", {6}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Parse(c.text, c.fileName)) << error.text;
+        EXPECT_EQ(error.skippedLines, c.skipped);
+        EXPECT_EQ(static_cast<size_t>(list.Count()), c.rows);
+    }
+}
+
+TEST_F(SumsReaderTest, ReadsOtherToolsFormsAndDecidesTheAlgorithm) {
+    const std::string kSha512 = std::string(128, 'a');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string fileName;
+        AlgorithmMask mask;
+        AlgorithmMask candidates;  // tried until a file decides
+        std::string uncomputed;    // candidates of the length not computed here
+    };
+    const Case cases[] = {
+        {"openssl dgst", "MD5(a)= " + kMd5A + "\nSHA2-256(b)= " + kSha256A + "\n", "",
+         AlgoMd5 | AlgoSha256, 0, ""},
+        {"newer coreutils' SHA2 tags", "SHA2-256 (a) = " + kSha256A + "\n", "", AlgoSha256, 0, ""},
+        {"md5 -r", kMd5A + " a file\n", "x.md5", AlgoMd5, 0, ""},
+        {"SFV with a tab", "a.txt\t0A0B0C0D\n", "x.sfv", AlgoCrc32, 0, ""},
+        {"64 digits under a name that says nothing", kSha256A + "  a\n", "checksums.txt",
+         AlgoSha256 | AlgoRipemd256, AlgoSha256 | AlgoRipemd256, "SHA3-256 or BLAKE3"},
+        {"... under a name that says SHA-256", kSha256A + "  a\n", "SHA256SUMS", AlgoSha256, 0, ""},
+        {"sha256 is no word of sha2560", kSha256A + "  a\n", "sha2560.txt",
+         AlgoSha256 | AlgoRipemd256, AlgoSha256 | AlgoRipemd256, "SHA3-256 or BLAKE3"},
+        {"128 digits: SHA-512 is the only one computed", kSha512 + "  a\n", "list.txt",
+         AlgoSha512, AlgoSha512, "SHA3-512 or BLAKE2b"},
+        {"8 digits: CRC-32, or XXH32", "0a0b0c0d  a\n", "", AlgoCrc32, AlgoCrc32, "XXH32"},
+        {"a tagged BLAKE2b line beside an MD5 line", "BLAKE2b (a) = " + kSha512 + "\nMD5 (b) = " +
+         kMd5B + "\n", "", AlgoMd5, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Parse(c.text, c.fileName)) << error.text;
+        EXPECT_EQ(list.Mask(), c.mask);
+        EXPECT_EQ(list.candidateAlgorithms, c.candidates);
+        EXPECT_EQ(list.uncomputedCandidates, c.uncomputed);
+        EXPECT_TRUE(error.skippedLines.empty());
+    }
+}
+
+TEST_F(SumsReaderTest, RefusesAListOfWhichNothingCanBeChecked) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string fileName;
         const char* says;
     };
     const Case cases[] = {
-        {"a 32-digit digest without a name that decides", kMd5A + "  a\n", "checksums.txt", 0,
-         "MD5 or RIPEMD-128"},
-        {"digests of two lengths in a GNU file", kMd5A + "  a\n" + kSha256A + "  b\n", "x.md5", 2,
-         "different lengths"},
-        {"a length none of ours has", "0a0b0c  a\n", "", 1, "none of our algorithms"},
-        {"a GNU line without its second blank", kMd5A + "  a\n" + kMd5A + " b\n", ".md5", 2,
-         "<digest>  <name>"},
-        {"an escape coreutils does not write", "\\" + kMd5A + "  a\\tb\n", ".md5", 1, "escape"},
-        {"a tagged algorithm that is not ours", "SHA224 (a) = " + std::string(56, '0') + "\n", "",
-         1, "SHA224"},
-        {"a tagged digest of the wrong length", "MD5 (a) = " + kSha1A + "\n", "", 1,
-         "wrong length"},
-        {"a name without every algorithm of the file",
-         "MD5 (a) = " + kMd5A + "\nSHA1 (a) = " + kSha1A + "\nMD5 (b) = " + kMd5B + "\n", "", 3,
-         "'b' lacks"},
-        {"a name listed twice with different digests", kMd5A + "  a\n" + kMd5B + "  a\n", ".md5", 2,
-         "another digest"},
-        {"an SFV line without its CRC", "; c\nname.txt\n", "", 2, "<name> <CRC32>"},
-        {"a name of nothing but './'", kMd5A + "  ./\n", ".md5", 1, "no file name"},
+        {"a name that says BLAKE2b", std::string(128, 'a') + "  a\n", "B2SUMS", "BLAKE2b"},
+        {"b2sum -l 256 by its extension", kSha256A + "  a\n", "image.b2", "BLAKE2b"},
+        {"xxh3 by its extension, not xxh32", "0a0b0c0d0a0b0c0d  a\n", "x.xxh3", "XXH3-64"},
+        {"16 digits are none of ours", "0a0b0c0d0a0b0c0d  a\n", "", "XXH64 or XXH3-64"},
+        {"tags of algorithms not computed here",
+         "SHA224 (a) = " + std::string(56, '0') + "\nXXH128 (b) = " + kMd5A + "\n", "",
+         "SHA-224 or XXH128"},
+        {"nothing but rubbish", "hello\nworld\n", "", "no line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(Parse(c.text, c.fileName));
         EXPECT_EQ(error.errorNumber, EINVAL);
-        EXPECT_EQ(error.line, c.line);
         EXPECT_NE(error.text.find(c.says), std::string::npos) << error.text;
         EXPECT_EQ(list.Count(), 0);
         EXPECT_EQ(list.Mask(), 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -552,6 +553,49 @@ TEST(VerifierTest, FilesAListOfSomeFilesDoesNotNameAreNotReported) {
     EXPECT_EQ(unreadable->compareStatus, VerdictNone);
     EXPECT_EQ(c.Counts(), (std::vector<int32_t>{1, 0, 1, 1, 0}));
     EXPECT_EQ(c.RecordNames(), (std::vector<std::string>{"changed.iso", "gone.iso"}));
+}
+
+// An untagged digest whose length fits several algorithms: the first file that matches under
+// one decides the list, whichever order the files were hashed in. A file that matches none is
+// undecided while an algorithm not computed here could have made the list, and differs once
+// the list is known to be of one of ours.
+TEST(VerifierTest, TheFirstMatchingFileDecidesBetweenCandidateAlgorithms) {
+    constexpr AlgorithmMask kBoth = AlgoSha256 | AlgoRipemd256;
+    Comparison c(kBoth, kBoth, kListNamesSomeFiles);
+    c.reference.candidateAlgorithms = kBoth;
+    c.reference.uncomputedCandidates = "SHA3-256 or BLAKE3";
+    // Each row's digest, in both slots, is what RIPEMD-256 gives its file.
+    for (const auto& [name, seed] : {std::pair{"early", 1}, {"good", 2}, {"bad", 3}}) {
+        FileEntry* row = c.List(name, 0, LocalTime{}, static_cast<uint8_t>(seed));
+        row->rowAlgorithms = kBoth | kRowCandidates;
+        std::memcpy(row->digests + c.reference.layout.OffsetOf(AlgoSha256),
+                    row->digests + c.reference.layout.OffsetOf(AlgoRipemd256), 32);
+    }
+    FileEntry* early = c.Hash("early", 7);
+    EXPECT_EQ(early->compareStatus, VerdictUncertain) << "nothing decided yet";
+    FileEntry* good = c.Hash("good", 2);
+    EXPECT_EQ(good->compareStatus, VerdictMatch);
+    EXPECT_EQ(c.reference.decidedAlgorithm.load(), AlgoRipemd256);
+    FileEntry* bad = c.Hash("bad", 9);
+    EXPECT_EQ(bad->compareStatus, VerdictDiffers);
+    c.verifier.FindMissing();
+    EXPECT_EQ(early->compareStatus, VerdictDiffers) << "judged again once decided";
+    EXPECT_EQ(c.Counts(), (std::vector<int32_t>{1, 0, 2, 0, 0}));
+}
+
+// The files of another tool's list are opened by their names: one that is not there is
+// missing, not unreadable.
+TEST(VerifierTest, AListedFileThatCannotBeOpenedForLackOfItIsMissing) {
+    Comparison c(AlgoMd5, AlgoMd5, kListNamesSomeFiles);
+    c.List("gone", 0, LocalTime{}, 1);
+    c.List("locked", 0, LocalTime{}, 2);
+    FileEntry* gone = c.Add("gone");
+    gone->lastError = ENOENT;
+    c.work.FinishEntry(gone, false);
+    c.Fail(c.Add("locked"));
+    c.verifier.FindMissing();
+    EXPECT_EQ(c.Counts(), (std::vector<int32_t>{0, 0, 0, 1, 1}));
+    EXPECT_EQ(c.RecordNames(), (std::vector<std::string>{"locked", "gone"}));
 }
 
 // A list that names a file on two rows that disagree cannot vouch for it: whichever row the

@@ -34,18 +34,20 @@ if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; t
 fi
 
 share=$prefix/share
-entry=$share/applications/velquist.desktop
+app_id=io.velquist.Velquist
+entry=$share/applications/$app_id.desktop
 mime_package=$share/mime/packages/velquist.xml
-for file in bin/velquist share/applications/velquist.desktop share/mime/packages/velquist.xml \
-  share/man/man1/velquist.1 share/doc/velquist/README.md \
-  share/icons/hicolor/scalable/apps/velquist.svg; do
+for file in bin/velquist share/applications/$app_id.desktop share/mime/packages/velquist.xml \
+  share/man/man1/velquist.1.gz share/doc/velquist/README.md share/doc/velquist/copyright \
+  share/doc/velquist/changelog.gz share/icons/hicolor/scalable/apps/$app_id.svg \
+  share/metainfo/$app_id.metainfo.xml; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 [ -x "$prefix/bin/velquist" ] || fail "bin/velquist is not executable"
 
 # Every size of the theme, and really of that size (the width and height of a PNG's header).
 for size in 16 24 32 48 64 128 256; do
-  png=$share/icons/hicolor/${size}x${size}/apps/velquist.png
+  png=$share/icons/hicolor/${size}x${size}/apps/$app_id.png
   if [ ! -f "$png" ]; then
     fail "no ${size}x${size} icon"
     continue
@@ -62,7 +64,10 @@ grep -qxF "Exec=\"$prefix/bin/velquist\" %F" "$entry" ||
   fail "the desktop entry does not start the installed program: $(grep '^Exec=' "$entry")"
 grep -qxF "TryExec=$prefix/bin/velquist" "$entry" || fail "TryExec does not name the program"
 icon=$(sed -n 's/^Icon=//p' "$entry")
+[ "$icon" = "$app_id" ] || fail "the entry's icon is '$icon', not $app_id"
 [ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon names '$icon', not installed"
+# Qt names the X11 window class after the program, which is how X11 desktops find the entry.
+grep -qxF 'StartupWMClass=velquist' "$entry" || fail "the entry lost StartupWMClass=velquist"
 IFS=';' read -r -a entry_types <<<"$(sed -n 's/^MimeType=//p' "$entry")"
 [ ${#entry_types[@]} -gt 0 ] || fail "the desktop entry names no MIME type"
 for type in "${entry_types[@]}"; do
@@ -127,7 +132,7 @@ EOF
 
 # The manual page: groff's warnings go to stderr while the page still renders, so only an
 # empty stderr shows a clean page. A device without the check marks must do without warnings.
-manual=$prefix/share/man/man1/velquist.1
+manual=$prefix/share/man/man1/velquist.1.gz
 for locale in C.UTF-8 C; do
   if ! LC_ALL=$locale MANWIDTH=80 man --warnings -l "$manual" >"$scratch/manual.txt" \
     2>"$scratch/manual.err"; then
@@ -142,10 +147,53 @@ done
 options=$(grep -oE '^  (/[A-Z0-9-]+|--[a-z0-9-]+)' "$scratch/help.txt" | tr -d ' ')
 [ -n "$options" ] || fail "found no options in velquist --help"
 # The source rather than the rendering, which may hyphenate a long option across two lines.
-sed 's/\\-/-/g' "$manual" >"$scratch/manual.roff"
+zcat "$manual" | sed 's/\\-/-/g' >"$scratch/manual.roff"
 for option in $options; do
   grep -qF -- "$option" "$scratch/manual.roff" || fail "the manual page leaves out $option"
 done
+"$(dirname "$0")/shell_completions_test.sh" "$prefix" "$scratch" "$scratch/help.txt" ||
+  fail "the shell completions"
+
+# The software centres' description: valid with no warning at all, naming what is installed.
+metainfo=$share/metainfo/$app_id.metainfo.xml
+if ! validation=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1) ||
+  grep -qE '^[EWI]: ' <<<"$validation"; then
+  fail "appstreamcli validate: $validation"
+fi
+grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+  fail "the description does not launch $app_id.desktop"
+grep -qF "<id>$app_id</id>" "$metainfo" || fail "the description's id is not $app_id"
+for type in "${entry_types[@]}"; do
+  grep -qF "<mediatype>$type</mediatype>" "$metainfo" || fail "the description leaves out $type"
+done
+
+# The licence: the copyright file carries LICENSE's terms, line for line.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+copyright=$share/doc/velquist/copyright
+grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$copyright" || fail "the copyright file is not in the machine-readable format"
+holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
+grep -qxF "Copyright: $holder" "$copyright" || fail "the copyright file does not name $holder"
+sed -n '/^Permission/,$p' "$source_dir/LICENSE" >"$scratch/licence-terms"
+sed -n '/^License: Expat$/,$p' "$copyright" | sed '1d;s/^ //;s/^\.$//' >"$scratch/copyright-terms"
+cmp -s "$scratch/licence-terms" "$scratch/copyright-terms" ||
+  fail "the copyright file's terms differ from LICENSE: $(diff "$scratch/licence-terms" \
+    "$scratch/copyright-terms")"
+
+# The file managers' actions: valid where the desktop's validator applies (Dolphin's service
+# menus are KDE's own type of entry, whose keys it calls errors), then run on hostile names.
+for kind in compute check; do
+  silent desktop-file-validate "$share/Thunar/sendto/$app_id.$kind.desktop"
+  service_menu=$share/kio/servicemenus/$app_id.$kind.desktop
+  if [ -f "$service_menu" ]; then
+    complaints=$(desktop-file-validate "$service_menu" 2>&1 | grep -vF 'but the type is "Service"')
+    [ -z "$complaints" ] || fail "desktop-file-validate $service_menu: $complaints"
+  else
+    fail "$service_menu is not installed"
+  fi
+done
+"$(dirname "$0")/file_manager_actions_test.py" "$prefix" "$scratch" ||
+  fail "the file manager actions"
 
 # The installed program runs on its own, from any folder: no path into the build tree.
 if readelf -d "$prefix/bin/velquist" | grep -E 'RPATH|RUNPATH' | grep -qF "$build"; then

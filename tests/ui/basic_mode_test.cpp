@@ -1,5 +1,6 @@
 // The basic-mode window and its controller, driven through their real widgets, with every modal
 // question answered by the stand-ins and batch jobs running on real files.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QUrl>
 #include <functional>
@@ -44,7 +46,6 @@ namespace {
 
 constexpr int kLongWait = 120000;                   // a busy two-core machine running sanitizers
 constexpr qint64 kLargeFileSize = qint64(2) << 30;  // seconds of MD5 on any machine
-constexpr qint64 kMediumFileSize = qint64(256) << 20;
 
 const QString kDoneText = QStringLiteral("処理が正常に完了しました");
 const QString kDoneCaption = QStringLiteral("通知");
@@ -269,6 +270,8 @@ private Q_SLOTS:
     void runRefusedWithoutWhatItNeeds();
     void refusalsWhileJobRuns_data();
     void refusalsWhileJobRuns();
+    void closingDuringAJobAsksToCancelIt_data();
+    void closingDuringAJobAsksToCancelIt();
     void dropsFillBoxesByWhereTheyLand_data();
     void dropsFillBoxesByWhereTheyLand();
     void droppedHashListOffered_data();
@@ -282,6 +285,8 @@ private Q_SLOTS:
     void unusableSettingsFileNamedOnceAndKept();
     void notificationArea();
     void withoutNotificationAreaMinimises();
+    void oneVersionEverywhere();
+    void readmeShownWithoutAViewer();
     void menuStatesFollowTheJob_data();
     void menuStatesFollowTheJob();
 
@@ -291,7 +296,6 @@ private:
 
     std::unique_ptr<QTemporaryDir> shared;
     QString largeFile;
-    QString mediumFile;
     QString settingsFile;
 };
 
@@ -303,17 +307,13 @@ void BasicModeTest::initTestCase() {
     QFile file(largeFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.resize(kLargeFileSize));
-    mediumFile = shared->filePath(QStringLiteral("medium.bin"));
-    QFile medium(mediumFile);
-    QVERIFY(medium.open(QIODevice::WriteOnly));
-    QVERIFY(medium.resize(kMediumFileSize));
     settingsFile = QString::fromStdString(SettingsFilePath());
     QVERIFY(!settingsFile.isEmpty());
 }
 
 void BasicModeTest::init() {
-    // Each test starts from the settings a first run has.
-    QFile::remove(settingsFile);
+    // Each test starts from the settings a first run has, in the original texts it compares.
+    WriteFile(settingsFile, "[Option]\r\nLanguage=orig\r\n");
 }
 
 void BasicModeTest::cleanupTestCase() {
@@ -409,6 +409,11 @@ void BasicModeTest::batchJobWritesWhatTheProgramWritesWithoutWindow() {
                                  bytes + QStringLiteral(" 바이트")}));
     QCOMPARE(progressAtBox, 65536);
     QCOMPARE(window->State(), CBasicModeDlg::Idle);
+    // The box closed: the figures stay until the next job starts.
+    QCOMPARE((QStringList{window->DoneFiles()->text(), window->FoundFiles()->text(),
+                          window->DoneBytes()->text(), window->FoundBytes()->text()}),
+             atBox);
+    QCOMPARE(window->ProgressBar()->value(), 65536);
 
     QStringList cliLists = QDir(out).entryList({QStringLiteral("cli.*")}, QDir::Files);
     QStringList guiLists = QDir(out).entryList({QStringLiteral("gui.*")}, QDir::Files);
@@ -420,14 +425,11 @@ void BasicModeTest::batchJobWritesWhatTheProgramWritesWithoutWindow() {
         QCOMPARE(ReadFile(out + QLatin1Char('/') + twin), ReadFile(out + QLatin1Char('/') + name));
     }
 
-    // The drop-downs now offer the input and the lists just written, the newest first.
+    // The boxes keep what was typed, and their drop-downs offer that, not the lists written.
     QCOMPARE(window->InputBox()->itemText(0), input);
-    QStringList offered = BoxItems(window->OutputBox());
-    QStringList written;
-    for (const QString& name : guiLists) written << out + QLatin1Char('/') + name;
-    QCOMPARE(window->OutputBox()->currentText(), offered.value(0));
-    offered.sort();
-    QCOMPARE(offered, written);
+    QCOMPARE(window->InputBox()->currentText(), input);
+    QCOMPARE(BoxItems(window->OutputBox()), QStringList{out + QStringLiteral("/gui.txt")});
+    QCOMPARE(window->OutputBox()->currentText(), out + QStringLiteral("/gui.txt"));
 }
 
 void BasicModeTest::cancelWhilePausedLeavesNothingBehind() {
@@ -436,8 +438,14 @@ void BasicModeTest::cancelWhilePausedLeavesNothingBehind() {
     CBasicModeDlg* window = session.Window();
     QVERIFY(window != nullptr);
 
-    StartPausedJob(window, scratch.path());
-    if (QTest::currentTestFailed()) return;
+    window->InputBox()->setEditText(largeFile);
+    window->OutputBox()->setEditText(scratch.path() + QStringLiteral("/large.txt"));
+    QTest::mouseClick(window->Button(kCmdOk), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->DoneBytes()->text() != QStringLiteral("0"), kLongWait);
+    // A file counts as done when it is, not when it was begun.
+    QCOMPARE(window->DoneFiles()->text(), QStringLiteral("0"));
+    QTest::mouseClick(window->Button(kCmdPauseButton), Qt::LeftButton);
+    QCOMPARE(window->State(), CBasicModeDlg::Paused);
     QCOMPARE(window->Button(kCmdPauseButton)->text(), QStringLiteral("継続"));
     QVERIFY(!window->TimerActive());
     QTest::mouseClick(window->Button(kCmdCancel), Qt::LeftButton);
@@ -494,7 +502,10 @@ void BasicModeTest::jobWithoutFilesEndsInErrorBox() {
     QCOMPARE(box.caption, kErrorCaption);
     QVERIFY2(box.text.startsWith(QStringLiteral("ハッシュを取得すべきファイル数が0個でした")),
              qPrintable(box.text));
-    QVERIFY2(box.text.contains(QStringLiteral("エラー番号 : ")), qPrintable(box.text));
+    // Where none were found, and why in words before the number.
+    QVERIFY2(box.text.contains(QLatin1Char('\n') + input + QLatin1Char('\n')), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(qt_error_string(ENOENT) + QStringLiteral("\n(エラー番号 2)")),
+             qPrintable(box.text));
     QCOMPARE(window->State(), CBasicModeDlg::Idle);
     QVERIFY(!QFile::exists(scratch.filePath(QStringLiteral("out.crc"))));
 }
@@ -519,7 +530,8 @@ void BasicModeTest::completionNamesFilesTheListsCannotCarry() {
     const ShownBox& box = session.Fake().boxes[0];
     QCOMPARE(box.caption, kDoneCaption);
     QVERIFY2(box.text.startsWith(kDoneText + QStringLiteral("\n\n")), qPrintable(box.text));
-    QVERIFY2(box.text.endsWith(QStringLiteral(":\nback\\slash.txt (it holds a '\\')")),
+    // Quoted, so that blanks at either end of a name show.
+    QVERIFY2(box.text.endsWith(QStringLiteral(":\n\"back\\slash.txt\" (it holds a '\\')")),
              qPrintable(box.text));
 }
 
@@ -606,10 +618,11 @@ void BasicModeTest::runRefusedWithoutWhatItNeeds_data() {
     QTest::addColumn<bool>("output");
     QTest::addColumn<bool>("algorithm");
     QTest::addColumn<bool>("format");
-    QTest::newRow("empty input box") << false << true << true << true;
-    QTest::newRow("empty output box") << true << false << true << true;
-    QTest::newRow("no algorithm") << true << true << false << true;
-    QTest::newRow("no format") << true << true << true << false;
+    QTest::addColumn<QString>("why");  // what the box names
+    QTest::newRow("empty input box") << false << true << true << true << QStringLiteral("入力欄");
+    QTest::newRow("empty output box") << true << false << true << true << QStringLiteral("出力欄");
+    QTest::newRow("no algorithm") << true << true << false << true << QStringLiteral("ハッシュの種類");
+    QTest::newRow("no format") << true << true << true << false << QStringLiteral("出力形式");
 }
 
 void BasicModeTest::runRefusedWithoutWhatItNeeds() {
@@ -617,6 +630,7 @@ void BasicModeTest::runRefusedWithoutWhatItNeeds() {
     QFETCH(bool, output);
     QFETCH(bool, algorithm);
     QFETCH(bool, format);
+    QFETCH(QString, why);
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
     const QString file = scratch.filePath(QStringLiteral("data.bin"));
     WriteFile(file, "data");
@@ -631,11 +645,13 @@ void BasicModeTest::runRefusedWithoutWhatItNeeds() {
 
     QTest::mouseClick(window->Button(kCmdOk), Qt::LeftButton);
 
-    QCOMPARE(session.Fake().beeps, 1);
+    // Not a bare beep: the box says what is missing.
+    QCOMPARE(session.Fake().boxes.size(), size_t(1));
+    QVERIFY2(session.Fake().boxes[0].text.contains(why), qPrintable(session.Fake().boxes[0].text));
     QCOMPARE(window->State(), CBasicModeDlg::Idle);
     QVERIFY(window->Button(kCmdOk)->isEnabled());
     Settle();
-    QVERIFY(session.Fake().boxes.empty());
+    QCOMPARE(session.Fake().boxes.size(), size_t(1));
     QCOMPARE(QDir(scratch.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.bin")});
     QVERIFY(session.Settings().InComboBox.entries.empty());
 }
@@ -648,13 +664,15 @@ enum Refused {
     kAlgorithmClick,
     kFormatClick,
     kDrop,
+    kQuitKey,
 };
 
 void BasicModeTest::refusalsWhileJobRuns_data() {
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("closing the window") << int(kCloseWindow) << 1;
-    QTest::newRow("exit command") << int(kExitCommand) << 1;
+    // Quitting asks instead (answered No here); see closingDuringAJobAsksToCancelIt.
+    QTest::newRow("closing the window") << int(kCloseWindow) << 0;
+    QTest::newRow("exit command") << int(kExitCommand) << 0;
     QTest::newRow("switch to list mode") << int(kSwitchCommand) << 1;
     QTest::newRow("compare") << int(kCompareCommand) << 1;
     QTest::newRow("algorithm box") << int(kAlgorithmClick) << 1;
@@ -674,6 +692,8 @@ void BasicModeTest::refusalsWhileJobRuns() {
     if (QTest::currentTestFailed()) return;
     const QList<bool> boxes = BoxStates(window);
     const QString inputText = window->InputBox()->currentText();
+    const bool quits = action == kCloseWindow || action == kExitCommand;
+    session.Fake().boxAnswers.push_back(BoxAnswer::No);
     // A compare dialog that would be accepted if it ran at all.
     bool compareRan = false;
     session.Fake().dialogHandlers.push_back([&](QDialog& dialog) {
@@ -720,7 +740,44 @@ void BasicModeTest::refusalsWhileJobRuns() {
     QVERIFY(!compareRan);
     QVERIFY(!session.controller->compareRequest);
     QVERIFY(!session.controller->QuitRequested());
-    QVERIFY(session.Fake().boxes.empty());
+    QCOMPARE(session.Fake().boxes.size(), size_t(quits ? 1 : 0));
+}
+
+void BasicModeTest::closingDuringAJobAsksToCancelIt_data() {
+    QTest::addColumn<int>("action");
+    QTest::newRow("title bar") << int(kCloseWindow);
+    QTest::newRow("exit command") << int(kExitCommand);
+    QTest::newRow("Ctrl+Q") << int(kQuitKey);
+}
+
+void BasicModeTest::closingDuringAJobAsksToCancelIt() {
+    QFETCH(int, action);
+    QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
+    Session session;
+    CBasicModeDlg* window = session.Window();
+    QVERIFY(window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    StartPausedJob(window, scratch.path());
+    if (QTest::currentTestFailed()) return;
+    session.Fake().boxAnswers.push_back(BoxAnswer::Yes);
+    switch (action) {
+        case kCloseWindow:
+            window->close();
+            break;
+        case kExitCommand:
+            window->OnCommand(kCmdExit);
+            break;
+        default:
+            QCOMPARE(window->Action(kCmdExit)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+            window->Action(kCmdExit)->trigger();
+            break;
+    }
+    QCOMPARE(session.Fake().boxes.size(), size_t(1));
+    QCOMPARE(session.Fake().boxes[0].icon, BoxIcon::Question);
+    QTRY_VERIFY_WITH_TIMEOUT(session.controller->QuitRequested(), kLongWait);
+    // Cancelled, not finished: the job wrote no list.
+    QVERIFY(QDir(scratch.path()).entryList(QDir::Files).isEmpty());
+    QCOMPARE(session.Fake().beeps, 0);
 }
 
 void BasicModeTest::dropsFillBoxesByWhereTheyLand_data() {
@@ -920,11 +977,12 @@ void BasicModeTest::settingsSavedOnceAtExit_data() {
 
 void BasicModeTest::settingsSavedOnceAtExit() {
     QFETCH(bool, cancelled);
+    QFile::remove(settingsFile);  // a first run, so that an early save would show
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
     const QString file = scratch.filePath(QStringLiteral("data.bin"));
     WriteFile(file, "data");
     QString input = file;
-    QStringList written;
+    QString typedOutput;
     QPoint corner;
     {
         Session session;
@@ -935,13 +993,14 @@ void BasicModeTest::settingsSavedOnceAtExit() {
             StartPausedJob(window, scratch.path());
             if (QTest::currentTestFailed()) return;
             input = largeFile;
+            typedOutput = scratch.path() + QStringLiteral("/large.txt");
             window->OnCommand(kCmdCancel);
         } else {
             window->InputBox()->setEditText(file);
             window->OutputBox()->setEditText(scratch.filePath(QStringLiteral("data.txt")));
             QTest::mouseClick(window->Button(kCmdOk), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!session.Fake().boxes.empty(), kLongWait);
-            written << scratch.filePath(QStringLiteral("data.crc"));
+            typedOutput = scratch.filePath(QStringLiteral("data.txt"));
         }
         corner = window->pos();
 
@@ -955,7 +1014,7 @@ void BasicModeTest::settingsSavedOnceAtExit() {
     const QMap<QString, QString> ini = ReadIni(settingsFile);
     QCOMPARE(ini.value(QStringLiteral("InComboBox/String01")), input);
     QVERIFY(!ini.contains(QStringLiteral("InComboBox/String02")));
-    QCOMPARE(ini.value(QStringLiteral("OutComboBox/String01")), written.value(0));
+    QCOMPARE(ini.value(QStringLiteral("OutComboBox/String01")), typedOutput);
     QVERIFY(!ini.contains(QStringLiteral("OutComboBox/String02")));
     // "Top" holds the left edge and "Left" the top edge.
     QCOMPARE(ini.value(QStringLiteral("Window/Top")), QString::number(corner.x()));
@@ -983,7 +1042,8 @@ void BasicModeTest::unusableSettingsFileNamedOnceAndKept() {
 
 void BasicModeTest::commandLineModeAndRun() {
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/basic-XXXXXX"));
-    WriteFile(settingsFile, "[Window]\r\nTop=123\r\nLeft=45\r\n[Option]\r\nListMode=1\r\n");
+    WriteFile(settingsFile,
+              "[Window]\r\nTop=123\r\nLeft=45\r\n[Option]\r\nListMode=1\r\nLanguage=orig\r\n");
     {
         Session session({QStringLiteral("/BM")});
         QVERIFY(session.Window() != nullptr);
@@ -1083,12 +1143,15 @@ void BasicModeTest::withoutNotificationAreaMinimises() {
     CBasicModeDlg* window = session.Window();
     QVERIFY(window != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    Choose(window, {kCrc32}, {kWinCrc});
-    window->InputBox()->setEditText(mediumFile);
-    window->OutputBox()->setEditText(scratch.filePath(QStringLiteral("medium.txt")));
+    // MD5 of the large file takes seconds on any machine: the job is certainly still going
+    // when it is paused, however long a loaded machine keeps this thread from running. (CRC-32
+    // of a smaller file could end first, and then nothing would be paused.)
+    Choose(window, {kMd5}, {kWinCrc});
+    window->InputBox()->setEditText(largeFile);
+    window->OutputBox()->setEditText(scratch.filePath(QStringLiteral("large.txt")));
     QTest::mouseClick(window->Button(kCmdOk), Qt::LeftButton);
-    // Paused at once; even a job that got to its end first only reports it once events run.
     window->OnCommand(kCmdPause);
+    QCOMPARE(window->State(), CBasicModeDlg::Paused);
 
     window->OnCommand(kCmdTaskTray);
 
@@ -1105,7 +1168,7 @@ void BasicModeTest::withoutNotificationAreaMinimises() {
     QTRY_VERIFY_WITH_TIMEOUT(!session.Fake().boxes.empty(), kLongWait);
     QCOMPARE(session.Fake().boxes[0].text, kDoneText);
     QVERIFY(normalAtBox);
-    QVERIFY(QFile::exists(scratch.filePath(QStringLiteral("medium.crc32"))));
+    QVERIFY(QFile::exists(scratch.filePath(QStringLiteral("large.md5"))));
 }
 
 void BasicModeTest::menuStatesFollowTheJob_data() {
@@ -1147,6 +1210,40 @@ void BasicModeTest::menuStatesFollowTheJob() {
     window->Action(kCmdAlwaysOnTop)->trigger();  // as the menu item does
     QCOMPARE(session.Settings().AlwaysOnTop, canStayOnTop ? 1 : 0);
     QCOMPARE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), canStayOnTop);
+}
+
+void BasicModeTest::oneVersionEverywhere() {
+    QProcess program;
+    program.start(QStringLiteral(VELQUIST_EXECUTABLE), {QStringLiteral("--version")});
+    QVERIFY(program.waitForFinished(kLongWait));
+    const QString said = QString::fromUtf8(program.readAllStandardOutput()).trimmed();
+    const QString version = QStringLiteral(VELQUIST_VERSION);
+    QVERIFY2(said.endsWith(QLatin1Char(' ') + version), qPrintable(said));
+
+    Session session;
+    CBasicModeDlg* window = session.Window();
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Velquist  ver") + version);
+    window->OnCommand(kCmdAbout);
+    QCOMPARE(session.Fake().boxes.size(), size_t(1));
+    QCOMPARE(session.Fake().boxes[0].text.section(QLatin1Char('\n'), 0, 1),
+             window->windowTitle() + QStringLiteral("\nVelquistライブラリ ver") + version);
+}
+
+void BasicModeTest::readmeShownWithoutAViewer() {
+    Session session;
+    CBasicModeDlg* window = session.Window();
+    QVERIFY(window != nullptr);
+    session.Fake().openUrlSucceeds = false;  // no xdg-open, no viewer
+    window->OnCommand(kCmdReadme);
+    QCOMPARE(session.Fake().openedUrls.size(), size_t(1));
+    QVERIFY(session.Fake().boxes.empty());
+    auto* readme = window->findChild<QDialog*>(QStringLiteral("readmeWindow"));
+    QVERIFY(readme != nullptr);
+    QVERIFY(readme->isVisible());
+    const QString shown = readme->findChild<QTextBrowser*>()->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("Velquist")), qPrintable(shown.left(200)));
+    readme->close();
 }
 
 QTEST_MAIN(BasicModeTest)

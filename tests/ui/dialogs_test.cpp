@@ -81,9 +81,24 @@ int CurrentNice() {
     return errno == 0 ? nice : -1000;
 }
 
-const QString kCompareFilter = QStringLiteral(
-    "すべてのハッシュTextファイル (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 *.lft "
-    "*.lst *.alst);;모든 파일 (*.*)       (*)");
+// Whether the first entry of a chooser's filter shows a file of that name, letter case as it
+// is (some desktops' choosers compare it).
+bool FirstFilterShows(const QString& filter, const QString& name) {
+    const QString first = filter.section(QStringLiteral(";;"), 0, 0);
+    const QString patterns = first.mid(first.lastIndexOf(QLatin1Char('(')) + 1).chopped(1);
+    for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(pattern));
+        if (wildcard.match(name).hasMatch()) return true;
+    }
+    return false;
+}
+
+// Every kind of list the program reads, by the names they come with.
+const QStringList kReadableListNames{
+    QStringLiteral("SHA256SUMS"), QStringLiteral("photos.sha256sums"), QStringLiteral("MD5SUMS"),
+    QStringLiteral("all.sums"),   QStringLiteral("disk.sfv"),          QStringLiteral("a.rmd160"),
+    QStringLiteral("a.crc32"),    QStringLiteral("tree.md5.lst"),      QStringLiteral("tree.alst"),
+    QStringLiteral("tree.sha512.lft")};
 
 }  // namespace
 
@@ -255,8 +270,12 @@ void DialogsTest::compareChoosers() {
     QCOMPARE(ui.choosers.size(), size_t(6));
     QCOMPARE(ui.choosers[0].title, hashTitle);
     QCOMPARE(ui.choosers[0].start, QStringLiteral("/lists/old.md5"));
-    QCOMPARE(ui.choosers[0].filter, kCompareFilter);
-    QVERIFY(!ui.choosers[0].filter.contains(QStringLiteral("rmd")));
+    QVERIFY(ui.choosers[0].filter.startsWith(QStringLiteral("すべてのハッシュTextファイル (")));
+    QVERIFY(ui.choosers[0].filter.endsWith(QStringLiteral(";;") + AllFilesFilter()));
+    for (const QString& name : kReadableListNames) {
+        QVERIFY2(FirstFilterShows(ui.choosers[0].filter, name), qPrintable(name));
+    }
+    QVERIFY(!FirstFilterShows(ui.choosers[0].filter, QStringLiteral("photo.jpg")));
     QCOMPARE(ui.choosers[1].title, hashTitle);
     QCOMPARE(ui.choosers[1].start, QStringLiteral("/lists/"));
     QCOMPARE(ui.choosers[2].title, targetTitle);
@@ -342,6 +361,11 @@ void DialogsTest::convertFormats() {
     QCOMPARE(dlg.destination, QStringLiteral("/lists/out.txt"));
     QCOMPARE(settings.OutComboBox.entries,
              (std::vector<std::string>{"/lists/in.md5", "/lists/older.lst"}));
+    // The next dialog starts from these inputs, as it must after a conversion that failed.
+    CConvertDlg again(settings);
+    QCOMPARE(again.SourceBox()->currentText(), QStringLiteral("/lists/in.md5"));
+    QCOMPARE(again.DestinationBox()->currentText(), QStringLiteral("/lists/out.txt"));
+    for (int i = 0; i < kFormatCount; ++i) QCOMPARE(again.FormatBox(i)->isChecked(), checked.contains(i));
 }
 
 // "@" stands for the scratch folder; "first" is the source box, "second" the destination box,
@@ -423,7 +447,14 @@ void DialogsTest::convertChoosers() {
         const bool isSource = i % 2 == 0;
         QCOMPARE(ui.choosers[i].title,
                  isSource ? QStringLiteral("変換元") : QStringLiteral("保存先"));
-        QCOMPARE(ui.choosers[i].filter, HashTextFilter());
+        if (isSource) {
+            // A list to read: every kind is shown.
+            for (const QString& name : kReadableListNames) {
+                QVERIFY2(FirstFilterShows(ui.choosers[i].filter, name), qPrintable(name));
+            }
+        } else {
+            QCOMPARE(ui.choosers[i].filter, HashTextFilter());
+        }
     }
     QCOMPARE(ui.choosers[0].start, QStringLiteral("/lists/in.md5"));
     QCOMPARE(ui.choosers[1].start, QStringLiteral("/lists/out.txt"));
@@ -456,11 +487,17 @@ void DialogsTest::speedReport() {
     QVERIFY(dlg.StartButton()->isEnabled());
 
     QString report;
+    // Each comparison figure beside its algorithm, with a decimal below 10.
+    QString relative = QStringLiteral("CRC16 100");
     for (const char* label : {"CRC16", "CRC32", "MD5", "SHA1", "SHA256", "SHA384", "SHA512",
                               "RIPEMD128", "RIPEMD160", "RIPEMD256", "RIPEMD320"}) {
         report += QString::fromLatin1(label) + QStringLiteral(R"( : \d+\.\dMB/s  \[\d+\.\dms\]\n)");
+        if (QLatin1String(label) != QLatin1String("CRC16")) {
+            relative += QStringLiteral(" : ") + QString::fromLatin1(label) +
+                        QStringLiteral(R"( (?:\d\.\d|\d\d+))");
+        }
     }
-    const QString relative = QStringLiteral(R"(100(?: : \d+){10}\n)");
+    relative += QStringLiteral(R"(\n)");
     report += QStringLiteral(R"(\n比較 \(sec\)\n)") + relative +
               QStringLiteral(R"(\n比較 \(MB/s\)\n)") + relative;
     const QRegularExpression whole(QStringLiteral("\\A") + QRegularExpression::escape(intro) +
@@ -479,6 +516,13 @@ void DialogsTest::speedReport() {
         QVERIFY2(block.lineCount() == 1, qPrintable(block.text()));
     }
     QCOMPARE(speedLines, 22);
+
+    // The report is no input: Enter reaches the default button, which measures again.
+    QVERIFY(dlg.Output()->isReadOnly());
+    dlg.Output()->setFocus();
+    QTest::keyClick(dlg.Output(), Qt::Key_Return);
+    QVERIFY(dlg.Output()->toPlainText().size() > text.size());
+    QVERIFY(dlg.Output()->toPlainText().startsWith(text));
 
     ButtonWithText(&dlg, QStringLiteral("닫기"))->click();
     QVERIFY(!dlg.isVisible());

@@ -19,6 +19,7 @@
 #include "ui/list/file_list_model.h"
 #include "ui/list/list_columns.h"
 #include "ui/list/status_icons.h"
+#include "ui/support/app_session.h"
 
 using namespace velquist;
 
@@ -241,7 +242,10 @@ void FileListTest::widthsRoundTripThroughSettingsFile() {
         CFileListCtrl list(fixture.engine, fixture.settings);
         list.InitialUpdate();
         QCOMPARE(list.columnWidth(0), 24);
-        for (int column : {1, 2, 3, 5, 6}) QCOMPARE(list.columnWidth(column), 100);
+        for (int column : {1, 2, 3, 5}) QCOMPARE(list.columnWidth(column), 100);
+        // And the digest column to a whole digest.
+        QVERIFY(list.columnWidth(6) >
+                list.fontMetrics().horizontalAdvance(QStringLiteral("0123456789ABCDEF").repeated(3).left(40)));
         // Never sized, the time column is fitted to a whole time stamp.
         LocalTime late = Stamp();
         late.month = 12;
@@ -423,7 +427,7 @@ void FileListTest::growthPaintsOnlyNewRowsAndProgressCellAlone() {
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QTRY_VERIFY(!list.viewport()->visibleRegion().isEmpty());
     PaintRecorder recorder(list.viewport());
-    QTest::qWait(50);
+    FlushPaints();
 
     const auto rowsRect = [&](int first, int last) {
         const int top = list.rowViewportPosition(first);
@@ -438,7 +442,7 @@ void FileListTest::growthPaintsOnlyNewRowsAndProgressCellAlone() {
     list.RefreshItemCount();
     QCOMPARE(list.Model()->rowCount(), 7);
     QTRY_VERIFY(recorder.paints > 0);
-    QTest::qWait(50);
+    FlushPaints();
     QVERIFY(!recorder.painted.intersects(rowsRect(0, 3)));
     QVERIFY(recorder.painted.intersects(rowsRect(4, 6)));
 

@@ -204,8 +204,8 @@ void ListDialogsTest::outputRunNeedsPathAndFormat() {
     QCOMPARE(settings.BSD, 1);
     QCOMPARE(settings.ListFormatFromSettings(), kListFctByCrc | kListBsd);
     QCOMPARE(settings.OutTxtXor, 1);
-    // The writers record what they write; the dialog adds nothing.
-    QVERIFY(settings.OutComboBox.entries.empty());
+    // What was typed heads the history, not the names the writers make of it.
+    QCOMPARE(settings.OutComboBox.entries, std::vector<std::string>{"/out/list"});
 }
 
 // "@" stands for the scratch folder.

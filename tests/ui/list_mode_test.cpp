@@ -212,10 +212,11 @@ void ListModeTest::initTestCase() {
 }
 
 void ListModeTest::init() {
-    // MD5 alone, subfolders included, nothing started by itself unless a test says so.
+    // MD5 alone, subfolders included, nothing started by itself unless a test says so, and
+    // the original texts the tests compare with.
     WriteFile(settingsFile,
               "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nSubfolder=1\r\nCalcHashAutoStart="
-              "0\r\nListMode=1\r\n");
+              "0\r\nListMode=1\r\nLanguage=orig\r\n");
 }
 
 void ListModeTest::cleanupTestCase() {
@@ -303,7 +304,8 @@ void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob_data() {
 void ListModeTest::pauseShowsPauseImageAndCancelEndsTheJob() {
     QFETCH(int, threads);
     WriteFile(settingsFile, "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nCalcHashAutoStart=0\r\n"
-                            "ListMode=1\r\nHashThreads=" + QByteArray::number(threads) + "\r\n");
+                            "ListMode=1\r\nLanguage=orig\r\nHashThreads=" +
+                                QByteArray::number(threads) + "\r\n");
     Session session({largeFile, secondLargeFile});
     CListModeFrame* frame = session.Frame();
     QVERIFY(frame != nullptr);
@@ -395,8 +397,14 @@ void ListModeTest::refusalsWhileAJobIsPaused() {
         Settle();
     };
 
+    // Quitting asks whether the job is to be cancelled; No leaves it running, nothing refused.
+    const bool quits = action == kCloseWindow || action == kExitCommand;
+    session.Fake().boxAnswers.push_back(BoxAnswer::No);
     act();
-    QCOMPARE(session.Fake().beeps, 1);
+    QCOMPARE(session.Fake().beeps, quits ? 0 : 1);
+    QCOMPARE(session.Fake().boxes.size(), size_t(quits ? 1 : 0));
+    if (quits) QCOMPARE(session.Fake().boxes[0].buttons, BoxButtons::YesNo);
+    session.Fake().boxAnswers.clear();
     QCOMPARE(session.Frame(), frame);
     QVERIFY(frame->isVisible());
     QCOMPARE(frame->GetRunState(), RunState::Paused);
@@ -404,6 +412,13 @@ void ListModeTest::refusalsWhileAJobIsPaused() {
     QVERIFY(!dialogRan);
     QVERIFY(!session.controller->QuitRequested());
 
+    if (quits) {
+        // Yes cancels the job and quits.
+        act();
+        QCOMPARE(session.Fake().boxes.size(), size_t(2));
+        QTRY_VERIFY_WITH_TIMEOUT(session.controller->QuitRequested(), kLongWait);
+        return;
+    }
     // Right after Cancel all the same is allowed again.
     frame->OnCommand(kCmdCancelAll);
     act();
@@ -441,15 +456,24 @@ void ListModeTest::removeSelectedDuringJobKeepsTheFileBeingHashed() {
     QTRY_VERIFY_WITH_TIMEOUT(!frame->InFlight().empty(), kLongWait);
     frame->OnCommand(kCmdPause);
 
+    // Several lanes may have begun a small file too before the pause: every file in flight
+    // stays, whichever they are, and the large one certainly is.
+    QStringList inFlight;
+    for (const FileEntry* entry : frame->InFlight()) {
+        inFlight << QString::fromUtf8(entry->Name().data(), qsizetype(entry->Name().size()));
+    }
+    QVERIFY(inFlight.contains(QStringLiteral("large.bin")));
     frame->OnCommand(kCmdAccelSelectAll);
     QCOMPARE(frame->FileList()->GetSelectedIndices(true), (std::vector<int32_t>{0, 1, 2}));
     QTest::keyClick(frame->FileList(), Qt::Key_Delete);  // command 2034
 
-    QCOMPARE(Names(session.List()), QStringList{QStringLiteral("large.bin")});
-    QCOMPARE(frame->FileList()->Model()->rowCount(), 1);
+    QStringList kept = Names(session.List());
+    kept.sort();
+    inFlight.sort();
+    QCOMPARE(kept, inFlight);
+    QCOMPARE(frame->FileList()->Model()->rowCount(), int(inFlight.size()));
     QVERIFY(frame->FileList()->GetSelectedIndices(true).empty());
-    QCOMPARE(frame->StatusBar()->PaneText(0), QStringLiteral(" 1 파일   "));
-    QCOMPARE(frame->InFlight().size(), size_t(1));
+    QCOMPARE(frame->InFlight().size(), size_t(inFlight.size()));
     frame->OnCommand(kCmdCancelAll);
     QVERIFY(session.WaitIdle());
 
@@ -523,7 +547,7 @@ void ListModeTest::compareModeMatchesTheCheckWithoutWindow() {
             .split(QLatin1Char('\n'));
     QCOMPARE(said.last(), QStringLiteral(" ○:1  △:0  ×:1  －:2"));
     WriteFile(settingsFile, "[Option]\r\nCalcCRC16=0\r\n" + iniAlgorithm.toUtf8() +
-                                "=1\r\nSubfolder=1\r\nCalcHashAutoStart=1\r\n");
+                                "=1\r\nSubfolder=1\r\nCalcHashAutoStart=1\r\nLanguage=orig\r\n");
 
     Session session(branch == QLatin1String("targets") ? QStringList{} : QStringList{tree});
     CListModeFrame* frame = session.Frame();
@@ -664,7 +688,9 @@ void ListModeTest::outputEqualsTheBatchLists() {
     frame->OnCommand(kCmdChooseOutputFile);
 
     QCOMPARE(session.Fake().boxes.size(), size_t(1));
-    QCOMPARE(session.Fake().boxes[0].text, out + QStringLiteral("/gui.txt\nに出力しました"));
+    // The lists written, by their own names.
+    QCOMPARE(session.Fake().boxes[0].text,
+             out + QStringLiteral("/gui.md5\n") + out + QStringLiteral("/gui.alst\nに出力しました"));
     QCOMPARE(session.Fake().boxes[0].caption, QStringLiteral("正常完了"));
     QVERIFY(session.Settings().outputPath.empty());
     for (const QString& suffix : {QStringLiteral(".md5"), QStringLiteral(".alst")}) {
@@ -887,25 +913,29 @@ void ListModeTest::displayTogglesAndContextMenu() {
     QCOMPARE(session.Fake().beeps, 0);
 }
 
-// The windows speak English when the settings or the locale choose it (ctest runs the window
-// tests under a locale that is not English); the core's verdicts follow the same choice.
+// The windows speak English when the settings choose it or leave it to a locale that is neither
+// Japanese nor Korean (ctest runs the window tests under C.UTF-8); the core's verdicts follow
+// the same choice.
 void ListModeTest::textsFollowTheLanguage_data() {
     QTest::addColumn<QByteArray>("language");
     QTest::addColumn<QStringList>("menus");
     QTest::addColumn<QString>("paneTitle");
     QTest::addColumn<QString>("differs");
     QTest::addColumn<QString>("leaveCompare");
-    const QStringList english{QStringLiteral("&File"), QStringLiteral("&Hash"),
+    // English mnemonics are letters of the words, Help on Alt+H as elsewhere.
+    const QStringList english{QStringLiteral("&File"), QStringLiteral("Ha&sh"),
                               QStringLiteral("&View"), QStringLiteral("Op&tions"),
-                              QStringLiteral("H&elp")};
+                              QStringLiteral("&Help")};
     const QStringList original{QStringLiteral("파일(&F)"), QStringLiteral("해쉬(&H)"),
                                QStringLiteral("표시(&V)"), QStringLiteral("옵션(&T)"),
                                QStringLiteral("도움말(&E)")};
-    QTest::newRow("en") << QByteArray("en") << english << QStringLiteral("Error details")
-                        << QStringLiteral("The size differs")
-                        << QStringLiteral("Leave Com&pare Mode");
-    for (const char* language : {"", "ko", "ja_JP"}) {
+    for (const char* language : {"en", "", "unknown"}) {
         QTest::newRow(*language ? language : "locale")
+            << QByteArray(language) << english << QStringLiteral("Error details")
+            << QStringLiteral("The size differs") << QStringLiteral("Leave Com&pare Mode");
+    }
+    for (const char* language : {"orig", "ko", "ja_JP"}) {
+        QTest::newRow(language)
             << QByteArray(language) << original << QStringLiteral("エラー情報")
             << QStringLiteral("ファイルサイズが違います") << QStringLiteral("比較モードを解除(&P)");
     }
@@ -948,6 +978,15 @@ void ListModeTest::textsFollowTheLanguage() {
             }
         }
         QVERIFY2(cells.contains(differs), qPrintable(cells.join(QLatin1Char('|'))));
+        if (language == "en") {
+            QCOMPARE(frame->ContextAction(kCmdRunSelected)->text(), QStringLiteral("Run S&elected"));
+            // One file is "1 file".
+            session.Fake().dialogHandlers.push_back(CompareAnswer(hashList, tree + QStringLiteral("a.txt")));
+            frame->OnCommand(kCmdCompare);  // leaves compare mode
+            frame->OnCommand(kCmdCompare);
+            QVERIFY(session.WaitIdle());
+            QCOMPARE(frame->StatusBar()->PaneText(0), QStringLiteral(" 1 file   "));
+        }
         frame->UpdateMenus();
         QCOMPARE(frame->Action(kCmdCompare)->text(), leaveCompare);
         frame->OnCommand(kCmdCompare);

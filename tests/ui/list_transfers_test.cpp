@@ -1,5 +1,7 @@
 // Files between the list window and the desktop: drops, the clipboard in the file managers'
 // formats, and the trash, with a real engine and every question answered by the stand-ins.
+#include <sys/stat.h>
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include "ui/dialogs/compare_dlg.h"
 #include "ui/list/file_list_ctrl.h"
 #include "ui/list/list_mode_frame.h"
+#include "ui/list/progress_status_bar.h"
 #include "ui/support/app_session.h"
 #include "ui/support/drop_events.h"
 #include "ui/support/test_files.h"
@@ -75,7 +78,11 @@ public:
     TemporaryHome(const QString& home, const QString& data)
         : oldHome(qgetenv("HOME")), oldData(qgetenv("XDG_DATA_HOME")) {
         qputenv("HOME", home.toUtf8());
-        qputenv("XDG_DATA_HOME", data.toUtf8());
+        if (data.isEmpty()) {
+            qunsetenv("XDG_DATA_HOME");
+        } else {
+            qputenv("XDG_DATA_HOME", data.toUtf8());
+        }
     }
     ~TemporaryHome() {
         qputenv("HOME", oldHome);
@@ -121,6 +128,7 @@ private Q_SLOTS:
     void copyAndCutInTheFileManagersFormats();
     void pasteFromAFileManagerRegistersLikeADrop_data();
     void pasteFromAFileManagerRegistersLikeADrop();
+    void trashKeepsTheRows_data();
     void trashKeepsTheRows();
     void trashFailuresToldInOneBox_data();
     void trashFailuresToldInOneBox();
@@ -140,7 +148,7 @@ void ListTransfersTest::initTestCase() {
 void ListTransfersTest::init() {
     WriteFile(settingsFile,
               "[Option]\r\nCalcCRC16=0\r\nCalcMD5=1\r\nSubfolder=1\r\nCalcHashAutoStart="
-              "0\r\nDisplayQuery1=1\r\nListMode=1\r\n");
+              "0\r\nDisplayQuery1=1\r\nListMode=1\r\nLanguage=orig\r\n");
 }
 
 void ListTransfersTest::cleanupTestCase() {
@@ -259,7 +267,9 @@ void ListTransfersTest::dropAndPasteRefusedWhileEnumerating() {
     QVERIFY(session.WaitIdle());
     frame->OnCommand(kCmdPaste);
     QVERIFY(session.WaitIdle());
-    QCOMPARE(Paths(session.List()), first + second + second);
+    // The paste names files the drop registered already.
+    QCOMPARE(Paths(session.List()), first + second);
+    QVERIFY(frame->StatusBar()->PaneText(3).contains(QLatin1Char('1')));
 }
 
 void ListTransfersTest::copyAndCutInTheFileManagersFormats_data() {
@@ -347,19 +357,34 @@ void ListTransfersTest::pasteFromAFileManagerRegistersLikeADrop() {
     }
     frame->OnCommand(command);
     QVERIFY(session.WaitIdle());
-    QCOMPARE(Paths(session.List()), manager == QLatin1String("ours") ? paths + paths : paths);
+    // Pasting the window's own rows adds nothing: they are registered already.
+    QCOMPARE(Paths(session.List()), paths);
     for (const QString& path : paths) QVERIFY(QFile::exists(path));
     QVERIFY(session.fake.boxes.empty());
 }
 
+void ListTransfersTest::trashKeepsTheRows_data() {
+    QTest::addColumn<bool>("newAccount");  // no data folder and no XDG_DATA_HOME yet
+    QTest::newRow("data folder named") << false;
+    QTest::newRow("new account") << true;
+}
+
 void ListTransfersTest::trashKeepsTheRows() {
+    QFETCH(bool, newAccount);
     QTemporaryDir scratch(TestRoot() + QStringLiteral("/transfers-XXXXXX"));
     const QStringList paths = MakeFiles(
         scratch, {QStringLiteral("keep.txt"), QStringLiteral("old.txt"), QStringLiteral("x y.bin")});
     const QString home = scratch.filePath(QStringLiteral("home"));
-    const QString data = home + QStringLiteral("/data");
-    QVERIFY(QDir().mkpath(data));
-    const TemporaryHome temporaryHome(home, data);
+    const QString data = newAccount ? home + QStringLiteral("/.local/share")
+                                    : home + QStringLiteral("/data");
+    QVERIFY(QDir().mkpath(newAccount ? home : data));
+    const TemporaryHome temporaryHome(home, newAccount ? QString() : data);
+    // The trash is never made in the current folder, whatever is missing.
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(scratch.path()));
+    QStringList left = QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.removeOne(QFileInfo(paths[1]).fileName());
+    left.removeOne(QFileInfo(paths[2]).fileName());
     AppSession session;
     Register(session, paths);
     CListModeFrame* frame = session.ListFrame();
@@ -387,6 +412,11 @@ void ListTransfersTest::trashKeepsTheRows() {
         QCOMPARE(QUrl::fromPercentEncoding(named[0].mid(5).toUtf8()), path);
         QVERIFY(info.contains(QStringLiteral("\nDeletionDate=")));
     }
+    struct stat trash {};
+    QCOMPARE(stat(QFile::encodeName(data + QStringLiteral("/Trash")).constData(), &trash), 0);
+    QCOMPARE(trash.st_mode & 07777, mode_t(0700));
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), left);
+    QVERIFY(QDir::setCurrent(workingFolder));
     // The rows still show what the files held.
     QCOMPARE(Paths(session.List()), paths);
     QList<int> after;

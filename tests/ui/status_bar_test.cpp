@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ui/list/progress_status_bar.h"
+#include "ui/support/app_session.h"
 
 using namespace velquist;
 
@@ -128,7 +129,7 @@ void StatusBarTest::repaintsOnlyWhenWidthOrTextChanges() {
     // 65536 / 150 is about 437 units a pixel.
     QCOMPARE(progress.SetPos(200), 0);
     progress.SetText(QString());
-    QTest::qWait(30);
+    FlushPaints();
     QCOMPARE(counter.paints, 1);
 
     QCOMPARE(progress.SetPos(1000), 200);
@@ -136,7 +137,7 @@ void StatusBarTest::repaintsOnlyWhenWidthOrTextChanges() {
     progress.SetText(QStringLiteral("1%"));
     QTRY_COMPARE(counter.paints, 3);
     progress.SetText(QStringLiteral("1%"));
-    QTest::qWait(30);
+    FlushPaints();
     QCOMPARE(counter.paints, 3);
     QCOMPARE(progress.Pos(), 1000);
 }

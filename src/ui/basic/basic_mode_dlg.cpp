@@ -18,16 +18,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstring>
+#include <algorithm>
 
 #include "app/progress_text.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
 #include "hashlist/list_writers.h"
+#include "platform/error.h"
 #include "platform/path_helpers.h"
 #include "ui/basic/tray_icon.h"
 #include "ui/common/app_icon.h"
 #include "ui/common/commands.h"
+#include "ui/common/number_label.h"
 #include "ui/common/path_widgets.h"
 #include "ui/common/translation.h"
 #include "ui/common/ui_services.h"
@@ -86,7 +88,7 @@ int32_t Flip(int32_t value) {
 }
 
 QLabel* CounterLabel(Qt::Alignment side) {
-    auto* label = new QLabel(QStringLiteral("0"));
+    auto* label = new CNumberLabel(QStringLiteral("0"));
     label->setAlignment(side | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -236,7 +238,7 @@ void CBasicModeDlg::BuildMenus() {
     AddCommand(file, kCmdRun, tr("실행(&R)"));
     AddCommand(file, kCmdCancelAll, tr("취소(&C)"));
     AddCommand(file, kCmdPause, tr("일시정지(&S)"));
-    AddCommand(file, kCmdTaskTray, QStringLiteral("TaskTray(&M)"));
+    AddCommand(file, kCmdTaskTray, tr("TaskTray(&M)"));
     file->addSeparator();
     AddCommand(file, kCmdChooseInputFiles, tr("파일읽기(&I)..."));
     AddCommand(file, kCmdChooseOutputFile, tr("파일내보내기(&O)..."));
@@ -246,7 +248,7 @@ void CBasicModeDlg::BuildMenus() {
     file->addSeparator();
     AddCommand(file, kCmdSwitchMode, tr("리스트모드로 변경(&L)"));
     file->addSeparator();
-    AddCommand(file, kCmdExit, tr("종료(&X)"));
+    AddCommand(file, kCmdExit, tr("종료(&X)"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* hash = menus->addMenu(tr("해쉬(&H)"));
     AddCommand(hash, kCmdHashXor, tr("배타선택(&R)"), true);
@@ -266,6 +268,7 @@ void CBasicModeDlg::BuildMenus() {
     AddCommand(options, kCmdQuery1, tr("해쉬리스트 읽기 확인창 사용(&Q)"), true);
     AddCommand(options, kCmdSubfolder, tr("하위폴더 포함(&F)"), true);
     AddCommand(options, kCmdNoBuffering, tr("디스크에 직접접속하기(&N)"), true);
+    AddCommand(options, kCmdKeepGoing, tr("읽을 수 없는 파일은 건너뛰기(&K)"), true);
     options->addSeparator();
     AddPriorityMenu(options);
 
@@ -367,6 +370,8 @@ CommandState CBasicModeDlg::CommandStateOf(int id) const {
             return {true, settings.Subfolder != 0};
         case kCmdNoBuffering:
             return {true, settings.FileAccessNoBuffering != 0};
+        case kCmdKeepGoing:
+            return {true, settings.KeepGoing != 0};
         default:
             return {true, false};
     }
@@ -450,6 +455,9 @@ void CBasicModeDlg::OnCommand(int id) {
         case kCmdNoBuffering:
             settings.FileAccessNoBuffering = Flip(settings.FileAccessNoBuffering);
             break;
+        case kCmdKeepGoing:
+            settings.KeepGoing = Flip(settings.KeepGoing);
+            break;
         case kCmdReadme:
             OpenReadme(this);
             break;
@@ -511,26 +519,40 @@ void CBasicModeDlg::Run() {
     }
     const QString inputText = inputBox->currentText();
     const QString outputText = outputBox->currentText();
-    if (inputText.isEmpty() || outputText.isEmpty() || settings.AlgorithmMaskFromSettings() == 0 ||
-        settings.ListFormatFromSettings() == 0) {
-        Ui().Beep();
+    // A beep alone leaves the user guessing which of four things is missing.
+    QString missing;
+    if (inputText.isEmpty()) {
+        missing = tr("ハッシュを計算するファイルまたはフォルダを入力欄に指定してください");
+    } else if (outputText.isEmpty()) {
+        missing = tr("書き出すハッシュリストのファイル名を出力欄に指定してください");
+    } else if (settings.AlgorithmMaskFromSettings() == 0) {
+        missing = tr("ハッシュの種類を1つ以上選んでください");
+    } else if (settings.ListFormatFromSettings() == 0) {
+        missing = tr("出力形式を1つ以上選んでください");
+    }
+    if (!missing.isEmpty()) {
+        Ui().MessageBox(this, missing, QStringLiteral("Velquist"), BoxIcon::Warning);
         return;
     }
     settings.AddInputHistory(ToUtf8(inputText));
+    // The typed output path, not the names the job writes under it, joins the history.
+    settings.AddOutputHistory(ToUtf8(outputText));
+    jobInputText = inputText;
     ParseInputPaths(settings.inputPaths, ToUtf8(inputText));
     settings.outputPath = ToUtf8(outputText);
-    if (const int error = engine.StartBatch(); error != 0) {
+    if (const int error = engine.StartBatch(settings.KeepGoing != 0); error != 0) {
         settings.inputPaths.clear();
         settings.outputPath.clear();
-        Ui().MessageBox(this,
-                        tr("処理を開始できませんでした\n\nエラー番号 : %1\n%2")
-                            .arg(error)
-                            .arg(QString::fromLocal8Bit(std::strerror(error))),
+        Ui().MessageBox(this, tr("処理を開始できませんでした") + QStringLiteral("\n\n") +
+                                  ErrorWords(uint32_t(error)),
                         tr("エラー発生"), BoxIcon::Warning);
         return;
     }
     jobPhase = Enumerating;
     jobState = Running;
+    pausedMs = 0;
+    pauseClock.invalidate();
+    ShowIdleDisplay();  // the figures of the last job give way to this one's
     ShowRunningDisplay();
     FollowTimerRule();
 }
@@ -538,11 +560,14 @@ void CBasicModeDlg::Run() {
 void CBasicModeDlg::PauseOrContinue() {
     if (jobState == Running) {
         engine.PauseAll();
+        pauseClock.start();
         jobState = Paused;
         ShowRunningDisplay();
         FollowTimerRule();
     } else if (jobState == Paused) {
         engine.ResumeAll();
+        if (pauseClock.isValid()) pausedMs += pauseClock.elapsed();
+        pauseClock.invalidate();
         jobState = Running;
         ShowRunningDisplay();
         FollowTimerRule();
@@ -568,15 +593,22 @@ void CBasicModeDlg::Completion() {
     ShowFoundCounters();
     engine.JoinHashing();
     const bool failed = engine.HasError();
-    const QString errorText = CoreText(engine.LastErrorText());
+    QString errorText = CoreText(engine.LastErrorMessage());
+    // Without the inputs a "no files" message does not say where none were found.
+    if (engine.CurrentCount() == 0) errorText += QLatin1Char('\n') + jobInputText;
+    errorText += QStringLiteral("\n\n") + ErrorWords(engine.LastError());
     const QString uncarried = failed ? QString() : NamesListsCannotCarry();
+    const QString leftOut = WhatTheListsLeftOut();
     engine.ClearAll();
     settings.inputPaths.clear();
     settings.outputPath.clear();
     jobPhase = NoPhase;
+    // The boxes keep what the user typed, for the next run.
+    const QString typedInput = inputBox->currentText();
+    const QString typedOutput = outputBox->currentText();
     RefillHistories();
-    if (inputBox->count() > 0) inputBox->setCurrentIndex(0);
-    if (outputBox->count() > 0) outputBox->setCurrentIndex(0);
+    inputBox->setEditText(typedInput);
+    outputBox->setEditText(typedOutput);
 
     if (inTray || isMinimized()) {
         RemoveTrayIcon();
@@ -586,32 +618,45 @@ void CBasicModeDlg::Completion() {
         setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
     if (failed) {
-        Ui().MessageBox(this, errorText, tr("エラー発生"), BoxIcon::Warning);
+        Ui().MessageBox(this, errorText + leftOut, tr("エラー発生"), BoxIcon::Warning);
+    } else if (!leftOut.isEmpty()) {
+        Ui().MessageBox(this, tr("処理は完了しましたが、読めなかったものはリストにありません") +
+                                  leftOut + uncarried,
+                        tr("通知"), BoxIcon::Warning);
     } else {
         Ui().MessageBox(this, tr("処理が正常に完了しました") + uncarried, tr("通知"),
                         BoxIcon::Information);
     }
     jobState = Idle;
-    ShowIdleDisplay();
+    ShowIdleDisplay(true);
+}
+
+QString CBasicModeDlg::WhatTheListsLeftOut() const {
+    QStringList lines;
+    for (const UnreadableFolder& folder : engine.LastEnumeration().unreadableFolders) {
+        lines << tr("フォルダ %1 (%2)")
+                     .arg(FromUtf8(folder.path),
+                          FromUtf8(SystemErrorText(folder.error)));
+    }
+    for (const SkippedFile& file : engine.SkippedFiles()) {
+        lines << FromUtf8(file.path) + QStringLiteral(" (") +
+                     FromUtf8(SystemErrorText(file.error)) + QLatin1Char(')');
+    }
+    if (lines.isEmpty()) return QString();
+    return tr("\n\n読めなかったため、次のものはリストにありません:\n") + ListedLines(lines);
 }
 
 QString CBasicModeDlg::NamesListsCannotCarry() {
     // The layouts cannot change, so a name they would read back as another name is at least
     // told: checking such a list will not find that file.
-    constexpr int kShown = 20;
-    QStringList lines;
-    int count = 0;
+    std::vector<UncarriedName> names;
     ForEachNameListsCannotCarry(engine.BatchList(), settings.ListFormatFromSettings(),
                                 [&](const std::string& name, const char* why) {
-                                    if (++count <= kShown) {
-                                        lines << FromUtf8(name) + QStringLiteral(" (") +
-                                                     QString::fromUtf8(why) + QLatin1Char(')');
-                                    }
+                                    names.push_back({name, why});
                                 });
-    if (count == 0) return QString();
-    if (count > kShown) lines << QStringLiteral("... (%1)").arg(count);
+    if (names.empty()) return QString();
     return tr("\n\n次のファイルは名前がリストに正しく書けないため、検査では見つかりません:\n") +
-           lines.join(QLatin1Char('\n'));
+           UncarriedNamesLines(names);
 }
 
 void CBasicModeDlg::ToTray() {
@@ -667,8 +712,8 @@ void CBasicModeDlg::RefreshTrayTip() {
 
 void CBasicModeDlg::Close() {
     if (jobState != Idle) {
-        Ui().Beep();
-        return;
+        if (!AskToCancelJobAndQuit(this)) return;
+        Cancel();
     }
     LeaveWindow(false);
 }
@@ -777,6 +822,9 @@ void CBasicModeDlg::OnMessage(const PostedMessageEvent& message) {
             ShowFoundCounters();
             jobPhase = Hashing;
             hashingClock.start();
+            // A pause while the files were being listed is no hashing time either.
+            pausedMs = 0;
+            if (pauseClock.isValid()) pauseClock.start();
             break;
         case WM_APP_HASH_DONE:
             if (jobState == Idle) break;
@@ -851,19 +899,21 @@ void CBasicModeDlg::TakeDroppedPaths(const QStringList& paths, DropSpot spot) {
     }
 }
 
-void CBasicModeDlg::ShowIdleDisplay() {
+void CBasicModeDlg::ShowIdleDisplay(bool keepFigures) {
     runButton->setEnabled(true);
     trayButton->setEnabled(false);
     pauseButton->setEnabled(false);
     pauseButton->setText(PauseText());
     cancelButton->setEnabled(false);
+    setAcceptDrops(true);
+    // The last job's figures stay readable until the next job starts.
+    if (keepFigures) return;
     doneFiles->setText(QStringLiteral("0"));
     doneBytes->setText(QStringLiteral("0"));
     foundBytes->setText(tr("0 바이트"));
     foundFiles->setText(tr("0 파일   "));
     progress->setValue(0);
     speedLine->clear();
-    setAcceptDrops(true);
 }
 
 void CBasicModeDlg::ShowRunningDisplay() {
@@ -876,12 +926,15 @@ void CBasicModeDlg::ShowRunningDisplay() {
 }
 
 void CBasicModeDlg::ShowFoundCounters() {
-    foundFiles->setText(Grouped(uint64_t(engine.CurrentCount())) + tr(" 파일   "));
-    foundBytes->setText(Grouped(engine.CurrentTotal()) + tr(" 바이트"));
+    // The count only picks the plural form; the figure itself is grouped.
+    const uint64_t files = uint64_t(engine.CurrentCount());
+    const uint64_t bytes = engine.CurrentTotal();
+    foundFiles->setText(tr("%1 파일   ", "", int(std::min<uint64_t>(files, 2))).arg(Grouped(files)));
+    foundBytes->setText(tr("%1 바이트", "", int(std::min<uint64_t>(bytes, 2))).arg(Grouped(bytes)));
 }
 
 void CBasicModeDlg::ShowDoneCounters() {
-    doneFiles->setText(Grouped(uint64_t(engine.FilesAttempted())));
+    doneFiles->setText(Grouped(uint64_t(engine.FilesFinished())));
     doneBytes->setText(Grouped(engine.BytesHashed()));
     progress->setValue(int(std::min<uint32_t>(engine.JobFraction(), 65536)));
     ShowSpeed();
@@ -889,7 +942,8 @@ void CBasicModeDlg::ShowDoneCounters() {
 
 void CBasicModeDlg::ShowSpeed() {
     if (jobPhase != Hashing || !hashingClock.isValid()) return;
-    const double seconds = double(hashingClock.elapsed()) / 1000.0;
+    const qint64 paused = pausedMs + (pauseClock.isValid() ? pauseClock.elapsed() : 0);
+    const double seconds = double(hashingClock.elapsed() - paused) / 1000.0;
     const uint64_t done = engine.BytesHashed();
     const uint64_t total = engine.CurrentTotal();
     if (seconds < 0.5 || done == 0) {

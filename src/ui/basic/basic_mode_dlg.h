@@ -89,6 +89,8 @@ private:
     void Cancel();
     void Completion();
     QString NamesListsCannotCarry();
+    // The unreadable folders and files the job's lists lack, for the completion box.
+    QString WhatTheListsLeftOut() const;
     void ToTray();
     void FromTray();
     void RemoveTrayIcon();
@@ -103,7 +105,8 @@ private:
     void ToggleFormat(int index);
     void ProcessStartupInputs();
 
-    void ShowIdleDisplay();
+    // Buttons for no job; with keepFigures the counters keep what the last job reached.
+    void ShowIdleDisplay(bool keepFigures = false);
     void ShowRunningDisplay();
     void ShowFoundCounters();
     void ShowDoneCounters();
@@ -126,6 +129,11 @@ private:
     QTimer displayTimer;  // 50 ms: counters and progress
     QTimer trayTimer;     // the tip's percentage while the window is hidden
     QElapsedTimer hashingClock;
+    // Time the job spent paused, which the speed leaves out, and the clock of a pause going on.
+    qint64 pausedMs = 0;
+    // The input box's text of the job under way, for its messages.
+    QString jobInputText;
+    QElapsedTimer pauseClock;
     std::unique_ptr<TrayIcon> tray;
 
     QMenuBar* menus = nullptr;

@@ -3,9 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QUrl>
 #include <QWidget>
 
@@ -62,7 +68,8 @@ QString FormatLabel(int index) {
 }
 
 QString WindowTitle() {
-    return QStringLiteral("Velquist  ver0.39β");
+    // The build's own version, the one users report problems against.
+    return QStringLiteral("Velquist  ver" VELQUIST_VERSION);
 }
 
 QAction* AddCommand(QMenu* menu, int id, const QString& text, bool checkable) {
@@ -108,11 +115,27 @@ void UpdateCommands(QWidget* root, const std::function<CommandState(int)>& state
     }
 }
 
+QString AboutText() {
+    return WindowTitle() +
+           QCoreApplication::translate("velquist", "\nVelquistライブラリ ver%1")
+               .arg(QStringLiteral(VELQUIST_VERSION)) +
+           QCoreApplication::translate("velquist", "\nMITライセンスで公開しています");
+}
+
+QString UncarriedNamesLines(const std::vector<UncarriedName>& names) {
+    constexpr size_t kShown = 20;
+    QStringList lines;
+    for (size_t i = 0; i < names.size() && i < kShown; ++i) {
+        lines << QStringLiteral("\"%1\" (%2)")
+                     .arg(FromUtf8(names[i].name), QString::fromUtf8(names[i].why));
+    }
+    if (names.size() > kShown) lines << QStringLiteral("... (%1)").arg(names.size());
+    return lines.join(QLatin1Char('\n'));
+}
+
 void ShowAboutBox(QWidget* parent) {
-    Ui().MessageBox(
-        parent,
-        WindowTitle() + QCoreApplication::translate("velquist", "\nVelquistライブラリ ver1.01"),
-        QCoreApplication::translate("velquist", "버전정보      "), BoxIcon::Information);
+    Ui().MessageBox(parent, AboutText(), QCoreApplication::translate("velquist", "버전정보      "),
+                    BoxIcon::Information);
 }
 
 QString ReadmePath() {
@@ -122,13 +145,42 @@ QString ReadmePath() {
     return QStringLiteral(VELQUIST_SOURCE_README);
 }
 
+namespace {
+
+// The README in a window of our own, for desktops where no viewer can be started (no
+// xdg-open, no file associations): reading it must not depend on them.
+bool ShowReadmeWindow(QWidget* parent, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    auto* window = new QDialog(parent);
+    window->setObjectName(QStringLiteral("readmeWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QFileInfo(path).fileName());
+    auto* text = new QTextBrowser(window);
+    text->setOpenExternalLinks(true);
+    text->setMarkdown(QString::fromUtf8(file.readAll()));
+    auto* close = new QPushButton(QCoreApplication::translate("velquist", "닫기"), window);
+    QObject::connect(close, &QPushButton::clicked, window, &QDialog::close);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(text, 1);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    const QFontMetrics metrics(text->font());
+    window->resize(metrics.averageCharWidth() * 90, metrics.lineSpacing() * 35);
+    window->show();
+    return true;
+}
+
+}  // namespace
+
 void OpenReadme(QWidget* parent) {
     const QString path = ReadmePath();
-    if (!QFileInfo::exists(path) || !Ui().OpenUrl(QUrl::fromLocalFile(path))) {
-        Ui().MessageBox(
-            parent, QCoreApplication::translate("velquist", "Readmeを開けませんでした\n") + path,
-            QCoreApplication::translate("velquist", "エラー発生"), BoxIcon::Warning);
+    if (QFileInfo::exists(path) &&
+        (Ui().OpenUrl(QUrl::fromLocalFile(path)) || ShowReadmeWindow(parent, path))) {
+        return;
     }
+    Ui().MessageBox(parent,
+                    QCoreApplication::translate("velquist", "Readmeを開けませんでした\n") + path,
+                    QCoreApplication::translate("velquist", "エラー発生"), BoxIcon::Warning);
 }
 
 QString WebSiteAddress() {
@@ -168,29 +220,29 @@ void RunConversion(QWidget* parent, AppSettings& settings, HashEngine& engine) {
         }
         // The lists were written, but not every row is in them as it was: said as a batch job
         // says it, and not as a success.
-        constexpr int kShown = 20;
-        QStringList lines;
-        for (int i = 0; i < int(uncarried.size()) && i < kShown; ++i) {
-            lines << QStringLiteral("\"%1\" (%2)")
-                         .arg(FromUtf8(uncarried[size_t(i)].name),
-                              QString::fromUtf8(uncarried[size_t(i)].why));
-        }
-        if (int(uncarried.size()) > kShown) lines << QStringLiteral("... (%1)").arg(uncarried.size());
         Ui().MessageBox(
             parent,
             QCoreApplication::translate(
                 "velquist", "次の行は名前が変換先のリストに正しく書けないため、変換されていません:\n") +
-                lines.join(QLatin1Char('\n')),
+                UncarriedNamesLines(uncarried),
             QCoreApplication::translate("velquist", "エラー発生"), BoxIcon::Warning);
     } else {
         // Why, when the conversion knows: a list that cannot be read, a layout that would show
         // every size as 0, a folder that cannot be written.
         QString text = QCoreApplication::translate("velquist", "変換できませんでした");
         if (engine.LastError() != 0)
-            text += QStringLiteral("\n\n") + CoreText(engine.LastErrorText());
+            text += QStringLiteral("\n\n") + EngineErrorText(engine);
         Ui().MessageBox(parent, text, QCoreApplication::translate("velquist", "エラー発生"),
                         BoxIcon::Warning);
     }
+}
+
+bool AskToCancelJobAndQuit(QWidget* parent) {
+    return Ui().MessageBox(parent,
+                           QCoreApplication::translate(
+                               "velquist", "処理中です。処理を中止して終了しますか？"),
+                           QStringLiteral("Velquist"), BoxIcon::Question,
+                           BoxButtons::YesNo) == BoxAnswer::Yes;
 }
 
 bool OfferAsHashList(QWidget* parent, AppSettings& settings, const QString& path) {

@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "algo/algorithm_id.h"
 #include "settings/app_settings.h"
+#include "hashlist/conversion.h"
 
 class QAction;
 class QMenu;
@@ -28,6 +30,7 @@ enum Command : int {
     kCmdSubfolder = 1015,
     kCmdSwitchMode = 131,
     kCmdNoBuffering = 140,
+    kCmdKeepGoing = 160,  // our own: the batch job goes on past files it cannot read
     kCmdAbout = 141,
     kCmdSpeed = 142,
     kCmdReadme = 143,
@@ -94,6 +97,11 @@ void AddPriorityMenu(QMenu* menu);
 void UpdateCommands(QWidget* root, const std::function<CommandState(int)>& state);
 
 // The commands both main windows share.
+QString AboutText();
+
+// The names the lists cannot carry, one quoted name and its reason a line (such names often
+// begin or end in blanks), the first twenty and then the count of all.
+QString UncarriedNamesLines(const std::vector<UncarriedName>& names);
 void ShowAboutBox(QWidget* parent);
 // The README: the installed one, else the source tree's (a program run from its build folder).
 QString ReadmePath();
@@ -108,6 +116,8 @@ void RunConversion(QWidget* parent, AppSettings& settings, HashEngine& engine);
 // Offers a path as a hash list to read: no for a name no hash list has; otherwise asks when the
 // user wants to be asked and this is the first offer since the flag was set.
 bool OfferAsHashList(QWidget* parent, AppSettings& settings, const QString& path);
+// Asks whether the running job is to be cancelled so that the program can quit.
+bool AskToCancelJobAndQuit(QWidget* parent);
 // Keeps the window above the others, or stops doing so, as far as the window system allows.
 void ApplyStayOnTop(QWidget* window, bool onTop);
 

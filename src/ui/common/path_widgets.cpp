@@ -30,6 +30,12 @@ QPushButton* NewSmallButton(const QString& text, const QString& objectName, QWid
     auto* button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
+    // One letter or three dots say little by themselves.
+    if (text == QLatin1String("D")) {
+        button->setToolTip(QCoreApplication::translate("velquist", "폴더 선택"));
+    } else if (text == QLatin1String("...")) {
+        button->setToolTip(QCoreApplication::translate("velquist", "파일 선택"));
+    }
     const QFontMetrics metrics = button->fontMetrics();
     button->setFixedWidth(std::max(metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth(),
                                    metrics.height()) +

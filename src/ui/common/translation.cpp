@@ -1,16 +1,19 @@
 #include "ui/common/translation.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QTranslator>
+#include <cstdio>
 
 #include "app/message_text.h"
 
 namespace velquist {
 
 std::unique_ptr<QTranslator> InstallTranslation(const std::string& languageSetting) {
-    const bool english =
-        ChoosesEnglish(languageSetting, QLocale::system().language() == QLocale::English);
+    // The core's reading of the locale rather than QLocale's, so that the windows and the
+    // program without a window always agree.
+    std::string warning;
+    const bool english = ChoosesEnglish(languageSetting, LocaleIsOriginal(), &warning);
+    std::fputs(warning.c_str(), stderr);
     SetEnglishMessages(english);
     if (!english) return nullptr;
     auto translator = std::make_unique<QTranslator>();

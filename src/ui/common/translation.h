@@ -8,9 +8,9 @@ class QTranslator;
 
 namespace velquist {
 
-// Chooses the language of the windows: English when the settings key "Language" says "en", or
-// when it is empty and the desktop's locale is English; the original texts otherwise. The core's
-// messages follow the same choice. Returns the installed translator, which takes itself out of
+// Chooses the language of the windows by the settings key "Language" and the locale, as
+// ChoosesEnglish does (a value it does not know is named on stderr once). The core's messages
+// follow the same choice. Returns the installed translator, which takes itself out of
 // the application when destroyed, or null when the original texts stay.
 std::unique_ptr<QTranslator> InstallTranslation(const std::string& languageSetting);
 

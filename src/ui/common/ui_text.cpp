@@ -8,8 +8,11 @@
 #include <QWidget>
 
 #include "app/progress_text.h"
+#include "engine/hash_engine.h"
+#include "platform/error.h"
 #include "platform/path_helpers.h"
 #include "settings/app_settings.h"
+#include "ui/common/translation.h"
 
 namespace velquist {
 
@@ -63,8 +66,58 @@ QString HashTextFilter() {
            AllFilesFilter();
 }
 
+QString ReadableListPatterns() {
+    // Our lists by algorithm and layout, the GNU ones by "<algorithm>sums" (downloads name
+    // theirs "SHA256SUMS", without a dot), the BSD ".sums" and SFV.
+    return QStringLiteral(
+        "*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 *.rmd128 *.rmd160 *.rmd256 "
+        "*.rmd320 *.lft *.lst *.alst *.sfv *sums *SUMS");
+}
+
+QString ReadableListFilter(const QString& label) {
+    return label + QStringLiteral(" (") + ReadableListPatterns() + QStringLiteral(");;") +
+           AllFilesFilter();
+}
+
 QString AllFilesFilter() {
     return QCoreApplication::translate("velquist", "모든 파일 (*.*)       (*)");
+}
+
+QString ListedLines(const QStringList& lines) {
+    // A trash refused for a whole folder of files would otherwise grow taller than the screen.
+    constexpr qsizetype kListedInBox = 20;
+    QString text = lines.mid(0, kListedInBox).join(QLatin1Char('\n'));
+    if (lines.size() > kListedInBox) {
+        text += QCoreApplication::translate("velquist", "\n…ほか %1 件")
+                    .arg(lines.size() - kListedInBox);
+    }
+    return text;
+}
+
+QString WrittenListsText(const std::vector<std::string>& paths) {
+    constexpr size_t kNamed = 10;
+    if (paths.size() <= kNamed) {
+        QStringList names;
+        for (const std::string& path : paths) names << FromUtf8(path);
+        return names.join(QLatin1Char('\n'));
+    }
+    return QCoreApplication::translate("velquist", "%1 に %2 個のリスト")
+        .arg(FromUtf8(GetFolder(paths.front())))
+        .arg(paths.size());
+}
+
+QString ErrorWords(uint32_t errorNumber) {
+    QString text = FromUtf8(SystemErrorText(int(errorNumber)));
+    if (errorNumber < uint32_t(kErrorChangedWhileRead)) {
+        text += QLatin1Char('\n') +
+                QCoreApplication::translate("velquist", "(エラー番号 %1)").arg(errorNumber);
+    }
+    return text;
+}
+
+QString EngineErrorText(const HashEngine& engine) {
+    return CoreText(engine.LastErrorMessage()) + QStringLiteral("\n\n") +
+           ErrorWords(engine.LastError());
 }
 
 QString Grouped(uint64_t value) {

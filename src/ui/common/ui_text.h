@@ -11,6 +11,7 @@ class QWidget;
 
 namespace velquist {
 
+class HashEngine;
 struct PathHistory;
 
 // Paths and texts cross between the core (UTF-8 std::string) and Qt (QString) only here.
@@ -44,6 +45,22 @@ void FillFromHistory(QComboBox* box, const PathHistory& history);
 // The filters of the file choosers, in Qt's form.
 QString HashTextFilter();   // every hash list extension, then all files
 QString AllFilesFilter();
+// For choosers that pick a list to read: every name of every kind of list the program reads,
+// under the chooser's own label, then all files.
+QString ReadableListPatterns();
+QString ReadableListFilter(const QString& label);
+
+// Lines for a message box, at most 20 of them, then how many more there are.
+QString ListedLines(const QStringList& lines);
+// The hash lists a job wrote, for its completion message: each named when there are a few,
+// else their folder and their count.
+QString WrittenListsText(const std::vector<std::string>& paths);
+
+// What an error number means, in words, with the number after them as a detail for a bug
+// report; the program's own numbers, which mean nothing outside it, are left out.
+QString ErrorWords(uint32_t errorNumber);
+// A failure of the engine's last job or write: what failed, then why.
+QString EngineErrorText(const HashEngine& engine);
 
 // A number with ',' between groups of three digits.
 QString Grouped(uint64_t value);

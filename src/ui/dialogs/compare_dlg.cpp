@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "hashlist/check_targets.h"
 #include "platform/path_helpers.h"
 #include "settings/app_settings.h"
 #include "ui/common/path_widgets.h"
@@ -23,13 +24,8 @@ namespace velquist {
 
 namespace {
 
-// The hash list chooser's filter has never listed the RIPEMD extensions; users who keep such
-// lists pick them through "all files".
 QString HashListFilter() {
-    return CCompareDlg::tr(
-               "すべてのハッシュTextファイル (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 "
-               "*.sha512 *.lft *.lst *.alst);;") +
-           AllFilesFilter();
+    return ReadableListFilter(CCompareDlg::tr("すべてのハッシュTextファイル"));
 }
 
 QString HashFileTitle() {
@@ -76,6 +72,8 @@ CCompareDlg::CCompareDlg(AppSettings& settings, QWidget* parent)
     subfolderBox = new QCheckBox(tr("하위폴더 포함"), this);
     subfolderBox->setChecked(settings.Subfolder != 0);
     fields->addWidget(subfolderBox, 2, 0, 1, 4);
+    connect(hashFileBox, &QComboBox::editTextChanged, this, &CCompareDlg::FollowListAuthor);
+    FollowListAuthor(hashFileBox->currentText());
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -106,6 +104,15 @@ void CCompareDlg::SetHashFile(const QString& path) {
     hashFileBox->setEditText(path);
 }
 
+void CCompareDlg::FollowListAuthor(const QString& path) {
+    const bool byName = ReadListAuthor(ToUtf8(path)) == ListAuthor::OtherTools;
+    subfolderBox->setEnabled(!byName);
+    subfolderBox->setToolTip(
+        byName ? tr("他のツールのチェックサムファイルは書かれた名前でファイルを開くため、"
+                    "この設定は使われません")
+               : QString());
+}
+
 void CCompareDlg::SetTargets(const QString& text) {
     targetsBox->setEditText(text);
 }
@@ -120,7 +127,8 @@ void CCompareDlg::accept() {
     settings.AddOutputHistory(ToUtf8(file));
     // Without targets the list's own folder is checked; the history skips the empty text.
     settings.AddInputHistory(ToUtf8(targetText));
-    settings.Subfolder = subfolderBox->isChecked() ? 1 : 0;
+    // A box that does not apply to this list says nothing about the user's choice.
+    if (subfolderBox->isEnabled()) settings.Subfolder = subfolderBox->isChecked() ? 1 : 0;
     hashFile = file;
     targets = targetText;
     QDialog::accept();

@@ -37,6 +37,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Other tools' lists name each file to open, so the subfolder choice does not apply to them.
+    void FollowListAuthor(const QString& path);
+
     AppSettings& settings;
     QComboBox* hashFileBox;
     QComboBox* targetsBox;

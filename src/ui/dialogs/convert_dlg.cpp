@@ -53,7 +53,12 @@ CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
     // Our four layouts in the first column, the other tools' files in the second.
     for (int i = 0; i < kFormatCount; ++i) {
         formatBoxes[i] = new QCheckBox(FormatLabel(i), formatGroup);
+        formatBoxes[i]->setChecked(((settings.convertFormats >> i) & 1) != 0);
         formatLayout->addWidget(formatBoxes[i], i % 4, i / 4);
+    }
+    if (!settings.convertSource.empty()) sourceBox->setEditText(FromUtf8(settings.convertSource));
+    if (!settings.convertDestination.empty()) {
+        destinationBox->setEditText(FromUtf8(settings.convertDestination));
     }
     fields->addWidget(formatGroup, 2, 0, 1, 3);
 
@@ -64,7 +69,8 @@ CConvertDlg::CConvertDlg(AppSettings& settings, QWidget* parent)
 
     connect(sourceBrowse, &QPushButton::clicked, this, [this] {
         const QString path =
-            Ui().OpenFileName(this, tr("変換元"), sourceBox->currentText(), HashTextFilter());
+            Ui().OpenFileName(this, tr("変換元"), sourceBox->currentText(),
+                              ReadableListFilter(tr("모든 해쉬 텍스트 파일")));
         if (!path.isEmpty()) sourceBox->setEditText(path);
     });
     connect(destinationBrowse, &QPushButton::clicked, this, [this] {
@@ -88,6 +94,9 @@ void CConvertDlg::accept() {
     destination = destinationBox->currentText();
     formats = chosen;
     settings.AddOutputHistory(ToUtf8(source));
+    settings.convertSource = ToUtf8(source);
+    settings.convertDestination = ToUtf8(destination);
+    settings.convertFormats = chosen;
     QDialog::accept();
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -40,7 +41,7 @@ public:
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
         const int margins = 2 * (frameWidth() + int(document()->documentMargin()));
-        return {metrics.horizontalAdvance(QString(80, QLatin1Char('0'))) + margins +
+        return {metrics.horizontalAdvance(QString(100, QLatin1Char('0'))) + margins +
                     verticalScrollBar()->sizeHint().width(),
                 metrics.lineSpacing() * 24 + margins};
     }
@@ -55,11 +56,16 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// Each figure beside its algorithm's name: a bare row of eleven numbers cannot be read. Small
+// figures keep a decimal, since 1 and 1.9 are nearly twice apart.
 QString RelativeLine(const std::array<int64_t, kAlgorithmCount>& numerators,
                      const std::array<int64_t, kAlgorithmCount>& denominators) {
     QStringList values;
     for (int i = 0; i < kAlgorithmCount; ++i) {
-        values << QString::number(numerators[i] * 100 / denominators[i]);
+        const double ratio = double(numerators[i]) * 100.0 / double(denominators[i]);
+        const QString figure = ratio < 10.0 ? QString::number(ratio, 'f', 1)
+                                            : QString::number(std::llround(ratio));
+        values << QString::fromLatin1(kAlgorithms[size_t(i)].label) + QLatin1Char(' ') + figure;
     }
     return values.join(QStringLiteral(" : ")) + QLatin1Char('\n');
 }
@@ -71,6 +77,8 @@ CHashSpeedDlg::CHashSpeedDlg(QWidget* parent) : QDialog(parent) {
 
     output = new ReportEdit(this);
     output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A report, not an input: Enter goes on to the default button.
+    output->setReadOnly(true);
 
     startButton = new QPushButton(tr("측정 시작"), this);
     startButton->setDefault(true);

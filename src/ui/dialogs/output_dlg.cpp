@@ -93,10 +93,12 @@ void COutputDlg::accept() {
         Ui().Beep();
         return;
     }
-    // The writers add the files they make to the output history, and decide what a folder here
-    // means; a path that cannot be written is reported by the frame with the writer's reason.
+    // The writers decide what a folder here means; a path that cannot be written is reported by
+    // the frame with the writer's reason.
     settings.outputPath = ToUtf8(text);
     settings.SetListFormats(chosen);
+    // What the user typed heads the box next time, also after a write that failed.
+    settings.AddOutputHistory(ToUtf8(text));
     QDialog::accept();
 }
 

@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QStyle>
 #include <algorithm>
 
@@ -163,6 +165,16 @@ QVariant ErrorListModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
+void CErrorPane::SetSearchedIn(const QString& where) {
+    searchedLabel->setText(where.isEmpty() ? QString() : tr("リストのファイルを探した場所: %1").arg(where));
+    searchedLabel->setToolTip(searchedLabel->text());
+    searchedLabel->setVisible(!where.isEmpty());
+}
+
+QString CErrorPane::SearchedIn() const {
+    return searchedLabel->isVisibleTo(this) ? searchedLabel->text() : QString();
+}
+
 CErrorPane::CErrorPane(HashEngine& engine, AppSettings& settings, QWidget* parent)
     : QDockWidget(tr("エラー情報"), parent), engine(engine), settings(settings) {
     // The main window keeps the pane's place across sessions by this name.
@@ -189,7 +201,19 @@ CErrorPane::CErrorPane(HashEngine& engine, AppSettings& settings, QWidget* paren
     list->horizontalHeader()->setHighlightSections(false);
     list->horizontalHeader()->setSectionsClickable(false);
     list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setWidget(list);
+
+    searchedLabel = new QLabel(this);
+    searchedLabel->setObjectName(QStringLiteral("searchedIn"));
+    searchedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    searchedLabel->setContentsMargins(4, 2, 4, 2);
+    searchedLabel->hide();
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(searchedLabel);
+    layout->addWidget(list, 1);
+    setWidget(body);
 
     ApplyListStyle();
     RebuildErrorColumns();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+class QLabel;
+
 namespace velquist {
 
 class AppSettings;
@@ -31,6 +33,11 @@ public:
     // After a display toggle (lower case).
     void RepaintAll();
 
+    // Where the compared list's files were looked for, shown above the rows; empty hides it.
+    void SetSearchedIn(const QString& where);
+    // The line as shown, empty while hidden; for tests.
+    QString SearchedIn() const;
+
     // For tests and pictures.
     QTableView* List() const;
     // The key of each column (list_columns.h), in column order.
@@ -45,6 +52,7 @@ private:
     AppSettings& settings;
     QTableView* list;
     ErrorListModel* model;
+    QLabel* searchedLabel;
 };
 
 }  // namespace velquist

@@ -1,13 +1,17 @@
 #include "ui/list/file_list_ctrl.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <mutex>
 
 #include "algo/algorithm_id.h"
+#include "algo/algorithm_set.h"
 #include "engine/file_entry.h"
 #include "engine/hash_engine.h"
 #include "platform/file_info.h"
@@ -25,6 +29,50 @@ constexpr int kWidthNeverSet = -100;
 constexpr int kStatusColumnWidth = 24;
 constexpr int kIconSize = 16;
 
+// Draws every cell's text on one baseline, the list font's. The style lays a line out by the
+// tallest font in it, so a cell whose Japanese or Korean falls back to a CJK font sat lower than
+// its neighbours, and an elided cell, drawn another way, differently again.
+class BaselineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        if (text.isEmpty()) return;
+
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        item.text = text;
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget)
+                               .adjusted(margin, 0, -margin, 0);
+        const QFontMetrics metrics(item.font);
+        const QString shown = metrics.elidedText(text, item.textElideMode, area.width());
+        const int x = (item.displayAlignment & Qt::AlignRight) != 0
+                          ? area.right() + 1 - metrics.horizontalAdvance(shown)
+                          : area.left();
+        const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        const QPalette::ColorGroup group = (item.state & QStyle::State_Enabled) == 0
+                                               ? QPalette::Disabled
+                                           : (item.state & QStyle::State_Active) == 0
+                                               ? QPalette::Inactive
+                                               : QPalette::Normal;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(group, (item.state & QStyle::State_Selected) != 0
+                                                      ? QPalette::HighlightedText
+                                                      : QPalette::Text));
+        painter->setClipRect(area);
+        painter->drawText(QPoint(x, baseline), shown);
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 CFileListCtrl::CFileListCtrl(HashEngine& engine, AppSettings& settings, QWidget* parent)
@@ -38,6 +86,7 @@ CFileListCtrl::CFileListCtrl(HashEngine& engine, AppSettings& settings, QWidget*
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
+    setItemDelegate(new BaselineDelegate(this));
     setIconSize(QSize(kIconSize, kIconSize));
     setSortingEnabled(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -48,7 +97,9 @@ CFileListCtrl::CFileListCtrl(HashEngine& engine, AppSettings& settings, QWidget*
     rows->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView* header = horizontalHeader();
     header->setSectionsClickable(true);
-    header->setSortIndicatorShown(false);
+    // Users look for the arrow to see what the rows are ordered by.
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(0);
@@ -93,6 +144,12 @@ void CFileListCtrl::FitHeightsToFont() {
     verticalHeader()->setDefaultSectionSize(std::max(metrics.height(), kIconSize) + 2);
 }
 
+int CFileListCtrl::DigestColumnFit(int bit) const {
+    const int digits = 2 * kAlgorithms[size_t(bit)].digestSize;
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return QFontMetrics(font()).horizontalAdvance(QString(digits, QLatin1Char('D'))) + 2 * margin + 4;
+}
+
 int CFileListCtrl::TimeColumnFit() const {
     // The widest digits of a date and a time; the format is the user's.
     LocalTime widest;
@@ -113,8 +170,13 @@ void CFileListCtrl::RebuildColumns() {
     const bool neverSized = widths[0] == kWidthNeverSet;
     if (neverSized) {
         widths[0] = kStatusColumnWidth;
-        // The time column's default cuts most time stamps short.
+        // The time column's default cuts most time stamps short, and the digest columns' the
+        // longer digests.
         widths[4] = std::max(widths[4], TimeColumnFit());
+        for (int bit = 0; bit < kAlgorithmCount; ++bit) {
+            const int slot = FileListSlot(uint32_t(1) << bit);
+            if (slot >= 0) widths[size_t(slot)] = std::max(widths[size_t(slot)], DigestColumnFit(bit));
+        }
     }
 
     std::vector<uint32_t> keys = {kKeyStatus, kKeyName, kKeyFolder, kKeySize, kKeyTime,
@@ -128,6 +190,18 @@ void CFileListCtrl::RebuildColumns() {
         const int slot = FileListSlot(model->KeyAt(column));
         setColumnWidth(column, std::max(0, widths[size_t(slot)]));
     }
+    ShowSortIndicator();
+}
+
+void CFileListCtrl::ShowSortIndicator() {
+    const IndexedEntryList& list = engine.WorkList();
+    const uint32_t key = list.GetSortKey();
+    int sorted = -1;
+    for (int column = 0; key != 0 && column < model->columnCount(); ++column) {
+        if (SortKeyOfColumn(column) == key) sorted = column;
+    }
+    horizontalHeader()->setSortIndicator(
+        sorted, list.SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void CFileListCtrl::SaveColumnWidths() {
@@ -276,6 +350,7 @@ void CFileListCtrl::SortByColumn(int column) {
     const IndexedEntryList& list = engine.WorkList();
     const bool ascending = key != list.GetSortKey() || !list.SortAscending();
     engine.SortByColumnKey(key, ascending);
+    ShowSortIndicator();
 }
 
 void CFileListCtrl::keyPressEvent(QKeyEvent* event) {

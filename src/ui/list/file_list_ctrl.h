@@ -53,6 +53,8 @@ public:
     // What a click on the heading of column does: sorts through the engine, ascending unless
     // the list is already sorted ascending by that key.
     void SortByColumn(int column);
+    // The header's arrow on the column the list is ordered by, pointing the way it is ordered.
+    void ShowSortIndicator();
     // Lays the rows out; after mere growth it paints only the new rows.
     void doItemsLayout() override;
     // Typing does not jump to a matching row: Qt's search would read every row's text, which
@@ -77,6 +79,8 @@ private:
     void FitHeightsToFont();
     // The width that shows a whole time stamp in the current font.
     int TimeColumnFit() const;
+    // A width that shows the algorithm's whole digest (by its bit) in the list font.
+    int DigestColumnFit(int bit) const;
     std::vector<int> RowsOf(std::span<const FileEntry* const> entries) const;
 
     HashEngine& engine;

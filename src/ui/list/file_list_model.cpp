@@ -6,6 +6,7 @@
 
 #include "engine/file_entry.h"
 #include "engine/indexed_entry_list.h"
+#include "platform/error.h"
 #include "settings/app_settings.h"
 #include "ui/common/translation.h"
 #include "ui/common/ui_text.h"
@@ -89,7 +90,14 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     }
     // A digest column.
     if (entry->status.load(std::memory_order_acquire) == EntryFailed) {
-        return CoreText(entry->errorText);
+        // What failed, and why in words ("Permission denied"), not only that it failed.
+        const uint32_t error = entry->lastError.load(std::memory_order_relaxed);
+        // The program's own numbers are told by the text itself.
+        if (error == 0 || error >= uint32_t(kErrorChangedWhileRead)) {
+            return CoreText(entry->errorText);
+        }
+        return CoreText(entry->errorText) + QStringLiteral(": ") +
+               FromUtf8(SystemErrorText(int(error)));
     }
     return DigestText(*entry, static_cast<AlgorithmId>(key), settings.DisplaySmallLetter != 0);
 }

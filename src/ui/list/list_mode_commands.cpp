@@ -1,12 +1,15 @@
 // The list window's commands: run control, removal, algorithms, output and copies, display.
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFont>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
+#include "platform/error.h"
 #include "hashlist/clipboard.h"
 #include "ui/common/translation.h"
 #include "ui/common/ui_services.h"
@@ -45,9 +48,10 @@ void CListModeFrame::StartJob() {
     }
 }
 
-void CListModeFrame::StartEnumeration(bool forCheck) {
+void CListModeFrame::StartEnumeration(bool forCheck, bool fullPathNames) {
     enumerating = true;
-    if (engine.StartEnumeration(false, forCheck) == 0) {
+    notice.clear();
+    if (engine.StartEnumeration(fullPathNames, forCheck) == 0) {
         ++pendingEnumDone;
         enumerationTimer.start();
     } else {
@@ -217,13 +221,38 @@ void CListModeFrame::Output(bool selectedRows) {
         for (int32_t i = 0; i < count; ++i) rows[size_t(i)] = i;
     }
     COutputDlg dialog(settings, this);
+    // What was typed last time, also when that write failed: the user corrects it, not retypes.
+    if (!lastOutputText.isEmpty()) dialog.PathBox()->setEditText(lastOutputText);
     if (Ui().ExecDialog(dialog) != QDialog::Accepted) return;
+    lastOutputText = FromUtf8(settings.outputPath);
+    // Rows without digests are not written; the user is told which, since the window showed
+    // them among the rows asked for.
+    QStringList leftOut;
+    {
+        IndexedEntryList& list = engine.WorkList();
+        std::lock_guard guard(list.lock);
+        for (const int32_t row : rows) {
+            const FileEntry* entry = list.EntryAt(row);
+            if (entry == nullptr || entry->status == EntryDone) continue;
+            QString why = entry->status == EntryFailed
+                              ? (entry->lastError != 0
+                                     ? FromUtf8(SystemErrorText(int(entry->lastError)))
+                                     : CoreText(entry->errorText))
+                              : tr("まだハッシュを計算していません");
+            leftOut << FromUtf8(entry->path) + QStringLiteral("  (") + why + QLatin1Char(')');
+        }
+    }
     if (engine.WriteSelection(std::move(rows))) {
-        Ui().MessageBox(this, FromUtf8(settings.outputPath) + tr("\nに出力しました"),
-                        tr("正常完了"), BoxIcon::Information);
+        QString text = WrittenListsText(engine.WrittenLists()) + tr("\nに出力しました");
+        if (!leftOut.isEmpty()) {
+            text += tr("\n\n次のファイルはハッシュがないため出力していません：\n") +
+                    ListedLines(leftOut);
+        }
+        Ui().MessageBox(this, text, leftOut.isEmpty() ? tr("正常完了") : tr("一部未出力"),
+                        leftOut.isEmpty() ? BoxIcon::Information : BoxIcon::Warning);
         settings.outputPath.clear();
     } else {
-        Ui().MessageBox(this, CoreText(engine.LastErrorText()), tr("エラー発生"), BoxIcon::Warning);
+        Ui().MessageBox(this, EngineErrorText(engine), tr("エラー発生"), BoxIcon::Warning);
     }
 }
 

@@ -2,6 +2,8 @@
 #include <QCoreApplication>
 
 #include "engine/hash_engine.h"
+#include "hashlist/check_targets.h"
+#include "hashlist/sums_reader.h"
 #include "platform/path_helpers.h"
 #include "ui/common/ui_services.h"
 #include "ui/common/ui_text.h"
@@ -22,8 +24,30 @@ void CListModeFrame::StartCompare(const QString& hashListPath, const QString& ta
         return;
     }
     comparedListPath = hashListPath;
+    IndexedEntryList& reference = engine.ReferenceList();
 
-    if (!targets.isEmpty()) {
+    std::vector<std::string> inputs;
+    if (!targets.isEmpty()) ParseInputPaths(inputs, ToUtf8(targets));
+    bool fullPathNames = false;
+    if (inputs.empty() && engine.WorkList().Count() == 0) {
+        // Nothing to check and nothing registered: the list's files are looked for where the
+        // command line looks for them, instead of all being reported missing.
+        if ((reference.listFlags & kListNamesSomeFiles) != 0) inputs = AbsoluteNames(reference);
+        fullPathNames = !inputs.empty();
+        if (!fullPathNames) inputs.push_back(DefaultCheckTarget(ToUtf8(hashListPath)));
+    }
+
+    if (!inputs.empty()) {
+        // Other tools' lists name each file to open, so the subfolder choice is not theirs; a
+        // list naming files in subfolders is checked with them whatever the choice says.
+        const bool byName = (reference.listFlags & kListNamesSomeFiles) != 0;
+        const bool recurse =
+            !fullPathNames && (ListNamesFolders(reference) || (!byName && settings.Subfolder != 0));
+        QStringList shown;
+        for (const std::string& input : inputs) shown << FromUtf8(input);
+        searchedIn = fullPathNames ? tr("リストに書かれたパス") : shown.join(QStringLiteral(", "));
+        if (recurse) searchedIn = tr("%1 (サブフォルダを含む)").arg(searchedIn);
+
         // A new set of files, checked against the list.
         EnterCompareView();
         // The list is emptied next: every thread working on it stops, and what they said
@@ -47,10 +71,16 @@ void CListModeFrame::StartCompare(const QString& hashListPath, const QString& ta
         RefreshProgress();
         settings.SetAlgorithmsFromMask(engine.HashListAlgorithms());
         RelayoutForAlgorithms(true);
-        ParseInputPaths(settings.inputPaths, ToUtf8(targets));
-        StartEnumeration(true);
+        settings.inputPaths = std::move(inputs);
+        // Only for this enumeration: the stored choice is the user's, shared with the basic
+        // window.
+        const int32_t chosen = settings.Subfolder;
+        settings.Subfolder = recurse ? 1 : 0;
+        StartEnumeration(true, fullPathNames);
+        settings.Subfolder = chosen;
         return;
     }
+    searchedIn = tr("登録済みのファイル");
 
     if (engine.HashListAlgorithmsSelected(nullptr)) {
         // The files already listed, with the digests they have.
@@ -100,6 +130,7 @@ void CListModeFrame::EnterCompareView() {
         errorPane->ApplyListStyle();
     }
     errorPane->RebuildErrorColumns();
+    errorPane->SetSearchedIn(searchedIn);
     errorPane->show();
 }
 

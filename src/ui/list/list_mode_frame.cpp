@@ -6,9 +6,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
+#include <climits>
 
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
+#include "platform/error.h"
+#include "hashlist/verifier.h"
 #include "ui/common/app_icon.h"
 #include "ui/common/ui_services.h"
 #include "ui/common/ui_text.h"
@@ -159,7 +162,7 @@ void CListModeFrame::BuildMenus() {
     file->addSeparator();
     AddCommand(file, kCmdSwitchMode, tr("기본모드로 변경(&B)"));
     file->addSeparator();
-    AddCommand(file, kCmdExit, tr("종료(&X)"));
+    AddCommand(file, kCmdExit, tr("종료(&X)"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* hash = bar->addMenu(tr("해쉬(&H)"));
     AddCommand(hash, kCmdHashXor, tr("배타선택(&R)"), true);
@@ -495,9 +498,11 @@ void CListModeFrame::SetProgressTimer(bool on) {
 }
 
 void CListModeFrame::RefreshStatusTexts() {
-    statusBar->SetPaneText(
-        0, QLatin1Char(' ') + Grouped(uint64_t(engine.CurrentCount())) + tr(" 파일   "));
-    statusBar->SetPaneText(1, QLatin1Char(' ') + Grouped(engine.CurrentTotal()) + tr(" 바이트"));
+    // The count only picks the plural form; the figure itself is grouped.
+    const uint64_t files = uint64_t(engine.CurrentCount());
+    const uint64_t bytes = engine.CurrentTotal();
+    statusBar->SetPaneText(0, tr(" %1 파일   ", "", int(std::min<uint64_t>(files, 2))).arg(Grouped(files)));
+    statusBar->SetPaneText(1, tr(" %1 바이트", "", int(std::min<uint64_t>(bytes, 2))).arg(Grouped(bytes)));
     if (CompareMode()) {
         const VerificationCounts counts = engine.GetVerificationCounts();
         statusBar->SetPaneText(3, tr(" ○:%1  △:%2  ×:%3  －:%4")
@@ -506,7 +511,7 @@ void CListModeFrame::RefreshStatusTexts() {
                                       .arg(counts.differ)
                                       .arg(counts.missingOrNotListed));
     } else {
-        statusBar->SetPaneText(3, QString());
+        statusBar->SetPaneText(3, notice.isEmpty() ? QString() : QLatin1Char(' ') + notice);
     }
 }
 
@@ -514,7 +519,10 @@ void CListModeFrame::RefreshProgress() {
     const IndexedEntryList& list = engine.WorkList();
     const uint32_t value = runState != RunState::Idle ? list.RunProgress() : list.OverallProgress();
     CTextProgressCtrl* bar = statusBar->Progress();
-    bar->SetPos(int(value));
+    // An empty list has nothing done: no "100%" over an empty window.
+    const bool empty = list.Count() == 0;
+    bar->SetPos(empty ? 0 : int(value));
+    bar->SetShowText(!empty);
     bar->SetText(QStringLiteral("%1%").arg((value * 100u) >> 16));
 }
 
@@ -544,6 +552,7 @@ void CListModeFrame::OnMessage(const PostedMessageEvent& message) {
             break;
         case WM_APP_SORT_DONE:
             engine.JoinSort();
+            fileList->ShowSortIndicator();
             fileList->RepaintAll();
             break;
         case WM_APP_ENTRY_STARTED:
@@ -567,11 +576,42 @@ void CListModeFrame::OnEnumDone() {
     engine.JoinEnumeration();
     enumerationTimer.stop();
     settings.inputPaths.clear();
+    NoteWhatWasLeftOut();
     RefreshStatusTexts();
     RefreshProgress();
     enumerating = false;
     fileList->RefreshItemCount();
     if (settings.CalcHashAutoStart != 0 && runState == RunState::Idle && !jobActive) StartJob();
+}
+
+void CListModeFrame::NoteWhatWasLeftOut() {
+    const EnumerationReport& report = engine.LastEnumeration();
+    QStringList parts;
+    if (report.filesRepeated > 0 && !CompareMode()) {
+        parts << tr("%n 個のファイルは登録済みのため追加しませんでした", "",
+                    int(std::min<uint64_t>(report.filesRepeated, INT32_MAX)));
+    }
+    if (report.unreadableFolders.empty()) {
+        notice = parts.join(QStringLiteral("   "));
+        return;
+    }
+    QStringList folders;
+    std::vector<UnreadableListedFolder> unreadable;
+    for (const UnreadableFolder& folder : report.unreadableFolders) {
+        const QString line = tr("フォルダを読めません: %1 (%2)")
+                                 .arg(FromUtf8(folder.path),
+                                      FromUtf8(SystemErrorText(folder.error)));
+        folders << line;
+        unreadable.push_back({folder.relativeFolder, ToUtf8(line)});
+    }
+    if (CompareMode()) {
+        // The listed files inside such a folder get its reason in the error pane, not "missing".
+        engine.GetVerifier().SetUnreadableFolders(std::move(unreadable));
+    }
+    parts << (folders.size() == 1 ? folders.front()
+                                  : tr("%n 個のフォルダを読めませんでした", "", int(folders.size())));
+    notice = parts.join(QStringLiteral("   "));
+    statusBar->setToolTip(folders.join(QLatin1Char('\n')));
 }
 
 void CListModeFrame::OnHashDone() {
@@ -665,8 +705,14 @@ void CListModeFrame::focusInEvent(QFocusEvent* event) {
 
 void CListModeFrame::Close(bool toBasicMode) {
     if (runState != RunState::Idle) {
-        Refuse();
-        return;
+        // Quitting is what the user asked for; the running job is what stands in the way.
+        if (toBasicMode) {
+            Refuse();
+            return;
+        }
+        if (!AskToCancelJobAndQuit(this)) return;
+        if (jobActive) CancelAll();
+        SetRunState(RunState::Idle);
     }
     // An enumeration or a sort may still be filling or ordering the list that goes now.
     engine.StopAll();

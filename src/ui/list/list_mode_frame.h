@@ -89,6 +89,9 @@ private:
     void BuildAccelerators();
     void OnMessage(const PostedMessageEvent& message);
     void OnEnumDone();
+    // Says in the status bar what the registration just ended left out, and gives an unreadable
+    // folder's reason to the files a compared list names inside it.
+    void NoteWhatWasLeftOut();
     void OnHashDone();
     void OnEntryStarted(const FileEntry* entry);
     void OnEntryDone(const FileEntry* entry);
@@ -123,8 +126,9 @@ private:
     void Compare();
     void Close(bool toBasicMode);
     void StartJob();
-    // With forCheck the files are checked against the hash list next.
-    void StartEnumeration(bool forCheck = false);
+    // With forCheck the files are checked against the hash list next; with fullPathNames each
+    // input is a file named by the whole path the list gives.
+    void StartEnumeration(bool forCheck = false, bool fullPathNames = false);
     // After entries were removed: forgets those in flight that may be gone.
     void ForgetRemovedInFlight();
     bool Refuse();
@@ -168,6 +172,12 @@ private:
     // While files are registered: the new rows and the counts follow at this pace.
     QTimer enumerationTimer;
     QString comparedListPath;
+    // The output dialog's path as last accepted, offered when it opens again.
+    QString lastOutputText;
+    // Where the compared list's files were looked for, shown in the error pane.
+    QString searchedIn;
+    // What the last registration left out (files already listed, unreadable folders).
+    QString notice;
 };
 
 }  // namespace velquist

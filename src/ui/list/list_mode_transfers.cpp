@@ -4,12 +4,13 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <mutex>
 
 #include "engine/hash_engine.h"
+#include "platform/error.h"
+#include "platform/trash.h"
 #include "ui/common/commands.h"
 #include "ui/common/file_transfer_mime.h"
 #include "ui/common/ui_services.h"
@@ -18,22 +19,6 @@
 #include "ui/list/list_mode_frame.h"
 
 namespace velquist {
-
-namespace {
-
-// A box lists at most this many files; a trash refused for a whole folder of files would
-// otherwise grow taller than the screen.
-constexpr qsizetype kListedInBox = 20;
-
-QString ListedLines(const QStringList& lines) {
-    QString text = lines.mid(0, kListedInBox).join(QLatin1Char('\n'));
-    if (lines.size() > kListedInBox) {
-        text += CListModeFrame::tr("\n…ほか %1 件").arg(lines.size() - kListedInBox);
-    }
-    return text;
-}
-
-}  // namespace
 
 void CListModeFrame::dragEnterEvent(QDragEnterEvent* event) {
     // Remote addresses are taken too, so that the drop can say why they are refused.
@@ -116,8 +101,12 @@ void CListModeFrame::MoveToRecycleBin() {
     const QStringList paths = SelectedPaths();
     QStringList failures;
     for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.moveToTrash()) failures << path + QStringLiteral("\n    ") + file.errorString();
+        std::string trash;
+        if (const int error = MoveToTrash(ToUtf8(path), &trash); error != 0) {
+            QString reason = FromUtf8(SystemErrorText(error));
+            if (!trash.empty()) reason += QStringLiteral(" (") + FromUtf8(trash) + QLatin1Char(')');
+            failures << path + QStringLiteral("\n    ") + reason;
+        }
     }
     // The rows stay as they are, digests and all: the list still tells what the files held.
     if (failures.isEmpty()) return;

@@ -5,6 +5,8 @@
 #include <QPaintEvent>
 #include <QResizeEvent>
 
+#include "ui/common/number_label.h"
+
 namespace velquist {
 
 namespace {
@@ -110,8 +112,8 @@ void CTextProgressCtrl::paintEvent(QPaintEvent*) {
 
 CProgressStatusBar::CProgressStatusBar(QWidget* parent)
     : QStatusBar(parent),
-      countPane(new QLabel(tr("0 파일   "), this)),
-      sizePane(new QLabel(tr("0 바이트"), this)),
+      countPane(new CNumberLabel(tr("0 파일   "), this)),
+      sizePane(new CNumberLabel(tr("0 바이트"), this)),
       progress(new CTextProgressCtrl(this)),
       comparePane(new QLabel(this)) {
     setSizeGripEnabled(true);

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <cstdio>
 
 #include "engine/hash_engine.h"
@@ -161,6 +162,13 @@ void ListWindowPictures(CMainCtrlWnd& controller, const QString& photos, const Q
         return input.result();
     });
     frame->OnCommand(kCmdChooseInputFiles);
+    // Registered again: the files already listed are said to be left out, in the status bar.
+    services->dialogHandlers.push_back([&](QDialog& dialog) {
+        auto& input = static_cast<CInputDlg&>(dialog);
+        input.PathBox()->setEditText(photos);
+        input.accept();
+        return input.result();
+    });
     for (int i = 0; i < 500 && frame->InFlight().empty(); ++i) QTest::qWait(10);
     QTest::qWait(1500);
     frame->FileList()->scrollToBottom();
@@ -169,6 +177,25 @@ void ListWindowPictures(CMainCtrlWnd& controller, const QString& photos, const Q
     Save(frame, QStringLiteral("list_paused"));
     frame->OnCommand(kCmdCancelAll);
     WaitForIdleList(controller);
+    frame->OnCommand(kCmdChooseInputFiles);
+    WaitForIdleList(controller);
+    frame->FileList()->SortByColumn(3);  // by size, the header showing its arrow
+    Settle(200);
+    Save(frame, QStringLiteral("list_registered_again"));
+    frame->OnCommand(kCmdCancelAll);
+    WaitForIdleList(controller);
+
+    // Every box the window showed, as a person would see it.
+    for (size_t i = 0; i < services->boxes.size(); ++i) {
+        const ShownBox& shown = services->boxes[i];
+        QMessageBox box(shown.icon == BoxIcon::Warning    ? QMessageBox::Warning
+                        : shown.icon == BoxIcon::Question ? QMessageBox::Question
+                                                          : QMessageBox::Information,
+                        shown.caption, shown.text, QMessageBox::Ok, frame);
+        Show(&box);
+        Save(&box, QStringLiteral("list_box_%1").arg(i + 1));
+    }
+    services->boxes.clear();
     frame->OnCommand(kCmdExit);
 }
 
@@ -212,7 +239,7 @@ int main(int argc, char** argv) {
 
     // Every picture twice: in the original texts, then in English as the settings choose it.
     const QString settingsFile = QString::fromStdString(SettingsFilePath());
-    // Any language but English keeps the original texts, whatever the locale.
+    // The setting chooses, whatever the locale: "ko" the original texts, "en" English.
     for (const char* language : {"ko", "en"}) {
         nameSuffix = language[0] == 'e' ? QStringLiteral("_en") : QString();
         QFile::remove(settingsFile);
@@ -278,6 +305,35 @@ void RenderWindows(const QTemporaryDir& scratch, const QString& tree, const QStr
         Save(&dialog, QStringLiteral("compare_dialog"));
     }
     {
+        // Another tool's list: the subfolder box does not apply to it and says why.
+        const QString sums = tree + QStringLiteral("/SHA256SUMS");
+        QFile file(sums);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray(64, 'a') + "  b/mb0.bin\n");
+        }
+        file.close();
+        CCompareDlg dialog(s, basic);
+        dialog.SetHashFile(sums);
+        dialog.SetTargets(tree + QLatin1Char('/'));
+        Show(&dialog);
+        QToolTip::showText(dialog.SubfolderBox()->mapToGlobal(QPoint(8, 8)),
+                           dialog.SubfolderBox()->toolTip(), dialog.SubfolderBox());
+        Save(&dialog, QStringLiteral("compare_dialog_other_tools"));
+        QToolTip::hideText();
+    }
+    {
+        // Without a viewer to start, the README in a window of the program's own.
+        auto* services = static_cast<FakeUiServices*>(&Ui());
+        services->openUrlSucceeds = false;
+        basic->OnCommand(kCmdReadme);
+        services->openUrlSucceeds = true;
+        if (auto* readme = basic->findChild<QDialog*>(QStringLiteral("readmeWindow"))) {
+            (void)QTest::qWaitForWindowExposed(readme);
+            Save(readme, QStringLiteral("readme_window"));
+            readme->close();
+        }
+    }
+    {
         CConvertDlg dialog(s, basic);
         dialog.SourceBox()->setEditText(tree + QStringLiteral("/写真.alst"));
         dialog.DestinationBox()->setEditText(tree + QStringLiteral("/변환.txt"));
@@ -293,8 +349,7 @@ void RenderWindows(const QTemporaryDir& scratch, const QString& tree, const QStr
     }
     for (const auto& [name, text, caption, icon] :
          {std::tuple{"about_box",
-                     WindowTitle() +
-                         QCoreApplication::translate("velquist", "\nVelquistライブラリ ver1.01"),
+                     AboutText(),
                      QCoreApplication::translate("velquist", "버전정보      "),
                      QMessageBox::Information},
           std::tuple{"completion_box",
@@ -302,6 +357,23 @@ void RenderWindows(const QTemporaryDir& scratch, const QString& tree, const QStr
                                                  "処理が正常に完了しました"),
                      QCoreApplication::translate("velquist::CBasicModeDlg", "通知"),
                      QMessageBox::Information},
+          std::tuple{"quit_question_box",
+                     QCoreApplication::translate("velquist",
+                                                 "処理中です。処理を中止して終了しますか？"),
+                     QStringLiteral("Velquist"), QMessageBox::Question},
+          std::tuple{"completion_left_out_box",
+                     QCoreApplication::translate(
+                         "velquist::CBasicModeDlg",
+                         "処理は完了しましたが、読めなかったものはリストにありません") +
+                         QCoreApplication::translate(
+                             "velquist::CBasicModeDlg",
+                             "\n\n読めなかったため、次のものはリストにありません:\n") +
+                         QCoreApplication::translate("velquist::CBasicModeDlg", "フォルダ %1 (%2)")
+                             .arg(tree + QStringLiteral("/非公開"),
+                                  QStringLiteral("Permission denied")) +
+                         QLatin1Char('\n') + tree + QStringLiteral("/秘密.txt (Permission denied)"),
+                     QCoreApplication::translate("velquist::CBasicModeDlg", "通知"),
+                     QMessageBox::Warning},
           std::tuple{"hash_list_offer_box",
                      tree + QStringLiteral("/写真.md5") +
                          QCoreApplication::translate("velquist",

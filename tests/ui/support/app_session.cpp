@@ -28,6 +28,16 @@ void Settle() {
     }
 }
 
+void FlushPaints() {
+    // A repaint is a posted request; delivering the requests paints, and a paint may ask for
+    // another (a layout settling), hence a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+        QCoreApplication::processEvents();
+    }
+}
+
 AppSession::AppSession(const QStringList& arguments, bool settle) {
     std::vector<std::string> texts{"velquist"};
     for (const QString& argument : arguments) texts.push_back(argument.toStdString());

@@ -14,6 +14,9 @@ class IndexedEntryList;
 
 // Delivers what is posted and what waits for deletion, a few rounds deep.
 void Settle();
+// Paints every widget whose repaint was asked for, so that a test can tell that nothing else
+// will be painted without waiting for a time.
+void FlushPaints();
 
 // One run of the program with windows and the stand-in services, started from a command line
 // as main would; the settings file decides the mode it opens in.
