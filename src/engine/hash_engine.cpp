@@ -84,7 +84,9 @@ int HashEngine::StartBatch(bool keepGoing, bool progressUnwatched) {
     // Lists of an earlier run into the same tree would be hashed into the new ones, which a
     // check could then never match.
     enumWorker.ExcludeFiles(OpenJournal());
-    if (progressUnwatched) enumWorker.MeasureWhenOpened();
+    // Known digests are taken on the size and time stamp alone, which the walk measures
+    // beside each folder's listing far more cheaply than a second look by the whole path.
+    if (progressUnwatched && !knownDigests) enumWorker.MeasureWhenOpened();
     sortWorker.SetJob(&batchList, target);
     HashJob job = MakeJob();
     job.enumWorker = &enumWorker;

@@ -78,7 +78,8 @@ public:
     void SetMessageTarget(MessageTarget* newTarget) { target = newTarget; }
 
     // Digests a batch job may take instead of reading a file (HashJob::knownDigests), from the
-    // next StartBatch on; empty to read every file.
+    // next StartBatch on; empty to read every file. While they are set, every file's size and
+    // time stamp are measured as its folder is listed, and known is asked with them in place.
     void SetKnownDigests(std::function<bool(FileEntry*, uint64_t*, LocalTime*)> known) {
         knownDigests = std::move(known);
     }

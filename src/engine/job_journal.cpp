@@ -162,7 +162,7 @@ void JobJournal::Load(const std::string& key) {
             break;
         }
         record.digestsAt = p + pathLength;
-        found[data.substr(p, pathLength)] = record;
+        found[std::string_view(data).substr(p, pathLength)] = record;
         sound = at;
     }
     if (ftruncate(descriptor, static_cast<off_t>(sound)) != 0) return fresh();
@@ -171,7 +171,7 @@ void JobJournal::Load(const std::string& key) {
 
 bool JobJournal::Take(FileEntry* entry, uint64_t* size, LocalTime* time) {
     if (found.empty()) return false;
-    const auto it = found.find(std::string(entry->path));
+    const auto it = found.find(entry->path.View());
     if (it == found.end()) return false;
     const Found& record = it->second;
     struct stat info {};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -79,8 +80,8 @@ private:
     std::string path;
     int descriptor = -1;
     int32_t digestBytes = 0;
-    std::string data;  // the earlier run's records, referred to by found
-    std::unordered_map<std::string, Found> found;
+    std::string data;  // the earlier run's records, which found's paths point into
+    std::unordered_map<std::string_view, Found> found;
     std::atomic<int32_t> taken{0};
 
     std::mutex lock;

@@ -2,7 +2,9 @@
 
 #include <ctime>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_info.h"
@@ -46,21 +48,27 @@ public:
     bool ListHasTimes() const { return hasTimes; }
     bool ListHasSizes() const { return hasSizes; }
 
-    // HashJob::knownDigests: may be called from several threads at once.
+    // HashJob::knownDigests, of a job whose walk measured its files (HashEngine does so while
+    // known digests are set): decides on the entry's size and time as listed. May be called
+    // from several threads at once. A taken entry is marked (compareStatus) for Report.
     bool Take(FileEntry* entry, uint64_t* size, LocalTime* time);
 
     // After the job, before its list is cleared: what each file turned out to be.
     ListUpdateReport Report(BatchEntryList& done);
 
-    // Whether two instants a daylight saving change apart show this wall-clock time.
-    static bool AmbiguousLocalTime(time_t seconds);
+    // Whether this wall-clock time names two instants (a daylight saving change repeats it),
+    // or none; asked for nearly every file, so whether a change lies near at all is kept per
+    // hour of wall-clock time.
+    bool AmbiguousLocalTime(const LocalTime& time);
 
 private:
     IndexedEntryList& reference;
-    time_t listWritten;
+    LocalTime listWritten;
     bool rehash;
     bool hasSizes;
     bool hasTimes;
+    std::mutex hoursLock;
+    std::unordered_map<int64_t, bool> hoursNearChange;
 };
 
 }  // namespace velquist

@@ -88,22 +88,26 @@ TEST_F(UpdateTest, RowsVouchOnlyForTimeStampsThatMustHaveMoved) {
 }
 
 TEST_F(UpdateTest, AmbiguousLocalTimesAreNeverTrusted) {
-    // 2023-11-05 01:30 happens twice in New York; the same instant in Tokyo does not.
-    constexpr time_t kRepeatedHour = 1699162200;
     struct Case {
         const char* zone;
+        time_t stamp;
         const char* tail;
     };
-    for (const Case c : {Case{"America/New_York", "1 unchanged (0 not read)"},
-                         Case{"Asia/Tokyo", "1 unchanged (1 not read)"}}) {
+    // 2023-11-05 01:30 happens twice in New York; the same instant in Tokyo does not. Lord Howe
+    // Island turns its clocks back by half an hour: 2023-04-02 01:45 happens twice, 01:15 of
+    // the same night once.
+    for (const Case c : {Case{"America/New_York", 1699162200, "1 unchanged (0 not read)"},
+                         Case{"Asia/Tokyo", 1699162200, "1 unchanged (1 not read)"},
+                         Case{"Australia/Lord_Howe", 1680360300, "1 unchanged (0 not read)"},
+                         Case{"Australia/Lord_Howe", 1680358500, "1 unchanged (1 not read)"}}) {
         ASSERT_EQ(setenv("TZ", c.zone, 1), 0);
         std::filesystem::remove_all(scratch / "dst");
-        SetModifiedTime(scratch.Write("dst/f.txt", "f"), kRepeatedHour);
+        SetModifiedTime(scratch.Write("dst/f.txt", "f"), c.stamp);
         ASSERT_EQ(Run({"--bgrun", "--md5", "/TALST", "dst"}).status, 0);
         const RunResult run = Run({"--update=dst.alst"});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(Lines(run.out).back(), std::string("0 added, 0 changed, 0 removed, ") + c.tail)
-            << c.zone;
+            << c.zone << " " << c.stamp;
     }
     setenv("TZ", "Asia/Tokyo", 1);
 }
