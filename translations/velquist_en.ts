@@ -142,8 +142,8 @@ Open this file as a hash list?</translation>
             <translation>Cancel</translation>
         </message>
         <message>
-            <source>모든 해쉬 텍스트 파일       (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 *.rmd128 *.rmd160 *.rmd256 *.rmd320 *.lft *.lst *.alst);;</source>
-            <translation>All hash lists (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 *.rmd128 *.rmd160 *.rmd256 *.rmd320 *.lft *.lst *.alst);;</translation>
+            <source>모든 해쉬 텍스트 파일</source>
+            <translation>All hash lists</translation>
         </message>
         <message>
             <source>모든 파일 (*.*)       (*)</source>

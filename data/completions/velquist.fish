@@ -11,7 +11,7 @@ function __velquist_hash_lists
     for path in $word*
         if test -d $path
             printf '%s%s/\n' $prefix $path
-        else if string match -qir -- '\.((crc(32)?|md5|sha(1|256|384|512)|rmd(128|160|256|320))(\.(lft|lst))?|alst|sfv)$|sums$' $path
+        else if string match -qir -- '\.((crc(32)?|md5|sha(1|224|256|384|512)|sha3-(224|256|384|512)|rmd(128|160|256|320)|b[23]|xxh(32|64|3|128))(\.(lft|lst))?|alst|sfv)$|sums(\.txt)?$' $path
             printf '%s%s\n' $prefix $path
         end
     end
@@ -27,7 +27,9 @@ end
 
 set -l algorithms crc16 'CRC-16' crc32 'CRC-32' md5 MD5 sha1 SHA-1 sha256 SHA-256 sha384 SHA-384 \
     sha512 SHA-512 ripemd128 RIPEMD-128 ripemd160 RIPEMD-160 ripemd256 RIPEMD-256 \
-    ripemd320 RIPEMD-320
+    ripemd320 RIPEMD-320 sha224 SHA-224 sha3-224 SHA3-224 sha3-256 SHA3-256 sha3-384 SHA3-384 \
+    sha3-512 SHA3-512 blake2b BLAKE2b blake3 BLAKE3 xxh32 XXH32 xxh64 XXH64 xxh3 'XXH3 (64 bits)' \
+    xxh128 XXH128
 for i in (seq 1 2 (count $algorithms))
     set -l label $algorithms[(math $i + 1)]
     complete -c velquist -n 'not __velquist_after_double_dash' -l $algorithms[$i] -d "compute $label"

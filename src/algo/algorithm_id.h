@@ -18,8 +18,7 @@ enum AlgorithmId : int32_t {
     AlgoRipemd160 = 256,
     AlgoRipemd256 = 512,
     AlgoRipemd320 = 1024,
-    // Computed, tested and measured, but not yet part of the selectable set: kAlgorithmCount,
-    // kAllAlgorithms and every table that walks them still end at RIPEMD-320.
+    // Added later than the eleven above, so that every stored mask and list keeps its meaning.
     AlgoSha224 = 1 << 11,
     AlgoSha3_224 = 1 << 12,
     AlgoSha3_256 = 1 << 13,
@@ -33,11 +32,10 @@ enum AlgorithmId : int32_t {
     AlgoXxh128 = 1 << 21,
 };
 
-// OR of AlgorithmId values; bits above 10 (the ids not yet selectable among them) carry no
-// meaning and are ignored everywhere.
+// OR of AlgorithmId values; bits above the last id carry no meaning and are ignored everywhere.
 using AlgorithmMask = int32_t;
 
-inline constexpr int kAlgorithmCount = 11;
+inline constexpr int kAlgorithmCount = 22;
 inline constexpr AlgorithmMask kAllAlgorithms = (1 << kAlgorithmCount) - 1;
 
 }  // namespace velquist

@@ -2,12 +2,16 @@
 
 #include <bit>
 
+#include "algo/blake2b.h"
+#include "algo/blake3.h"
 #include "algo/crc.h"
 #include "algo/md5.h"
 #include "algo/ripemd.h"
 #include "algo/sha1.h"
 #include "algo/sha256.h"
+#include "algo/sha3.h"
 #include "algo/sha512.h"
+#include "algo/xxh.h"
 
 namespace velquist {
 namespace {
@@ -26,6 +30,11 @@ constexpr AlgorithmDescriptor Describe(const char* name, const char* label,
             slotSize, &Make<T>, kernelName};
 }
 
+// XXH32 and XXH64 are a few multiplies per word: the compiler's code is as good as any kernel.
+const char* ScalarKernelName() {
+    return "portable";
+}
+
 }  // namespace
 
 const std::array<AlgorithmDescriptor, kAlgorithmCount> kAlgorithms = {{
@@ -40,11 +49,22 @@ const std::array<AlgorithmDescriptor, kAlgorithmCount> kAlgorithms = {{
     Describe<Ripemd160>("RIPEMD-160", "RIPEMD160", "RIPEMD160", ".rmd160", &Ripemd160KernelName),
     Describe<Ripemd256>("RIPEMD-256", "RIPEMD256", "RIPEMD256", ".rmd256", &Ripemd256KernelName),
     Describe<Ripemd320>("RIPEMD-320", "RIPEMD320", "RIPEMD320", ".rmd320", &Ripemd320KernelName),
+    Describe<Sha224>("SHA-224", "SHA224", "SHA224", ".sha224", &Sha256KernelName),
+    Describe<Sha3_224>("SHA3-224", "SHA3-224", "SHA3-224", ".sha3-224", &Sha3KernelName),
+    Describe<Sha3_256>("SHA3-256", "SHA3-256", "SHA3-256", ".sha3-256", &Sha3KernelName),
+    Describe<Sha3_384>("SHA3-384", "SHA3-384", "SHA3-384", ".sha3-384", &Sha3KernelName),
+    Describe<Sha3_512>("SHA3-512", "SHA3-512", "SHA3-512", ".sha3-512", &Sha3KernelName),
+    Describe<Blake2b>("BLAKE2b", "BLAKE2b", "BLAKE2b", ".b2", &Blake2bKernelName),
+    Describe<Blake3>("BLAKE3", "BLAKE3", "BLAKE3", ".b3", &Blake3KernelName),
+    Describe<Xxh32>("XXH32", "XXH32", "XXH32", ".xxh32", &ScalarKernelName),
+    Describe<Xxh64>("XXH64", "XXH64", "XXH64", ".xxh64", &ScalarKernelName),
+    Describe<Xxh3_64>("XXH3-64", "XXH3", "XXH3", ".xxh3", &Xxh3KernelName),
+    Describe<Xxh128>("XXH128", "XXH128", "XXH128", ".xxh128", &Xxh3KernelName),
 }};
 
 int BitIndexOf(AlgorithmId id) {
     const auto bits = static_cast<uint32_t>(id);
-    if (!std::has_single_bit(bits) || bits > static_cast<uint32_t>(AlgoRipemd320)) return -1;
+    if (!std::has_single_bit(bits) || bits > static_cast<uint32_t>(AlgoXxh128)) return -1;
     return std::countr_zero(bits);
 }
 
@@ -69,13 +89,17 @@ int32_t ParseAlgorithmName(const char* text, int32_t* matched) {
         const char* name;
         AlgorithmId id;
     };
-    // Tried in order within the group of the first letter, so "CRC32" wins over the bare
-    // "CRC", which lists use for CRC-16.
+    // Tried in order, so a name wins over a shorter one it begins with: "CRC32" over the bare
+    // "CRC", which lists use for CRC-16, and "XXH32" over "XXH3".
     static constexpr Candidate kCandidates[] = {
         {"CRC32", AlgoCrc32},         {"CRC16", AlgoCrc16},         {"CRC", AlgoCrc16},
         {"MD5", AlgoMd5},             {"SHA1", AlgoSha1},           {"SHA256", AlgoSha256},
         {"SHA384", AlgoSha384},       {"SHA512", AlgoSha512},       {"RIPEMD128", AlgoRipemd128},
         {"RIPEMD160", AlgoRipemd160}, {"RIPEMD256", AlgoRipemd256}, {"RIPEMD320", AlgoRipemd320},
+        {"SHA224", AlgoSha224},       {"SHA3-224", AlgoSha3_224},   {"SHA3-256", AlgoSha3_256},
+        {"SHA3-384", AlgoSha3_384},   {"SHA3-512", AlgoSha3_512},   {"BLAKE2B", AlgoBlake2b},
+        {"BLAKE3", AlgoBlake3},       {"XXH32", AlgoXxh32},         {"XXH64", AlgoXxh64},
+        {"XXH128", AlgoXxh128},       {"XXH3", AlgoXxh3_64},
     };
     auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
     for (const Candidate& candidate : kCandidates) {
@@ -89,7 +113,8 @@ int32_t ParseAlgorithmName(const char* text, int32_t* matched) {
     return -1;
 }
 
-void DigestLayout::Build(AlgorithmMask mask) {
+void DigestLayout::Build(AlgorithmMask mask, int32_t blake2bDigestBytes) {
+    blake2bBytes = blake2bDigestBytes;
     offsets.fill(-1);
     count = 0;
     int32_t sum = 0;
@@ -107,8 +132,17 @@ int32_t DigestLayout::OffsetOf(AlgorithmId id) const {
     return index < 0 ? -1 : offsets[static_cast<size_t>(index)];
 }
 
+int32_t DigestLayout::DigestBytes(AlgorithmId id) const {
+    return id == AlgoBlake2b ? blake2bBytes : DigestStorageSize(id, false);
+}
+
 void DigestLayout::CreateAlgorithms(HashAlgorithm** array) const {
-    for (int32_t k = 0; k < count; ++k) array[k] = CreateAlgorithm(ids[static_cast<size_t>(k)]).release();
+    for (int32_t k = 0; k < count; ++k) {
+        const AlgorithmId id = ids[static_cast<size_t>(k)];
+        array[k] = id == AlgoBlake2b && blake2bBytes != kFullBlake2bBytes
+                       ? new Blake2b(static_cast<uint32_t>(blake2bBytes))
+                       : CreateAlgorithm(id).release();
+    }
     array[count] = nullptr;
 }
 
@@ -125,7 +159,7 @@ int32_t DigestLayout::RenderDigestHex(const uint8_t* record, char* text, Algorit
         text[0] = '\0';
         return 0;
     }
-    const int32_t size = DigestStorageSize(id, false);
+    const int32_t size = DigestBytes(id);
     const bool lowercase = displaySmallLetter != nullptr && *displaySmallLetter != 0;
     HexEncode(text, record + position, static_cast<size_t>(size), lowercase);
     return 2 * size;

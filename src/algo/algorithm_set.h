@@ -25,15 +25,16 @@ struct AlgorithmDescriptor {
 
 extern const std::array<AlgorithmDescriptor, kAlgorithmCount> kAlgorithms;
 
-// Bit index of a single id (0 to 10), or -1 for anything else (0, several bits, high bits).
+// Bit index of a single id (0 to kAlgorithmCount - 1), or -1 for anything else (0, several
+// bits, high bits).
 int BitIndexOf(AlgorithmId id);
 // The descriptor of a single id, or null.
 const AlgorithmDescriptor* FindAlgorithm(AlgorithmId id);
 
 // Digest bytes of the id; with forStorage, its slot bytes (only CRC-16 differs: 4, not 2).
-// -1 for a value that is not one of the eleven ids.
+// -1 for a value that is not one of the ids.
 int32_t DigestStorageSize(AlgorithmId id, bool forStorage);
-// A fresh, reset object of the id's class; null for a value that is not one of the eleven ids.
+// A fresh, reset object of the id's class; null for a value that is not one of the ids.
 std::unique_ptr<HashAlgorithm> CreateAlgorithm(AlgorithmId id);
 // The id whose name ("CRC32", "crc", "SHA256", "RIPEMD160", ...) starts text, compared without
 // case, and the length of that name in *matched; -1 (matched untouched) when none does.
@@ -42,18 +43,25 @@ int32_t ParseAlgorithmName(const char* text, int32_t* matched);
 // Where each selected algorithm's digest lives in a file's digest record. The record is the
 // slots of the selected algorithms in bit order, without gaps.
 struct DigestLayout {
+    static constexpr int32_t kFullBlake2bBytes = 64;
+
     std::array<int32_t, 32> offsets{};
     std::array<AlgorithmId, 32> ids{};
     int32_t count = 0;
     int32_t total = 0;
+    // BLAKE2b's digest length, which its lists choose (b2sum -l 256); a shorter digest is not a
+    // prefix of the longer one, so the objects must be made for it. Its slot keeps 64 bytes.
+    int32_t blake2bBytes = kFullBlake2bBytes;
     // Read at every render, so a change of the lower-case setting shows at once. The owner
     // points it at the application's setting; null renders upper case.
     const int32_t* displaySmallLetter = nullptr;
 
     DigestLayout() { Build(0); }
 
-    void Build(AlgorithmMask mask);
+    void Build(AlgorithmMask mask, int32_t blake2bDigestBytes = kFullBlake2bBytes);
     int32_t OffsetOf(AlgorithmId id) const;
+    // The bytes of id's digest in this layout's records; -1 for a value that is not an id.
+    int32_t DigestBytes(AlgorithmId id) const;
     // Fills array[0..count) with one new object per selected algorithm in bit order and sets
     // array[count] to null; array must hold count + 1 pointers.
     void CreateAlgorithms(HashAlgorithm** array) const;

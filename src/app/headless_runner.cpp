@@ -416,7 +416,8 @@ int HeadlessRunner::RunCheck() {
     armourLines = readError.armourLines;
     // Hash with exactly the list's algorithms: fewer would leave every file undecided, more
     // would cost time and change no verdict.
-    engine.WorkList().SetMask(engine.HashListAlgorithms());
+    engine.WorkList().SetMask(engine.HashListAlgorithms(),
+                              engine.ReferenceList().layout.blake2bBytes);
 
     const bool namesSome = (engine.ReferenceList().listFlags & kListNamesSomeFiles) != 0;
     const bool byName = namesSome && !namesFolder.empty();

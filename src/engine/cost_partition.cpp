@@ -89,9 +89,9 @@ double Makespan(const std::vector<Bin>& bins) {
 
 // Longest processing time first gives a first answer; a depth-first search then tries every
 // other placement that could beat it, dearest algorithms first, skipping bins of equal load
-// (interchangeable from there on) and any branch already as dear as the best. Exact for eleven
-// algorithms at any thread count and a few thousand steps at most in practice; the step bound
-// only keeps a pathological table from taking long, and then the best found so far stands.
+// (interchangeable from there on) and any branch already as dear as the best. Exact for the
+// handful of algorithms a job selects, a few thousand steps at most in practice; the step bound
+// keeps a job of every algorithm from taking long, and then the best found so far stands.
 class Spreader {
 public:
     Spreader(const std::vector<int>& items, const std::array<double, kAlgorithmCount>& costs,

@@ -51,9 +51,9 @@ bool EntryList::Prepare() {
     return entries.Reserve(capacity);
 }
 
-void EntryList::SetMask(AlgorithmMask newMask) {
+void EntryList::SetMask(AlgorithmMask newMask, int32_t blake2bBytes) {
     std::lock_guard guard(lock);
-    layout.Build(newMask);
+    layout.Build(newMask, blake2bBytes);
     mask = newMask;
 }
 

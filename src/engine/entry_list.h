@@ -42,7 +42,8 @@ public:
     // entries until a Prepare succeeds.
     virtual bool Prepare();
     // Lays out the digest records for the mask's algorithms and keeps the mask.
-    void SetMask(AlgorithmMask newMask);
+    // blake2bBytes: the BLAKE2b digest length of the list (see DigestLayout).
+    void SetMask(AlgorithmMask newMask, int32_t blake2bBytes = DigestLayout::kFullBlake2bBytes);
     // After SetMask on a list with entries: every entry becomes idle without a verdict and gets
     // a fresh digest record of the new layout.
     virtual void ApplyLayoutToEntries();

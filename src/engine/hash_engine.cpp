@@ -221,14 +221,20 @@ bool HashEngine::PrepareBatchList() {
 
 bool HashEngine::PrepareWorkList() {
     const bool ok = workList.Prepare();
-    workList.SetMask(settings->AlgorithmMaskFromSettings());
+    workList.SetMask(settings->AlgorithmMaskFromSettings(), WorkBlake2bBytes());
     currentList = &workList;
     hashWorker.ResetCounters();
     return ok;
 }
 
+int32_t HashEngine::WorkBlake2bBytes() const {
+    // A check computes the digests its list holds; b2sum -l N lists hold shorter ones.
+    return compareActive || referenceList.compareMode ? referenceList.layout.blake2bBytes
+                                                      : DigestLayout::kFullBlake2bBytes;
+}
+
 void HashEngine::ResetJobState() {
-    workList.SetMask(settings->AlgorithmMaskFromSettings());
+    workList.SetMask(settings->AlgorithmMaskFromSettings(), WorkBlake2bBytes());
     workList.ApplyLayoutToEntries();
     hashWorker.ResetCounters();
     if (compareActive) verifier.ResetVerifier();

@@ -192,6 +192,7 @@ public:
     const Verifier& GetVerifier() const { return verifier; }
 
 private:
+    int32_t WorkBlake2bBytes() const;
     HashJob MakeJob();
     // Opens the batch job's journal beside its first list; the paths a job must not hash.
     std::vector<std::string> OpenJournal();

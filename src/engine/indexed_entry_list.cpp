@@ -37,7 +37,7 @@ int ThreeWay(const T& a, const T& b) {
 }
 
 bool IsAlgorithmKey(uint32_t key) {
-    return key != 0 && key <= static_cast<uint32_t>(AlgoRipemd320) && (key & (key - 1)) == 0;
+    return key != 0 && key <= static_cast<uint32_t>(kAllAlgorithms) && (key & (key - 1)) == 0;
 }
 
 }  // namespace
@@ -463,7 +463,7 @@ int IndexedEntryList::CompareEntries(const FileEntry* a, const FileEntry* b) con
         if (a->status == EntryDone && b->status == EntryDone && offset >= 0 &&
             a->digests != nullptr && b->digests != nullptr) {
             return std::memcmp(a->digests + offset, b->digests + offset,
-                               static_cast<size_t>(DigestStorageSize(id, false)));
+                               static_cast<size_t>(layout.DigestBytes(id)));
         }
         return ThreeWay<int32_t>(b->status, a->status);
     }

@@ -32,7 +32,10 @@ struct ListedAlgorithm {
     const char* fileWords;
 };
 
-inline constexpr size_t kListedAlgorithmCount = 22;
+// The bit of an algorithm only known here, above every computed one.
+inline constexpr AlgorithmMask kListedOnlySm3 = 1 << kAlgorithmCount;
+
+inline constexpr size_t kListedAlgorithmCount = kAlgorithmCount + 1;
 extern const std::array<ListedAlgorithm, kListedAlgorithmCount> kListedAlgorithms;
 
 // The algorithm a tag names, or null. A BLAKE2b tag may carry the digest length in bits

@@ -351,6 +351,8 @@ bool Parser::ReadColumns(std::string_view line, int64_t lineNumber, AlgorithmMas
         std::string_view expected;
         switch (first) {
             case 'B':
+                // BLAKE2b and BLAKE3 columns begin with the same letter.
+                if (StartsWithNoCase(text, "BLAKE")) break;
                 column.kind = ColumnKind::Size;
                 expected = "Bytes";
                 break;

@@ -149,8 +149,9 @@ public:
             }
         }
         size += static_cast<size_t>(digits);
-        // An algorithm the entry has no digest for keeps its column, blank.
-        Repeat(' ', column.width - digits);
+        // An algorithm the entry has no digest for keeps its column, blank. The other tools'
+        // lines have no columns, and a shorter BLAKE2b digest must not be padded.
+        if (!lower) Repeat(' ', column.width - digits);
     }
 
     void Grouped(uint64_t value, int64_t width) {
@@ -427,8 +428,14 @@ public:
     void Row(Line& line, const FileEntry& entry) const override {
         for (const Column& column : columns) {
             line.EscapeMark(entry);
-            // The tags other tools know: "CRC16" rather than our lists' bare "CRC".
+            // The tags other tools know: "CRC16" rather than our lists' bare "CRC", and
+            // "BLAKE2b-256" for a digest shorter than BLAKE2b's own.
             line.Add(FindAlgorithm(column.id)->label);
+            if (entry.digestLayout != nullptr && column.id == AlgoBlake2b &&
+                entry.digestLayout->blake2bBytes != DigestLayout::kFullBlake2bBytes) {
+                line.Add('-');
+                line.Add(std::to_string(8 * entry.digestLayout->blake2bBytes));
+            }
             line.Add(" (");
             line.EscapedName(entry);
             line.Add(") = ");
@@ -707,8 +714,14 @@ bool WriteHashLists(ErrorRecord& error, const std::string& outputPath, Algorithm
     for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
         if ((formats & kListGnu) == 0) break;
         if ((mask & algorithm.id) == 0) continue;
-        write(ListNameFor(outputPath, std::string(algorithm.extension) + "sums"),
-              GnuLayout(ColumnOf(algorithm.id)));
+        // xxhsum writes XXH3 tagged even without --tag, and reads an untagged digest of 16
+        // digits as XXH64: its lists take the tagged form, which every tool reads.
+        const std::string name = ListNameFor(outputPath, std::string(algorithm.extension) + "sums");
+        if (algorithm.id == AlgoXxh3_64) {
+            write(name, BsdLayout({ColumnOf(algorithm.id)}));
+        } else {
+            write(name, GnuLayout(ColumnOf(algorithm.id)));
+        }
     }
     if ((formats & kListBsd) != 0) {
         write(ListNameFor(outputPath, ".sums"), BsdLayout(ColumnsOf(mask)));

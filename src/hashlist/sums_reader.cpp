@@ -234,6 +234,7 @@ private:
     // What the untagged digests are read as.
     DigestCandidates untagged;
     AlgorithmMask untaggedRow = 0;
+    int32_t blake2bBytes = 0;  // the BLAKE2b digest length of the list, once a line shows it
 };
 
 bool SumsParser::TakeName(std::string_view raw, bool escaped, bool backslashSeparates) {
@@ -297,6 +298,11 @@ void SumsParser::ReadLine(std::string_view line, SumsLine* read) {
             if (read->tagged == nullptr || read->hex.size() != 2 * static_cast<size_t>(bytes)) {
                 return;
             }
+            // A check computes one BLAKE2b length; the lines of another are not understood.
+            if (read->tagged->id == AlgoBlake2b) {
+                if (blake2bBytes == 0) blake2bBytes = bytes;
+                if (bytes != blake2bBytes) return;
+            }
         } else {
             size_t hexLength = 0;
             const size_t nameStart = UntaggedNameStart(line, &hexLength);
@@ -319,6 +325,11 @@ bool SumsParser::Decide() {
     AlgorithmMask mask = taggedComputable;
     if (anyUntagged) {
         untagged = CandidatesFor(untaggedLength, named);
+        if ((untagged.computable & AlgoBlake2b) != 0) {
+            const auto bytes = static_cast<int32_t>(untaggedLength / 2);
+            if (blake2bBytes == 0) blake2bBytes = bytes;
+            if (bytes != blake2bBytes) untagged.computable &= ~AlgoBlake2b;
+        }
         mask |= untagged.computable;
         if (untagged.computable == 0) {
             // Digests of a length no algorithm has are not understood (untaggedRow 0).
@@ -333,7 +344,7 @@ bool SumsParser::Decide() {
         }
     }
     if (mask != 0) {
-        list.SetMask(mask);
+        list.SetMask(mask, blake2bBytes != 0 ? blake2bBytes : DigestLayout::kFullBlake2bBytes);
         list.listFlags = kListNamesSomeFiles;
         return true;
     }

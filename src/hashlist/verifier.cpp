@@ -74,9 +74,13 @@ int Verifier::CompareDigests(const FileEntry* workEntry, const FileEntry* refere
     const bool inWork = size > 0 && workEntry != nullptr && HasDigest(workEntry, id);
     const bool inReference = size > 0 && referenceEntry != nullptr && HasDigest(referenceEntry, id);
     if (!inWork || !inReference) return inWork == inReference ? 0 : (inWork ? 1 : -1);
+    // Digests of different lengths (BLAKE2b-256 against BLAKE2b-512) are different digests.
+    if (workEntry->digestLayout->DigestBytes(id) != referenceEntry->digestLayout->DigestBytes(id)) {
+        return 1;
+    }
     return std::memcmp(workEntry->digests + workEntry->digestLayout->OffsetOf(id),
                        referenceEntry->digests + referenceEntry->digestLayout->OffsetOf(id),
-                       static_cast<size_t>(size));
+                       static_cast<size_t>(workEntry->digestLayout->DigestBytes(id)));
 }
 
 void Verifier::VerifyEntry(FileEntry* entry, bool always) {

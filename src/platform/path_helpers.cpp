@@ -9,13 +9,15 @@ namespace velquist {
 namespace {
 
 // In the order of the algorithm bits, then the three multi-file layouts.
-constexpr std::array<std::string_view, 15> kHashListExtensions = {
-    "crc",    "crc32",  "md5",    "sha1",   "sha256", "sha384", "sha512", "rmd128",
-    "rmd160", "rmd256", "rmd320", "lft",    "lst",    "alst",   "sfv",
+constexpr std::array<std::string_view, 26> kHashListExtensions = {
+    "crc",      "crc32",    "md5",      "sha1",     "sha256", "sha384", "sha512",
+    "rmd128",   "rmd160",   "rmd256",   "rmd320",   "sha224", "sha3-224", "sha3-256",
+    "sha3-384", "sha3-512", "b2",       "b3",       "xxh32",  "xxh64",  "xxh3",
+    "xxh128",   "lft",      "lst",      "alst",     "sfv",
 };
-// The first eleven are the algorithms'. The GNU lists are named ".<algorithm>sums", the BSD
+// The first ones are the algorithms'. The GNU lists are named ".<algorithm>sums", the BSD
 // list ".sums".
-constexpr size_t kAlgorithmExtensions = 11;
+constexpr size_t kAlgorithmExtensions = 22;
 constexpr std::string_view kSumsSuffix = "sums";
 
 char AsciiLower(char c) {
@@ -109,8 +111,10 @@ void ParseInputPaths(std::vector<std::string>& list, std::string_view text) {
 
 bool IsHashListFileName(std::string_view path) {
     std::string extension = GetExtension(path);
-    // Downloads name theirs without an extension: "SHA256SUMS".
-    if (extension.empty()) return IsAlgorithmSums(path.substr(FolderLength(path)));
+    // Downloads name theirs without an extension ("SHA256SUMS") or as text ("b2sums.txt").
+    if (extension.empty() || EqualsIgnoringAsciiCase(extension, ".txt")) {
+        return IsAlgorithmSums(GetFileTitle(path));
+    }
     if (extension.size() < 2) return false;  // a lone dot
     std::string_view bare = std::string_view(extension).substr(1);
     if (EqualsIgnoringAsciiCase(bare, kSumsSuffix) || IsAlgorithmSums(bare)) return true;

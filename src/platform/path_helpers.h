@@ -41,7 +41,7 @@ std::string JoinInputPaths(const std::vector<std::string>& paths);
 
 // True when the extension, without its dot and ignoring ASCII case, is one that the hash list
 // writers produce (".md5", ".lst", ".alst", ".sha256sums", ".sums", ".sfv", ...), or when a
-// name without one is an algorithm's with "SUMS" ("SHA256SUMS").
+// name without one, or with ".txt", is an algorithm's with "SUMS" ("SHA256SUMS", "b2sums.txt").
 bool IsHashListFileName(std::string_view path);
 
 }  // namespace velquist

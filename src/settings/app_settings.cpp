@@ -65,6 +65,17 @@ const KeyDescriptor kKeys[] = {
     Number(kOption, "CalcRIPEMD160", &AppSettings::CalcRIPEMD160, 0, LoadGroup::Algorithms),
     Number(kOption, "CalcRIPEMD256", &AppSettings::CalcRIPEMD256, 0, LoadGroup::Algorithms),
     Number(kOption, "CalcRIPEMD320", &AppSettings::CalcRIPEMD320, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcSHA224", &AppSettings::CalcSHA224, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcSHA3_224", &AppSettings::CalcSHA3_224, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcSHA3_256", &AppSettings::CalcSHA3_256, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcSHA3_384", &AppSettings::CalcSHA3_384, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcSHA3_512", &AppSettings::CalcSHA3_512, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcBLAKE2b", &AppSettings::CalcBLAKE2b, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcBLAKE3", &AppSettings::CalcBLAKE3, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcXXH32", &AppSettings::CalcXXH32, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcXXH64", &AppSettings::CalcXXH64, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcXXH3", &AppSettings::CalcXXH3, 0, LoadGroup::Algorithms),
+    Number(kOption, "CalcXXH128", &AppSettings::CalcXXH128, 0, LoadGroup::Algorithms),
     Number(kOption, "WinCRC", &AppSettings::WinCRC, 1, LoadGroup::Formats),
     Number(kOption, "FCTbyCRC", &AppSettings::FCTbyCRC, 0, LoadGroup::Formats),
     Number(kOption, "Extension", &AppSettings::Extension, 0, LoadGroup::Formats),
@@ -102,7 +113,11 @@ constexpr int32_t AppSettings::*kCalcFields[kAlgorithmCount] = {
     &AppSettings::CalcCRC16,     &AppSettings::CalcCRC32,     &AppSettings::CalcMD5,
     &AppSettings::CalcSHA1,      &AppSettings::CalcSHA256,    &AppSettings::CalcSHA384,
     &AppSettings::CalcSHA512,    &AppSettings::CalcRIPEMD128, &AppSettings::CalcRIPEMD160,
-    &AppSettings::CalcRIPEMD256, &AppSettings::CalcRIPEMD320,
+    &AppSettings::CalcRIPEMD256, &AppSettings::CalcRIPEMD320, &AppSettings::CalcSHA224,
+    &AppSettings::CalcSHA3_224,  &AppSettings::CalcSHA3_256,  &AppSettings::CalcSHA3_384,
+    &AppSettings::CalcSHA3_512,  &AppSettings::CalcBLAKE2b,   &AppSettings::CalcBLAKE3,
+    &AppSettings::CalcXXH32,     &AppSettings::CalcXXH64,     &AppSettings::CalcXXH3,
+    &AppSettings::CalcXXH128,
 };
 
 // In ListFormat bit order.
@@ -375,6 +390,10 @@ AlgorithmMask AppSettings::AlgorithmMaskFromSettings() const {
         if (this->*kCalcFields[k] != 0) mask |= AlgorithmMask(1) << k;
     }
     return mask;
+}
+
+int32_t& AppSettings::CalcValue(int index) {
+    return this->*kCalcFields[index];
 }
 
 void AppSettings::SetAlgorithmsFromMask(AlgorithmMask mask) {

@@ -29,7 +29,8 @@ struct CommandState {
 inline constexpr int32_t kPriorityCommandFirst = 3501;
 inline constexpr int32_t kPriorityCommandLast = 3515;
 
-inline constexpr int kColumnWidthCount = 17;
+// The list window's six fixed columns, then one per algorithm.
+inline constexpr int kColumnWidthCount = 6 + kAlgorithmCount;
 
 // Every user choice of the program. It is filled once at start-up, first by the command line and
 // then from the settings file, which does not overwrite what the command line chose, and written
@@ -72,6 +73,17 @@ class AppSettings {
     int32_t CalcRIPEMD160 = 0;
     int32_t CalcRIPEMD256 = 0;
     int32_t CalcRIPEMD320 = 0;
+    int32_t CalcSHA224 = 0;
+    int32_t CalcSHA3_224 = 0;
+    int32_t CalcSHA3_256 = 0;
+    int32_t CalcSHA3_384 = 0;
+    int32_t CalcSHA3_512 = 0;
+    int32_t CalcBLAKE2b = 0;
+    int32_t CalcBLAKE3 = 0;
+    int32_t CalcXXH32 = 0;
+    int32_t CalcXXH64 = 0;
+    int32_t CalcXXH3 = 0;
+    int32_t CalcXXH128 = 0;
     int32_t WinCRC = 0;
     int32_t FCTbyCRC = 0;
     int32_t Extension = 0;
@@ -163,6 +175,8 @@ class AppSettings {
     int SaveSettings(const std::string& path) const;
 
     AlgorithmMask AlgorithmMaskFromSettings() const;
+    // The CalcXXX value of the algorithm of bit index (0 to kAlgorithmCount - 1).
+    int32_t& CalcValue(int index);
     void SetAlgorithmsFromMask(AlgorithmMask mask);
     ListFormat ListFormatFromSettings() const;
     // The threads a job may hash on: --threads when given, else HashThreads; 0 one per

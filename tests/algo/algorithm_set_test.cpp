@@ -20,7 +20,7 @@ TEST(AlgorithmTable, IsInBitOrderWithSlotsThatKeepRecordsAligned) {
     }
     EXPECT_EQ(DigestStorageSize(AlgoCrc16, false), 2);
     EXPECT_EQ(DigestStorageSize(AlgoCrc16, true), 4);
-    for (int32_t bad : {0, 3, 2048, -1, 6}) {
+    for (int32_t bad : {0, 3, 1 << kAlgorithmCount, -1, 6}) {
         EXPECT_EQ(DigestStorageSize(static_cast<AlgorithmId>(bad), true), -1) << bad;
         EXPECT_EQ(CreateAlgorithm(static_cast<AlgorithmId>(bad)), nullptr) << bad;
         EXPECT_EQ(FindAlgorithm(static_cast<AlgorithmId>(bad)), nullptr) << bad;
@@ -39,9 +39,10 @@ TEST(DigestLayout, PacksTheSelectedSlotsInBitOrder) {
         {AlgoCrc16, 1, 4, {{AlgoCrc16, 0}, {AlgoCrc32, -1}}},
         {AlgoCrc16 | AlgoCrc32, 2, 8, {{AlgoCrc16, 0}, {AlgoCrc32, 4}}},
         {AlgoCrc16 | AlgoMd5 | AlgoSha1, 3, 40, {{AlgoCrc16, 0}, {AlgoMd5, 4}, {AlgoSha1, 20}}},
-        {2048 | AlgoCrc32, 1, 4, {{AlgoCrc32, 0}}},
-        {kAllAlgorithms, 11, 296, {{AlgoRipemd320, 256}}},
-        {-1, 11, 296, {{AlgoSha512, 8 + 16 + 20 + 32 + 48}}},
+        {(1 << kAlgorithmCount) | AlgoCrc32, 1, 4, {{AlgoCrc32, 0}}},
+        {kAllAlgorithms, 22, 628, {{AlgoRipemd320, 256}, {AlgoSha224, 296}, {AlgoXxh128, 612}}},
+        {-1, 22, 628, {{AlgoSha512, 8 + 16 + 20 + 32 + 48}}},
+        {AlgoMd5 | AlgoBlake3 | AlgoXxh3_64, 3, 56, {{AlgoBlake3, 16}, {AlgoXxh3_64, 48}}},
     };
     for (const Case& c : cases) {
         DigestLayout layout;
@@ -50,7 +51,7 @@ TEST(DigestLayout, PacksTheSelectedSlotsInBitOrder) {
         EXPECT_EQ(layout.total, c.total) << c.mask;
         for (const auto& [id, offset] : c.offsets) EXPECT_EQ(layout.OffsetOf(id), offset) << c.mask << "/" << id;
         for (int32_t k = 1; k < layout.count; ++k) EXPECT_LT(layout.ids[k - 1], layout.ids[k]);
-        EXPECT_EQ(layout.offsets[11], -1);
+        EXPECT_EQ(layout.offsets[kAlgorithmCount], -1);
     }
     DigestLayout both;
     both.Build(AlgoCrc16 | AlgoCrc32);
@@ -70,6 +71,17 @@ TEST(DigestLayout, CreatesOneObjectPerAlgorithmAndANullEnd) {
     layout.DestroyAlgorithms(objects);
     EXPECT_EQ(objects[0], nullptr);
     EXPECT_EQ(objects[2], nullptr);
+
+    // A list of b2sum -l 256 is checked with BLAKE2b-256, which is no prefix of BLAKE2b-512.
+    DigestLayout shorter;
+    shorter.Build(AlgoMd5 | AlgoBlake2b, 32);
+    shorter.CreateAlgorithms(objects);
+    EXPECT_EQ(objects[1]->GetId(), AlgoBlake2b);
+    EXPECT_EQ(objects[1]->GetDigestSize(), 32u);
+    EXPECT_EQ(shorter.DigestBytes(AlgoBlake2b), 32);
+    EXPECT_EQ(shorter.DigestBytes(AlgoMd5), 16);
+    EXPECT_EQ(shorter.total, 16 + 64);
+    shorter.DestroyAlgorithms(objects);
 
     DigestLayout empty;
     HashAlgorithm* none[1] = {reinterpret_cast<HashAlgorithm*>(1)};

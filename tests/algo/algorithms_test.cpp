@@ -44,8 +44,16 @@ TEST(Algorithms, ReportTheirOwnConstants) {
         EXPECT_EQ(algorithm->GetName(name), name);
         EXPECT_STREQ(name, d.name);
         EXPECT_EQ(static_cast<int32_t>(algorithm->GetDigestSize()), d.digestSize);
-        const bool wide = d.id == AlgoSha384 || d.id == AlgoSha512;
-        EXPECT_EQ(algorithm->GetBlockSize(), wide ? 128u : 64u) << d.name;
+        // SHA-3 takes the sponge's rate in; XXH32 and XXH64 take stripes of four lanes.
+        uint32_t block = 64;
+        if (d.id == AlgoSha384 || d.id == AlgoSha512 || d.id == AlgoBlake2b) block = 128;
+        if (d.id == AlgoSha3_224 || d.id == AlgoSha3_256 || d.id == AlgoSha3_384 ||
+            d.id == AlgoSha3_512) {
+            block = 200 - 2 * static_cast<uint32_t>(d.digestSize);
+        }
+        if (d.id == AlgoXxh32) block = 16;
+        if (d.id == AlgoXxh64) block = 32;
+        EXPECT_EQ(algorithm->GetBlockSize(), block) << d.name;
     }
 }
 

@@ -67,7 +67,8 @@ TEST(CommandLine, FillsTheSettings) {
         {{}, {}, "", 0, 0, -1, -1},
         {{"/md5", "/Sha1"}, {}, "", AlgoMd5 | AlgoSha1, 0, -1, -1},
         {{"/CRC16", "/crc32", "/SHA256", "/SHA384", "/SHA512", "/RIPEMD128", "/RIPEMD160",
-          "/RIPEMD256", "/RIPEMD320"},
+          "/RIPEMD256", "/RIPEMD320", "/SHA224", "/sha3-224", "--sha3-256", "-sha3-384",
+          "/SHA3-512", "--blake2b", "/Blake3", "--xxh32", "/XXH64", "--xxh3", "--xxh128"},
          {},
          "",
          kAllAlgorithms & ~(AlgoMd5 | AlgoSha1),
@@ -316,7 +317,7 @@ TEST(CommandLine, HelpVersionAndErrorsLeaveTheSettingsAlone) {
           "/SHA512",   "/RIPEMD128", "/RIPEMD160",  "/RIPEMD256", "/RIPEMD320",   "/TCRC",
           "/TLFT",     "/TLST",      "/TALST",      "/SUBFOLDER", "/NOSUBFOLDER", "/BM",
           "/LM",       "/OUT:PATH",  "/CHECK:LIST", "/RUN",       "/BGRUN",       "--help",
-          "--version", "--verbose", "--threads=N"}) {
+          "--version", "--verbose", "--threads=N", "/SHA3-256", "/BLAKE3", "/XXH128"}) {
         EXPECT_NE(help.find("\n  " + std::string(name) + " "), std::string::npos) << name;
     }
     // ... and the spelling a Linux user types, on the same line.

@@ -215,21 +215,28 @@ TEST_F(ToolListsTest, TheAlgorithmIsDecidedByTagNameOrTheFiles) {
     const Case cases[] = {
         {"SHA-256 under a name that says nothing: the files decide",
          "sha256sum a b > checksums.txt", "checksums.txt", 0, "taken as SHA-256", "○○"},
-        {"a BLAKE2b list by its name is refused, naming it", "b2sum a b > B2SUMS", "B2SUMS", 2,
-         "BLAKE2b", ""},
-        {"... also b2sum -l 256 by the extension", "b2sum -l 256 a b > image.b2", "image.b2", 2,
-         "BLAKE2b", ""},
-        {"a BLAKE2b list under a name that says nothing: undecided, never corrupt",
-         "b2sum a b > list.txt", "list.txt", 1, "may have been made with SHA3-512 or BLAKE2b",
-         "△△"},
-        {"XXH32 by its tag", "xxhsum --tag -H0 a b > x.sums", "x.sums", 2, "XXH32", ""},
+        {"a BLAKE2b list by its name", "b2sum a b > B2SUMS", "B2SUMS", 0, "", "○○"},
+        {"... also b2sum -l 256 by the extension", "b2sum -l 256 a b > image.b2", "image.b2", 0,
+         "", "○○"},
+        {"... and by its tag, a changed file failing", "b2sum --tag -l 160 a b > x.sums; "
+         "echo more >> b", "x.sums", 1, "", "○×"},
+        {"a BLAKE2b list under a name that says nothing: the files decide",
+         "b2sum a b > list.txt", "list.txt", 0, "taken as BLAKE2b", "○○"},
+        {"... and SHA3-512's", "sha3sum -a 512 a b > list.txt", "list.txt", 0,
+         "taken as SHA3-512", "○○"},
+        {"XXH32 by its tag", "xxhsum --tag -H0 a b > x.sums", "x.sums", 0, "", "○○"},
         {"eight digits under a name that says nothing: CRC-32 or XXH32",
-         "xxhsum -H0 a b > list.txt", "list.txt", 1, "may have been made with XXH32", "△△"},
-        {"xxh3 is no word of xxh32", "xxhsum -H0 a b > list.xxh32", "list.xxh32", 2, "XXH32",
-         ""},
-        {"XXH128 of 32 digits by its name", "xxhsum -H2 a b > image.xxh128", "image.xxh128", 2,
-         "XXH128", ""},
-        {"SHA-224 of cksum", "cksum -a sha224 a b > SUMS", "SUMS", 2, "SHA-224", ""},
+         "xxhsum -H0 a b > list.txt", "list.txt", 0, "taken as XXH32", "○○"},
+        {"xxh3 is no word of xxh32", "xxhsum -H0 a b > list.xxh32", "list.xxh32", 0, "", "○○"},
+        {"XXH64, xxhsum's default", "xxhsum a b > list.txt; echo more >> a", "list.txt", 1, "",
+         "×○"},
+        {"XXH3, tagged even without --tag", "xxhsum -H3 a b > x.xxh3", "x.xxh3", 0, "", "○○"},
+        {"XXH128 of 32 digits by its name", "xxhsum -H2 a b > image.xxh128", "image.xxh128", 0,
+         "", "○○"},
+        {"SHA-224 of cksum", "cksum -a sha224 a b > SUMS", "SUMS", 0, "", "○○"},
+        {"BLAKE3 by its name", "b3sum a b > B3SUMS; echo more >> b", "B3SUMS", 1, "", "○×"},
+        {"SM3 of cksum, not computed here, is refused naming it", "cksum -a sm3 a b > SUMS",
+         "SUMS", 2, "SM3", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,6 +252,48 @@ TEST_F(ToolListsTest, TheAlgorithmIsDecidedByTagNameOrTheFiles) {
             if (line.ends_with(" b") || line.find(" b\t") != std::string::npos) marks += mark;
         }
         EXPECT_EQ(marks, c.marks) << run.out;
+    }
+}
+
+// The lists we write of each newer algorithm pass the strict check of the tool that makes its
+// lists, and come back through our own check of our own layout; a changed file fails in both.
+TEST_F(ToolListsTest, OurListsOfTheNewerAlgorithmsPassTheirToolsChecks) {
+    struct Case {
+        const char* option;
+        const char* extension;  // of our own single-algorithm list; the GNU one adds "sums"
+        const char* check;
+    };
+    const Case cases[] = {
+        {"--sha224", "sha224", "sha224sum -c --strict"},
+        {"--sha3-224", "sha3-224", "sha3sum -c --strict"},
+        {"--sha3-256", "sha3-256", "sha3sum -c --strict"},
+        {"--sha3-384", "sha3-384", "sha3sum -c --strict"},
+        {"--sha3-512", "sha3-512", "sha3sum -c --strict"},
+        {"--blake2b", "b2", "b2sum -c --strict"},
+        {"--blake3", "b3", "b3sum -c"},
+        {"--xxh32", "xxh32", "xxhsum -c --strict"},
+        {"--xxh64", "xxh64", "xxhsum -c --strict"},
+        {"--xxh3", "xxh3", "xxhsum -c --strict"},
+        {"--xxh128", "xxh128", "xxhsum -c --strict"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        MakeTree();
+        std::filesystem::remove_all(scratch / "out");
+        const std::string out = scratch / "out";
+        const RunResult made = Run({"--bgrun", c.option, "--gnu", "--tcrc", "--subfolder",
+                                    "--out=" + out + "/l", folder});
+        ASSERT_EQ(made.status, 0) << made.out << made.err;
+        const std::string gnu = out + "/l." + c.extension + "sums";
+        const std::string own = out + "/l." + c.extension;
+        for (const bool changed : {false, true}) {
+            if (changed) scratch.Write("w/c d", "changed\n");
+            const Verdicts tool = ToolVerdicts(folder, std::string(c.check) + " " + ShellWord(gnu));
+            EXPECT_EQ(tool.status, changed ? 1 : 0) << tool;
+            EXPECT_EQ(OurVerdicts(Run({"--check=" + gnu, "--verbose", folder})), tool);
+            const RunResult ours = Run({"--check=" + own, folder});
+            EXPECT_EQ(ours.status, changed ? 1 : 0) << ours.out << ours.err;
+        }
     }
 }
 

@@ -77,10 +77,10 @@ TEST_F(SumsReaderTest, ReadsWhatTheToolsWrite) {
          AlgoRipemd160,
          {{"a", 0, kNoTime, Upper(kSha1A)}}},
         {"a length only one algorithm has needs no name",
-         "0a0b0c0d  a\n",
+         std::string(80, 'e') + "  a\n",
          "",
-         AlgoCrc32,
-         {{"a", 0, kNoTime, "0A0B0C0D"}}},
+         AlgoRipemd320,
+         {{"a", 0, kNoTime, std::string(80, 'E')}}},
         {"tagged, several algorithms, rhash's padded tags, ') = ' inside a name",
          "MD5 (a) = " + kMd5A + "\nSHA1  (a) = " + kSha1A + "\nMD5   (f(x) = y) = " + kMd5B +
              "\nSHA1 (f(x) = y) = " + kSha1A + "\n",
@@ -169,6 +169,8 @@ TEST_F(SumsReaderTest, SkipsLinesItDoesNotUnderstandAndReadsTheRest) {
 
 TEST_F(SumsReaderTest, ReadsOtherToolsFormsAndDecidesTheAlgorithm) {
     const std::string kSha512 = std::string(128, 'a');
+    constexpr AlgorithmMask k64Digits = AlgoSha256 | AlgoRipemd256 | AlgoSha3_256 | AlgoBlake3;
+    constexpr AlgorithmMask k128Digits = AlgoSha512 | AlgoSha3_512 | AlgoBlake2b;
     struct Case {
         const char* what;
         std::string text;
@@ -184,15 +186,24 @@ TEST_F(SumsReaderTest, ReadsOtherToolsFormsAndDecidesTheAlgorithm) {
         {"md5 -r", kMd5A + " a file\n", "x.md5", AlgoMd5, 0, ""},
         {"SFV with a tab", "a.txt\t0A0B0C0D\n", "x.sfv", AlgoCrc32, 0, ""},
         {"64 digits under a name that says nothing", kSha256A + "  a\n", "checksums.txt",
-         AlgoSha256 | AlgoRipemd256, AlgoSha256 | AlgoRipemd256, "SHA3-256 or BLAKE3"},
+         k64Digits, k64Digits, "SM3"},
         {"... under a name that says SHA-256", kSha256A + "  a\n", "SHA256SUMS", AlgoSha256, 0, ""},
-        {"sha256 is no word of sha2560", kSha256A + "  a\n", "sha2560.txt",
-         AlgoSha256 | AlgoRipemd256, AlgoSha256 | AlgoRipemd256, "SHA3-256 or BLAKE3"},
-        {"128 digits: SHA-512 is the only one computed", kSha512 + "  a\n", "list.txt",
-         AlgoSha512, AlgoSha512, "SHA3-512 or BLAKE2b"},
-        {"8 digits: CRC-32, or XXH32", "0a0b0c0d  a\n", "", AlgoCrc32, AlgoCrc32, "XXH32"},
+        {"sha256 is no word of sha2560", kSha256A + "  a\n", "sha2560.txt", k64Digits, k64Digits,
+         "SM3"},
+        {"... and b3 names BLAKE3", kSha256A + "  a\n", "B3SUMS", AlgoBlake3, 0, ""},
+        {"128 digits", kSha512 + "  a\n", "list.txt", k128Digits, k128Digits, ""},
+        {"... under a name that says BLAKE2b", kSha512 + "  a\n", "b2sums.txt", AlgoBlake2b, 0, ""},
+        {"8 digits: CRC-32 or XXH32", "0a0b0c0d  a\n", "", AlgoCrc32 | AlgoXxh32,
+         AlgoCrc32 | AlgoXxh32, ""},
+        {"16 digits: XXH64 or XXH3", "0a0b0c0d0a0b0c0d  a\n", "", AlgoXxh64 | AlgoXxh3_64,
+         AlgoXxh64 | AlgoXxh3_64, ""},
+        {"xxh3 by its extension, not xxh32", "0a0b0c0d0a0b0c0d  a\n", "x.xxh3", AlgoXxh3_64, 0,
+         ""},
         {"a tagged BLAKE2b line beside an MD5 line", "BLAKE2b (a) = " + kSha512 + "\nMD5 (b) = " +
-         kMd5B + "\n", "", AlgoMd5, 0, ""},
+         kMd5B + "\n", "", AlgoMd5 | AlgoBlake2b, 0, ""},
+        {"xxhsum's and coreutils' tags", "XXH3 (a) = 0a0b0c0d0a0b0c0d\nXXH128 (b) = " + kMd5A +
+         "\nSHA224 (c) = " + std::string(56, '0') + "\nSHA3-256 (d) = " + kSha256A + "\n", "",
+         AlgoXxh3_64 | AlgoXxh128 | AlgoSha224 | AlgoSha3_256, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,13 +223,8 @@ TEST_F(SumsReaderTest, RefusesAListOfWhichNothingCanBeChecked) {
         const char* says;
     };
     const Case cases[] = {
-        {"a name that says BLAKE2b", std::string(128, 'a') + "  a\n", "B2SUMS", "BLAKE2b"},
-        {"b2sum -l 256 by its extension", kSha256A + "  a\n", "image.b2", "BLAKE2b"},
-        {"xxh3 by its extension, not xxh32", "0a0b0c0d0a0b0c0d  a\n", "x.xxh3", "XXH3-64"},
-        {"16 digits are none of ours", "0a0b0c0d0a0b0c0d  a\n", "", "XXH64 or XXH3-64"},
-        {"tags of algorithms not computed here",
-         "SHA224 (a) = " + std::string(56, '0') + "\nXXH128 (b) = " + kMd5A + "\n", "",
-         "SHA-224 or XXH128"},
+        {"a name that says SM3", kSha256A + "  a\n", "SM3SUMS", "SM3"},
+        {"tags of an algorithm not computed here", "SM3 (a) = " + kSha256A + "\n", "", "SM3"},
         {"nothing but rubbish", "hello\nworld\n", "", "no line"},
     };
     for (const Case& c : cases) {

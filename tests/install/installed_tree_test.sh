@@ -126,7 +126,14 @@ sha1sums              $sums
 photos.sfv            text/x-sfv
 modules.lst           -
 photos.lft            -
-photos.sha224         -
+photos.sha224         $hash_list
+photos.b3.lst         $hash_list
+photos.xxh128         $hash_list
+photos.sha3-256sums   $sums
+B2SUMS                $sums
+b2sums.txt            $sums
+XXH3SUMS              $sums
+photos.xxh            -
 checksums.txt         -
 EOF
 

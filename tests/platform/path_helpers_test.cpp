@@ -96,7 +96,8 @@ TEST(PathHelpers, ParseInputPathsFollowsTheQuoteRules) {
 TEST(PathHelpers, RecognisesHashListFilesByName) {
     for (const char* extension : {"crc", "crc32", "md5", "sha1", "sha256", "sha384", "sha512",
                                   "rmd128", "rmd160", "rmd256", "rmd320", "lft", "lst", "alst",
-                                  "md5sums", "SHA256SUMS", "rmd160sums", "sums", "sfv"}) {
+                                  "md5sums", "SHA256SUMS", "rmd160sums", "sums", "sfv", "sha224",
+                                  "sha3-256", "b2", "B3", "xxh3", "xxh128", "xxh32sums"}) {
         EXPECT_TRUE(IsHashListFileName(std::string("/lists/x.") + extension)) << extension;
     }
     struct Case {
@@ -104,7 +105,9 @@ TEST(PathHelpers, RecognisesHashListFilesByName) {
         bool expected;
     };
     const Case cases[] = {
-        {"LIST.SHA1", true},    {"/a/b.Alst", true},     {"list.sha224", false},
+        {"LIST.SHA1", true},    {"/a/b.Alst", true},     {"list.sha2", false},
+        {"/a/B2SUMS", true},    {"/a/b2sums.txt", true}, {"/a/list.txt", false},
+        {"/a/b.xxh", false},    {"/a/b.b4", false},      {"/a/SHA3-512SUMS", true},
         {"list", false},        {"list.", false},        {"/a/list.md5.txt", false},
         {"/a/.md5", false},     {"/lists.md5/x", false}, {"/a/b.md", false},
         {"/a/b.crc32 ", false}, {"/a/b.lstsums", false}, {"/a/b.sum", false},

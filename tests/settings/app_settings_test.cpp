@@ -116,7 +116,9 @@ TEST(AppSettings, SavesEveryKeyInOrderAndReadsItBack) {
         "[Window]\nTop=11\nLeft=12\ncx=13\ncy=14\nMaximized=1\nAlwaysOnTop=1\n\n"
         "[Option]\nCalcCRC16=0\nCalcCRC32=1\nCalcMD5=1\nCalcSHA1=1\nCalcSHA256=1\n"
         "CalcSHA384=1\nCalcSHA512=1\nCalcRIPEMD128=1\nCalcRIPEMD160=1\nCalcRIPEMD256=1\n"
-        "CalcRIPEMD320=1\nWinCRC=0\nFCTbyCRC=1\nExtension=1\nExtension2=1\nGNU=1\nBSD=0\n"
+        "CalcRIPEMD320=1\nCalcSHA224=1\nCalcSHA3_224=1\nCalcSHA3_256=1\nCalcSHA3_384=1\n"
+        "CalcSHA3_512=1\nCalcBLAKE2b=1\nCalcBLAKE3=1\nCalcXXH32=1\nCalcXXH64=1\nCalcXXH3=1\n"
+        "CalcXXH128=1\nWinCRC=0\nFCTbyCRC=1\nExtension=1\nExtension2=1\nGNU=1\nBSD=0\n"
         "SFV=1\nSubfolder=1\n"
         "FileAccessNoBuffering=1\nHashXor=1\nOutTxtXor=1\nDisplayFullPath=0\n"
         "CalcHashAutoStart=0\nListMode=0\nDisplaySmallLetter=1\nDisplayQuery1=0\n"
@@ -286,7 +288,7 @@ TEST(AppSettings, PriorityCommands) {
 
 TEST(AppSettings, MasksAndFields) {
     AppSettings s;
-    s.SetAlgorithmsFromMask(AlgoMd5 | AlgoRipemd320 | 0x800);  // bits above 10 carry nothing
+    s.SetAlgorithmsFromMask(AlgoMd5 | AlgoRipemd320 | (1 << kAlgorithmCount));  // nor bits above
     EXPECT_EQ(s.CalcMD5, 1);
     EXPECT_EQ(s.CalcRIPEMD320, 1);
     EXPECT_EQ(s.CalcCRC16, 0);

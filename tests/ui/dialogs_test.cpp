@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/algorithm_set.h"
 #include "platform/process.h"
 #include "settings/app_settings.h"
 #include "settings/list_format.h"
@@ -489,8 +490,8 @@ void DialogsTest::speedReport() {
     QString report;
     // Each comparison figure beside its algorithm, with a decimal below 10.
     QString relative = QStringLiteral("CRC16 100");
-    for (const char* label : {"CRC16", "CRC32", "MD5", "SHA1", "SHA256", "SHA384", "SHA512",
-                              "RIPEMD128", "RIPEMD160", "RIPEMD256", "RIPEMD320"}) {
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        const char* label = algorithm.label;
         report += QString::fromLatin1(label) + QStringLiteral(R"( : \d+\.\dMB/s  \[\d+\.\dms\]\n)");
         if (QLatin1String(label) != QLatin1String("CRC16")) {
             relative += QStringLiteral(" : ") + QString::fromLatin1(label) +
@@ -515,7 +516,7 @@ void DialogsTest::speedReport() {
         ++speedLines;
         QVERIFY2(block.lineCount() == 1, qPrintable(block.text()));
     }
-    QCOMPARE(speedLines, 22);
+    QCOMPARE(speedLines, 2 * kAlgorithmCount);  // two reports
 
     // The report is no input: Enter reaches the default button, which measures again.
     QVERIFY(dlg.Output()->isReadOnly());

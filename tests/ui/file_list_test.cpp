@@ -212,10 +212,15 @@ void FileListTest::columnsForMask_data() {
     QTest::newRow("CRC-16 and SHA-256")
         << int(AlgoCrc16 | AlgoSha256) << QStringList{"CRC16", "SHA-256"} << 10;
     QTest::newRow("all") << int(kAllAlgorithms)
-                         << QStringList{"CRC16",      "CRC32",      "MD5",       "SHA-1",
-                                        "SHA-256",    "SHA-384",    "SHA-512",   "RIPEMD-128",
-                                        "RIPEMD-160", "RIPEMD-256", "RIPEMD-320"}
-                         << 16;
+                         << QStringList{"CRC16",      "CRC32",      "MD5",      "SHA-1",
+                                        "SHA-256",    "SHA-384",    "SHA-512",  "RIPEMD-128",
+                                        "RIPEMD-160", "RIPEMD-256", "RIPEMD-320", "SHA-224",
+                                        "SHA3-224",   "SHA3-256",   "SHA3-384", "SHA3-512",
+                                        "BLAKE2b",    "BLAKE3",     "XXH32",    "XXH64",
+                                        "XXH3-64",    "XXH128"}
+                         << 27;
+    QTest::newRow("BLAKE3 and XXH3") << int(AlgoBlake3 | AlgoXxh3_64)
+                                     << QStringList{"BLAKE3", "XXH3-64"} << 26;
 }
 
 void FileListTest::columnsForMask() {

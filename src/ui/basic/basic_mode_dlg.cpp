@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "algo/algorithm_set.h"
 #include "app/progress_text.h"
 #include "engine/app_messages.h"
 #include "engine/hash_engine.h"
@@ -45,10 +46,6 @@ namespace {
 constexpr int kDisplayPeriodMs = 50;
 constexpr int kTrayTipPeriodMs = 1000;
 
-const char* const kAlgorithmLabels[kAlgorithmCount] = {
-    "CRC16", "CRC32", "MD5", "SHA-1", "SHA-256", "SHA-384", "SHA-512",
-    "RIPEMD-128", "RIPEMD-160", "RIPEMD-256", "RIPEMD-320",
-};
 const char* const kFormatItems[kFormatCount] = {
     "WinCRC(&1)",
     "Folder Comparing Tool by CRC(&2)",
@@ -66,15 +63,6 @@ QString ContinueText() {
     return CBasicModeDlg::tr("継続");
 }
 
-int32_t& AlgorithmValue(AppSettings& settings, int index) {
-    int32_t* values[kAlgorithmCount] = {
-        &settings.CalcCRC16,     &settings.CalcCRC32,     &settings.CalcMD5,
-        &settings.CalcSHA1,      &settings.CalcSHA256,    &settings.CalcSHA384,
-        &settings.CalcSHA512,    &settings.CalcRIPEMD128, &settings.CalcRIPEMD160,
-        &settings.CalcRIPEMD256, &settings.CalcRIPEMD320,
-    };
-    return *values[index];
-}
 
 int32_t& FormatValue(AppSettings& settings, int index) {
     int32_t* values[kFormatCount] = {&settings.WinCRC,     &settings.FCTbyCRC, &settings.Extension,
@@ -163,12 +151,27 @@ void CBasicModeDlg::BuildControls() {
 
     auto* hashGroup = new QGroupBox(tr("해쉬"));
     auto* hashGrid = new QGridLayout(hashGroup);
-    for (int i = 0; i < kAlgorithmCount; ++i) {
-        algorithmBoxes[i] = new QCheckBox(QString::fromUtf8(kAlgorithmLabels[i]));
-        hashGrid->addWidget(algorithmBoxes[i], i / 4, i % 4);
-        connect(algorithmBoxes[i], &QCheckBox::clicked, this,
-                [this, i] { OnCommand(kCmdAlgorithmFirst + i); });
+    // A family to a row, so that the eye finds SHA-512 beside SHA-256, not among RIPEMDs; the
+    // boxes are made in this order, which is also the order Tab goes through them.
+    static constexpr int kAlgorithmGrid[6][4] = {
+        {0, 1, 2, 3},       // CRC16, CRC32, MD5, SHA-1
+        {11, 4, 5, 6},      // SHA-224 to SHA-512
+        {12, 13, 14, 15},   // SHA3
+        {7, 8, 9, 10},      // RIPEMD
+        {16, 17, -1, -1},   // BLAKE2b, BLAKE3
+        {18, 19, 20, 21},   // the XXH family
+    };
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const int i = kAlgorithmGrid[row][column];
+            if (i < 0) continue;
+            algorithmBoxes[i] = new QCheckBox(QString::fromLatin1(kAlgorithms[size_t(i)].name));
+            hashGrid->addWidget(algorithmBoxes[i], row, column);
+            connect(algorithmBoxes[i], &QCheckBox::clicked, this,
+                    [this, i] { OnCommand(kCmdAlgorithmFirst + i); });
+        }
     }
+    static_assert(kAlgorithmCount == 22, "every algorithm needs its place in the grid");
     layout->addWidget(hashGroup);
 
     auto* optionsRow = new QHBoxLayout;
@@ -341,7 +344,7 @@ QAction* CBasicModeDlg::Action(int id) const {
 CommandState CBasicModeDlg::CommandStateOf(int id) const {
     const bool idle = jobState == Idle;
     if (id >= kCmdAlgorithmFirst && id < kCmdAlgorithmFirst + kAlgorithmCount) {
-        return {true, AlgorithmValue(settings, id - kCmdAlgorithmFirst) != 0};
+        return {true, settings.CalcValue(id - kCmdAlgorithmFirst) != 0};
     }
     if (id >= kCmdFormatFirst && id < kCmdFormatFirst + kFormatCount) {
         return {true, FormatValue(settings, id - kCmdFormatFirst) != 0};
@@ -479,10 +482,10 @@ void CBasicModeDlg::ToggleAlgorithm(int index) {
     if (jobState != Idle) {
         Ui().Beep();
     } else if (settings.HashXor != 0) {
-        for (int i = 0; i < kAlgorithmCount; ++i) AlgorithmValue(settings, i) = 0;
-        AlgorithmValue(settings, index) = 1;
+        for (int i = 0; i < kAlgorithmCount; ++i) settings.CalcValue(i) = 0;
+        settings.CalcValue(index) = 1;
     } else {
-        AlgorithmValue(settings, index) = Flip(AlgorithmValue(settings, index));
+        settings.CalcValue(index) = Flip(settings.CalcValue(index));
     }
     SyncBoxes();  // a click has already flipped the box; the settings decide what it shows
 }
@@ -501,7 +504,7 @@ void CBasicModeDlg::ToggleFormat(int index) {
 
 void CBasicModeDlg::SyncBoxes() {
     for (int i = 0; i < kAlgorithmCount; ++i) {
-        algorithmBoxes[i]->setChecked(AlgorithmValue(settings, i) != 0);
+        algorithmBoxes[i]->setChecked(settings.CalcValue(i) != 0);
     }
     for (int i = 0; i < kFormatCount; ++i) formatBoxes[i]->setChecked(FormatValue(settings, i) != 0);
     subfolderBox->setChecked(settings.Subfolder != 0);

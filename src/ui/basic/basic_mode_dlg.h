@@ -139,7 +139,7 @@ private:
     QMenuBar* menus = nullptr;
     QComboBox* inputBox = nullptr;
     QComboBox* outputBox = nullptr;
-    QCheckBox* algorithmBoxes[11] = {};
+    QCheckBox* algorithmBoxes[kAlgorithmCount] = {};
     QCheckBox* formatBoxes[kFormatCount] = {};
     QCheckBox* subfolderBox = nullptr;
     QPushButton* runButton = nullptr;

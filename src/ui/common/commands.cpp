@@ -1,5 +1,7 @@
 #include "ui/common/commands.h"
 
+#include "algo/algorithm_set.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,11 +29,6 @@ namespace velquist {
 
 namespace {
 
-const char* const kAlgorithmItems[kAlgorithmCount] = {
-    "CRC16(&1)",      "CRC32(&2)",      "MD5(&3)",        "SHA-1(&4)",
-    "SHA-256(&5)",    "SHA-384(&6)",    "SHA-512(&7)",    "RIPEMD-128(&8)",
-    "RIPEMD-160(&9)", "RIPEMD-256(&A)", "RIPEMD-320(&B)",
-};
 
 // Each group runs from high to idle; the mnemonics follow the keyboard's rows.
 const char* const kPriorityItems[15] = {
@@ -79,9 +76,17 @@ QAction* AddCommand(QMenu* menu, int id, const QString& text, bool checkable) {
     return action;
 }
 
+QString AlgorithmMenuItem(int index) {
+    // The mnemonics run through the digits, then the letters.
+    static constexpr char kMnemonics[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static_assert(sizeof kMnemonics - 1 >= kAlgorithmCount);
+    return QString::fromLatin1(kAlgorithms[size_t(index)].name) + QStringLiteral("(&") +
+           QLatin1Char(kMnemonics[index]) + QLatin1Char(')');
+}
+
 void AddAlgorithmCommands(QMenu* menu) {
     for (int i = 0; i < kAlgorithmCount; ++i) {
-        AddCommand(menu, kCmdAlgorithmFirst + i, QString::fromUtf8(kAlgorithmItems[i]), true);
+        AddCommand(menu, kCmdAlgorithmFirst + i, AlgorithmMenuItem(i), true);
     }
 }
 

@@ -46,7 +46,7 @@ enum Command : int {
     kCmdRun = 2000,
     kCmdCancelAll = 2001,
     kCmdPause = 2002,
-    kCmdAlgorithmFirst = 3001,  // to 3011, in algorithm order
+    kCmdAlgorithmFirst = 3001,  // to 3022, in algorithm order
     kCmdFormatFirst = 3100,     // to 3106, list format bits 1 to 64
 
     // The list window's own.
@@ -65,10 +65,10 @@ enum Command : int {
     kCmdRerunSelected = 2032,
     kCmdCancelSelected = 2033,
     kCmdRemoveSelected = 2034,
-    kCmdCopyDigestFirst = 2100,   // to 2110: one digest of the first selected row
-    kCmdCopyWinCrcFirst = 3600,   // to 3610: the selected rows as a WinCRC list
-    kCmdCopyLftFirst = 3700,      // to 3710: as a .lft list
-    kCmdCopyLstFirst = 3800,      // to 3810: as a .lst list
+    kCmdCopyDigestFirst = 2100,   // to 2121: one digest of the first selected row
+    kCmdCopyWinCrcFirst = 3600,   // to 3621: the selected rows as a WinCRC list
+    kCmdCopyLftFirst = 3700,      // to 3721: as a .lft list
+    kCmdCopyLstFirst = 3800,      // to 3821: as a .lst list
     kCmdCopyAlstAll = 3900,       // every algorithm as an .alst list
     kCmdAccelCopy = 32771,
     kCmdAccelSelectAll = 32772,
@@ -87,8 +87,9 @@ QString FormatLabel(int index);
 
 // Adds a menu item for a command; checkable items show the value of a toggle.
 QAction* AddCommand(QMenu* menu, int id, const QString& text, bool checkable = false);
-// The menu items of the algorithms ("CRC16(&1)" ... "RIPEMD-320(&B)") and of the priorities (a
-// submenu of three groups of five).
+// The menu item of an algorithm by bit index: "CRC16(&1)" ... "RIPEMD-320(&B)" ... "XXH128(&M)".
+QString AlgorithmMenuItem(int index);
+// The menu items of the algorithms and of the priorities (a submenu of three groups of five).
 void AddAlgorithmCommands(QMenu* menu);
 void AddPriorityMenu(QMenu* menu);
 

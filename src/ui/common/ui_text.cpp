@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "algo/algorithm_set.h"
 #include "app/progress_text.h"
 #include "engine/hash_engine.h"
 #include "platform/error.h"
@@ -59,11 +60,14 @@ void FillFromHistory(QComboBox* box, const PathHistory& history) {
 }
 
 QString HashTextFilter() {
-    return QCoreApplication::translate(
-               "velquist",
-               "모든 해쉬 텍스트 파일       (*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 "
-               "*.rmd128 *.rmd160 *.rmd256 *.rmd320 *.lft *.lst *.alst);;") +
-           AllFilesFilter();
+    // Our own lists by algorithm and layout; the patterns are no text to translate.
+    QString patterns;
+    for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
+        patterns += QStringLiteral("*") + QString::fromLatin1(algorithm.extension) + QLatin1Char(' ');
+    }
+    patterns += QStringLiteral("*.lft *.lst *.alst");
+    return QCoreApplication::translate("velquist", "모든 해쉬 텍스트 파일") +
+           QStringLiteral("       (") + patterns + QStringLiteral(");;") + AllFilesFilter();
 }
 
 QString ReadableListPatterns() {
@@ -71,7 +75,8 @@ QString ReadableListPatterns() {
     // theirs "SHA256SUMS", without a dot), the BSD ".sums" and SFV.
     return QStringLiteral(
         "*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 *.rmd128 *.rmd160 *.rmd256 "
-        "*.rmd320 *.lft *.lst *.alst *.sfv *sums *SUMS");
+        "*.rmd320 *.sha224 *.sha3-224 *.sha3-256 *.sha3-384 *.sha3-512 *.b2 *.b3 *.xxh32 *.xxh64 "
+        "*.xxh3 *.xxh128 *.lft *.lst *.alst *.sfv *sums *SUMS *sums.txt *SUMS.txt");
 }
 
 QString ReadableListFilter(const QString& label) {

@@ -56,7 +56,7 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// Each figure beside its algorithm's name: a bare row of eleven numbers cannot be read. Small
+// Each figure beside its algorithm's name: a bare row of numbers cannot be read. Small
 // figures keep a decimal, since 1 and 1.9 are nearly twice apart.
 QString RelativeLine(const std::array<int64_t, kAlgorithmCount>& numerators,
                      const std::array<int64_t, kAlgorithmCount>& denominators) {

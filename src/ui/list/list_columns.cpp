@@ -113,7 +113,7 @@ QString DigestText(const FileEntry& entry, AlgorithmId id, bool lowerCase) {
     if (entry.status.load(std::memory_order_acquire) != EntryDone) return {};
     if (entry.digestLayout == nullptr || entry.digests == nullptr) return {};
     const int32_t offset = entry.digestLayout->OffsetOf(id);
-    const int32_t size = DigestStorageSize(id, false);
+    const int32_t size = entry.digestLayout->DigestBytes(id);
     if (offset < 0 || size <= 0) return {};
     char text[2 * 128 + 1];
     HexEncode(text, entry.digests + offset, static_cast<size_t>(size), lowerCase);

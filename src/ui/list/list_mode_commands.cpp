@@ -22,20 +22,6 @@
 
 namespace velquist {
 
-namespace {
-
-int32_t& AlgorithmValue(AppSettings& settings, int index) {
-    int32_t* values[kAlgorithmCount] = {
-        &settings.CalcCRC16,     &settings.CalcCRC32,     &settings.CalcMD5,
-        &settings.CalcSHA1,      &settings.CalcSHA256,    &settings.CalcSHA384,
-        &settings.CalcSHA512,    &settings.CalcRIPEMD128, &settings.CalcRIPEMD160,
-        &settings.CalcRIPEMD256, &settings.CalcRIPEMD320,
-    };
-    return *values[index];
-}
-
-}  // namespace
-
 void CListModeFrame::StartJob() {
     jobActive = true;
     SetRunState(RunState::Running);
@@ -181,10 +167,10 @@ void CListModeFrame::ChooseAlgorithm(int index) {
         return;
     }
     if (settings.HashXor != 0) {
-        for (int i = 0; i < kAlgorithmCount; ++i) AlgorithmValue(settings, i) = 0;
-        AlgorithmValue(settings, index) = 1;
+        for (int i = 0; i < kAlgorithmCount; ++i) settings.CalcValue(i) = 0;
+        settings.CalcValue(index) = 1;
     } else {
-        int32_t& value = AlgorithmValue(settings, index);
+        int32_t& value = settings.CalcValue(index);
         value = value != 0 ? 0 : 1;
     }
     RelayoutForAlgorithms(false);

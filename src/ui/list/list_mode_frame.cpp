@@ -36,11 +36,6 @@ constexpr int kProgressRange = 65536;
 constexpr int kFirstWidth = 900;
 constexpr int kFirstHeight = 560;
 
-const char* const kAlgorithmItems[kAlgorithmCount] = {
-    "CRC16(&1)",      "CRC32(&2)",      "MD5(&3)",        "SHA-1(&4)",
-    "SHA-256(&5)",    "SHA-384(&6)",    "SHA-512(&7)",    "RIPEMD-128(&8)",
-    "RIPEMD-160(&9)", "RIPEMD-256(&A)", "RIPEMD-320(&B)",
-};
 
 // The below- and above-normal items of the three priority groups.
 constexpr int kIntermediatePriorityItems[] = {3502, 3504, 3507, 3509, 3512, 3514};
@@ -56,7 +51,7 @@ QAction* FindCommand(const QWidget* root, int id) {
 
 void AddAlgorithmItems(QMenu* menu, int firstId) {
     for (int i = 0; i < kAlgorithmCount; ++i) {
-        AddCommand(menu, firstId + i, QString::fromUtf8(kAlgorithmItems[i]));
+        AddCommand(menu, firstId + i, AlgorithmMenuItem(i));
     }
 }
 
