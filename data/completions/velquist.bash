@@ -5,13 +5,14 @@
 _velquist_dash_options='--crc16 --crc32 --md5 --sha1 --sha256 --sha384 --sha512 --ripemd128
   --ripemd160 --ripemd256 --ripemd320 --sha224 --sha3-224 --sha3-256 --sha3-384 --sha3-512
   --blake2b --blake3 --xxh32 --xxh64 --xxh3 --xxh128 --tcrc --tlft --tlst --talst --tgnu --tbsd --tsfv --gnu
-  --bsd --sfv --subfolder --nosubfolder --bm --lm --out= --check= --convert= --run --bgrun
-  --verbose --files --keep-going --threads= --quiet --status --ignore-missing --strict -w --warn --help
+  --bsd --sfv --subfolder --nosubfolder --bm --lm --out= --check= --convert= --update= --run --bgrun
+  --verbose --files --keep-going --rehash --restart --threads= --quiet --status --ignore-missing
+  --strict -w --warn --help
   -h --version'
 _velquist_slash_options='/CRC16 /CRC32 /MD5 /SHA1 /SHA256 /SHA384 /SHA512 /RIPEMD128 /RIPEMD160
   /RIPEMD256 /RIPEMD320 /SHA224 /SHA3-224 /SHA3-256 /SHA3-384 /SHA3-512 /BLAKE2B /BLAKE3 /XXH32
   /XXH64 /XXH3 /XXH128 /TCRC /TLFT /TLST /TALST /TGNU /TBSD /TSFV /SUBFOLDER /NOSUBFOLDER /BM
-  /LM /OUT: /CHECK: /CONVERT: /RUN /BGRUN'
+  /LM /OUT: /CHECK: /CONVERT: /UPDATE: /RUN /BGRUN'
 # The names of the hash lists velquist reads, as its MIME package knows them.
 _velquist_list_pattern='@(*.@([cC][rR][cC]?(32)|[mM][dD]5|[sS][hH][aA]@(1|224|256|384|512)|[sS][hH][aA]3-@(224|256|384|512)|[rR][mM][dD]@(128|160|256|320)|[bB]@(2|3)|[xX][xX][hH]@(32|64|3|128))?(.@([lL][fF][tT]|[lL][sS][tT]))|*.[aA][lL][sS][tT]|*.[sS][fF][vV]|*[sS][uU][mM][sS]?(.[tT][xX][tT]))'
 
@@ -66,7 +67,8 @@ _velquist() {
             count=$(getconf _NPROCESSORS_ONLN 2>/dev/null) || count=8
             COMPREPLY=($(compgen -W "$(seq 0 "$count")" -- "$cur"))
             ;;
-        --check= | -check= | /check: | --check: | --convert= | -convert= | /convert: | --convert:)
+        --check= | -check= | /check: | --check: | --convert= | -convert= | /convert: | --convert: | \
+            --update= | -update= | /update: | --update:)
             _velquist_paths "$cur" "$_velquist_list_pattern"
             ;;
         --out= | -out= | /out: | --out:)
@@ -77,7 +79,7 @@ _velquist() {
                 --threads | -threads)
                     COMPREPLY=($(compgen -W "$(seq 0 "$(getconf _NPROCESSORS_ONLN)")" -- "$cur"))
                     ;;
-                --check | --convert | -check | -convert)
+                --check | --convert | --update | -check | -convert | -update)
                     _velquist_paths "$cur" "$_velquist_list_pattern"
                     ;;
                 --out | -out)

@@ -5,7 +5,7 @@
 # slash option's value is completed as a whole word, so its prefix is printed with it.
 function __velquist_hash_lists
     set -l token (commandline -ct)
-    set -l prefix (string match -r -- '^(?:--?(?i:check|convert)=|/(?i:check|convert):)' $token)
+    set -l prefix (string match -r -- '^(?:--?(?i:check|convert|update)=|/(?i:check|convert|update):)' $token)
     set -l word (string sub -s (math (string length -- "$prefix") + 1) -- $token)
     string match -q -- '-*' $prefix; and set prefix ''
     for path in $word*
@@ -51,6 +51,7 @@ end
 set -l dash_only gnu 'write sha256sum lists' bsd 'write one tagged list' sfv 'write an SFV list' \
     verbose 'list the matching files too' files 'hash a single hash list instead of checking it' \
     keep-going 'hash every readable file' \
+    rehash 'read every file an update finds' restart 'ignore the journal of an interrupted job' \
     quiet 'print only the files that fail' status 'print no verdicts, only the exit status' \
     ignore-missing 'leave out the listed files that do not exist' \
     strict 'fail on lines that are not understood' warn 'warn about lines not understood' \
@@ -66,10 +67,13 @@ complete -c velquist -n 'not __velquist_after_double_dash' -l check -r -f \
     -a '(__velquist_hash_lists)' -d 'check files against a hash list'
 complete -c velquist -n 'not __velquist_after_double_dash' -l convert -r -f \
     -a '(__velquist_hash_lists)' -d 'rewrite a hash list in other layouts'
+complete -c velquist -n 'not __velquist_after_double_dash' -l update -r -f \
+    -a '(__velquist_hash_lists)' -d 'bring a hash list up to date'
 complete -c velquist -n 'not __velquist_after_double_dash' -l threads -x \
     -a '(__velquist_thread_counts)' -d 'hash on N threads'
 complete -c velquist -n 'not __velquist_after_double_dash' -a '/OUT:' -d 'name the hash lists after PATH'
 complete -c velquist -n 'not __velquist_after_double_dash' -a '/CHECK:' -d 'check files against a hash list'
 complete -c velquist -n 'not __velquist_after_double_dash' -a '/CONVERT:' -d 'rewrite a hash list in other layouts'
-complete -c velquist -n 'string match -qir -- "^/(check|convert):" (commandline -ct)' -f \
+complete -c velquist -n 'not __velquist_after_double_dash' -a '/UPDATE:' -d 'bring a hash list up to date'
+complete -c velquist -n 'string match -qir -- "^/(check|convert|update):" (commandline -ct)' -f \
     -a '(__velquist_hash_lists)'

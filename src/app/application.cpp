@@ -33,7 +33,7 @@ StartedApplication StartApplication(int argc, const char* const* argv) {
 bool RunsWithoutWindow(const StartedApplication& started) {
     if (started.parsed.action != CommandLineAction::Run) return true;
     return started.settings->bgRun || !started.settings->checkPath.empty() ||
-           !started.settings->convertPath.empty();
+           !started.settings->convertPath.empty() || !started.settings->updatePath.empty();
 }
 
 namespace {
@@ -80,7 +80,8 @@ int RunJob(StartedApplication& started) {
     int status;
     {
         HeadlessRunner runner(settings, *started.engine);
-        status = !settings.convertPath.empty() ? runner.RunConvert()
+        status = !settings.convertPath.empty()  ? runner.RunConvert()
+                 : !settings.updatePath.empty() ? runner.RunUpdate()
                  : settings.checkPath.empty()   ? runner.RunBatch()
                                                 : runner.RunCheck();
     }

@@ -27,6 +27,9 @@ enum class SwitchKind {
     Output,  // takes a path
     Check,   // takes a path
     Convert, // takes a path
+    Update,  // takes a path
+    Rehash,
+    Restart,
     Run,
     BgRun,
     Verbose,
@@ -47,7 +50,8 @@ struct SwitchDescriptor {
 };
 
 bool TakesPath(SwitchKind kind) {
-    return kind == SwitchKind::Output || kind == SwitchKind::Check || kind == SwitchKind::Convert;
+    return kind == SwitchKind::Output || kind == SwitchKind::Check ||
+           kind == SwitchKind::Convert || kind == SwitchKind::Update;
 }
 
 bool TakesValue(SwitchKind kind) {
@@ -95,6 +99,11 @@ const SwitchDescriptor kSwitches[] = {
     {"OUT", SwitchKind::Output, 0, "name the hash lists after PATH"},
     {"CHECK", SwitchKind::Check, 0, "check files against the hash list LIST"},
     {"CONVERT", SwitchKind::Convert, 0, "rewrite the list LIST in the chosen formats"},
+    {"UPDATE", SwitchKind::Update, 0,
+     "bring the hash list LIST up to date: read only new and changed files"},
+    {"REHASH", SwitchKind::Rehash, 0, "with UPDATE, read every file again", true},
+    {"RESTART", SwitchKind::Restart, 0,
+     "hash every file again, ignoring the journal of an interrupted job", true},
     {"RUN", SwitchKind::Run, 0, "start the job as soon as the window opens"},
     {"BGRUN", SwitchKind::BgRun, 0, "run the job without a window"},
     {"VERBOSE", SwitchKind::Verbose, 0, "with CHECK, list the matching files too", true},
@@ -189,6 +198,15 @@ void Apply(const SwitchDescriptor& descriptor, std::string_view value, AppSettin
             break;
         case SwitchKind::Convert:
             settings.convertPath = std::string(value);
+            break;
+        case SwitchKind::Update:
+            settings.updatePath = std::string(value);
+            break;
+        case SwitchKind::Rehash:
+            settings.rehash = true;
+            break;
+        case SwitchKind::Restart:
+            settings.restart = true;
             break;
         case SwitchKind::Run:
             settings.run = true;
@@ -332,7 +350,8 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, AppSetting
         }
         // An empty output path means the default one; an empty list to check means nothing.
         if ((match.descriptor->kind == SwitchKind::Check ||
-             match.descriptor->kind == SwitchKind::Convert) &&
+             match.descriptor->kind == SwitchKind::Convert ||
+             match.descriptor->kind == SwitchKind::Update) &&
             value.empty()) {
             return Failure("option '" + std::string(argument) + "' needs a path");
         }
@@ -474,6 +493,28 @@ std::string UsageText() {
         "  △  undecided: the list has digests not computed here, or another time stamp\n"
         "  ×  the file differs (size or digest)\n"
         "  －  missing: listed but not found, or found but not listed\n"
+        "\n"
+        "/UPDATE rewrites LIST in its own layout and name from the files it describes\n"
+        "(the inputs given, else the folder /CHECK would look in), with the list's\n"
+        "algorithms. A file whose size and time stamp equal its row keeps the row's\n"
+        "digests without being read; new files and files whose size or time stamp\n"
+        "changed are read, rows whose file is gone are left out. As the lists keep\n"
+        "local time in whole seconds, a file whose time stamp is not older than the\n"
+        "list, or falls in the hour repeated when daylight saving time ends, is read\n"
+        "again too. Lists without time stamps (WinCRC) trust an equal size, and lists\n"
+        "without sizes (GNU, BSD, SFV) trust every listed name; --rehash reads every\n"
+        "file. A file that cannot be read leaves LIST as it was (unless --keep-going).\n"
+        "\n"
+        "A job keeps a journal of the files it has finished beside its first list\n"
+        "(a hidden file named after it, ending in .journal), made durable every two\n"
+        "seconds and removed once the lists are written. Running the same job again\n"
+        "after a crash, a kill or a cancel takes every file whose device, inode, size\n"
+        "and times (to the nanosecond) are still those recorded and reads only the\n"
+        "rest; --restart ignores the journal. /OUT:- keeps none.\n"
+        "\n"
+        "A check names a file whose digest differs although its size and time stamp\n"
+        "are those of the list (possible corruption: no edit leaves both as they\n"
+        "were), and counts such files in one line after the summary.\n"
         "\n"
         "Ctrl-C or SIGTERM cancels a job without writing any list; a second Ctrl-C at\n"
         "the terminal ends the program at once.\n"

@@ -44,16 +44,6 @@ std::string ListStem(std::string name) {
     return name;
 }
 
-// A name from the file system as one safe line: control characters, which could break the
-// one-line-per-file output or drive the terminal, become '?'.
-std::string PrintableName(const char* name) {
-    std::string text = name;
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    }
-    return text;
-}
-
 // How many list files a batch job with these choices writes.
 int ListCount(AlgorithmMask algorithms, ListFormat formats) {
     const int perAlgorithm = std::popcount(static_cast<uint32_t>(
@@ -73,6 +63,14 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 }  // namespace
+
+std::string PrintableName(const char* name) {
+    std::string text = name;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return text;
+}
 
 HeadlessRunner::HeadlessRunner(AppSettings& settings, HashEngine& engine, std::FILE* out,
                                std::FILE* err)
@@ -236,10 +234,18 @@ int HeadlessRunner::RunBatch() {
     ClearProgress();
     engine.JoinHashing();
     WarnAboutInputs(inputs);
+    const HashEngine::JournalUse& journal = engine.LastJournal();
+    if (!journal.note.empty()) Message("velquist: note: " + journal.note);
+    if (journal.taken > 0) {
+        Message("velquist: continued: " + GroupedNumber(static_cast<uint64_t>(journal.taken)) +
+                " of " + GroupedNumber(static_cast<uint64_t>(engine.CurrentCount())) +
+                " files taken from the interrupted run");
+    }
     const bool failed = engine.HasError();
     if (!failed) WarnAboutNamesListsCannotCarry();
     const std::string errorText = failed ? engine.LastErrorText() : std::string();
     const std::vector<std::string> written = engine.WrittenLists();
+    if (update != nullptr && !written.empty()) updateReport = update->Report(engine.BatchList());
     const std::vector<SkippedFile> skipped = engine.SkippedFiles();
     // A job that keeps going promises lists of everything readable; a folder it could not read
     // (named in a warning above) leaves them short as surely as a file.
@@ -385,15 +391,7 @@ int HeadlessRunner::RunCheck() {
     if (!fromInput && targets.empty()) lookupFolders.push_back(DefaultCheckTarget(listPath));
     if (!engine.LoadReferenceList(readPath, &readError, lookupFolders, StopRequested)) {
         engine.ReleaseWorkList();
-        if (readError.errorNumber == ECANCELED) {
-            Message("velquist: cancelled");
-            return kExitCancelled;
-        }
-        Message(Said("ハッシュリストが読み込めませんでした"));
-        std::string detail = "velquist: " + shownListPath + ": " + readError.text;
-        if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
-        Message(detail);
-        return kExitUsage;
+        return ListNotRead(shownListPath, readError);
     }
     skippedLines = std::move(readError.skippedLines);
     armourLines = readError.armourLines;
@@ -486,6 +484,18 @@ int HeadlessRunner::RunCheck() {
     engine.LeaveCompare();
     engine.ReleaseWorkList();
     return status;
+}
+
+int HeadlessRunner::ListNotRead(const std::string& shownPath, const ListReadError& readError) {
+    if (readError.errorNumber == ECANCELED) {
+        Message("velquist: cancelled");
+        return kExitCancelled;
+    }
+    Message(Said("ハッシュリストが読み込めませんでした"));
+    std::string detail = "velquist: " + shownPath + ": " + readError.text;
+    if (readError.line > 0) detail += " (line " + std::to_string(readError.line) + ")";
+    Message(detail);
+    return kExitUsage;
 }
 
 int HeadlessRunner::CancelCheck() {
@@ -642,9 +652,11 @@ int HeadlessRunner::ReportVerification(const std::string& listPath) {
     const Verifier& verifier = engine.GetVerifier();
     const int32_t records = verifier.RecordCount();
     int32_t missingLeftOut = 0;
+    int32_t untouched = 0;
     for (int32_t i = 0; i < records; ++i) {
         VerifyRecord record;
         if (!verifier.RecordAt(i, &record) || record.entry == nullptr) continue;
+        untouched += record.reason == kUntouchedDiffersReason;
         if (ignoreMissing && record.verdict == VerdictMissing && record.message == kMissingMessage) {
             ++missingLeftOut;
             continue;
@@ -653,7 +665,7 @@ int HeadlessRunner::ReportVerification(const std::string& listPath) {
         std::string message = record.message != nullptr ? Said(record.message) : std::string();
         // Why the hash could not be obtained: the folder's error, or the file's own.
         if (record.reason != nullptr) {
-            message += std::string(": ") + record.reason;
+            message += ": " + Said(record.reason);
         } else if (record.verdict == VerdictNotListed && record.entry->lastError != 0) {
             message += ": " + SystemErrorText(static_cast<int>(record.entry->lastError.load()));
         }
@@ -669,7 +681,14 @@ int HeadlessRunner::ReportVerification(const std::string& listPath) {
     }
     VerificationCounts counts = engine.GetVerificationCounts();
     counts.missingOrNotListed -= missingLeftOut;
-    if (!quiet) std::fprintf(out, "%s\n", SummaryLine(counts).c_str());
+    if (!quiet) {
+        std::fprintf(out, "%s\n", SummaryLine(counts).c_str());
+        if (untouched > 0) {
+            std::fprintf(out, "%s\n",
+                         Said("破損の可能性 : " + GroupedNumber(static_cast<uint64_t>(untouched)))
+                             .c_str());
+        }
+    }
     std::fflush(out);
     const bool allMatched =
         counts.uncertain == 0 && counts.differ == 0 && counts.missingOrNotListed == 0;

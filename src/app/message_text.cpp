@@ -41,6 +41,8 @@ constexpr MessageForms kMessages[] = {
     {"取得されていないハッシュがあるので完全一致するか不明です",
      "Some hashes were not computed, so a full match is uncertain"},
     {"タイムスタンプが違います", "The time stamp differs"},
+    {"サイズとタイムスタンプが同じなので破損の可能性があります",
+     "The size and time stamp are unchanged: possible corruption"},
     {"HashListに同じ名前で内容の異なる行が複数あるので一致するか不明です",
      "The hash list has differing lines for this name, so a match is uncertain"},
     {"計算できない方式で作られたリストかもしれないので一致するか不明です",
@@ -59,6 +61,7 @@ constexpr MessageForms kMessages[] = {
 // Lines that begin with a label and go on with a value.
 constexpr MessageForms kLabels[] = {
     {"エラー番号 : ", "Error number: "},
+    {"破損の可能性 : ", "Possible corruption (size and time stamp unchanged): "},
 };
 
 std::atomic<bool> english{false};

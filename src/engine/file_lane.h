@@ -57,13 +57,14 @@ public:
     DigestTeam& Algorithms() { return algorithms; }
     // After OpenEntry: the entry's size is what a read will give (not a pseudo-file's).
     bool SizeIsKnown() const { return !reader.IsPseudoFile(); }
+    const struct stat& OpenedStat() const { return reader.OpenedStat(); }
+    // The entry's size becomes size, with the list's totals following.
+    static void Resize(FileEntry* entry, EntryList& list, uint64_t size);
 
 private:
     // Waits until the open file's last change is old enough for one read to see one version
     // of it; 0, kErrorChangedWhileRead for a file that keeps changing, or errno.
     int WaitUntilSettled();
-    // The entry's size becomes size, with the list's totals following.
-    static void Resize(FileEntry* entry, EntryList& list, uint64_t size);
     FileRead ReadOpened(FileEntry* entry, EntryList& list,
                         const std::function<bool(const uint8_t*, size_t)>& consume);
 

@@ -83,21 +83,33 @@ int HashEngine::StartBatch(bool keepGoing, bool progressUnwatched) {
     enumWorker.SetJob(&batchList, settings->inputPaths, settings->Subfolder != 0, target);
     // Lists of an earlier run into the same tree would be hashed into the new ones, which a
     // check could then never match.
-    enumWorker.ExcludeFiles(HashListFileNames(
-        settings->outputPath, settings->AlgorithmMaskFromSettings() & kAllAlgorithms,
-        settings->ListFormatFromSettings()));
-    if (progressUnwatched) enumWorker.MeasureWhenOpened();
+    enumWorker.ExcludeFiles(OpenJournal());
+    // Known digests are taken on the size and time stamp alone, which the walk measures
+    // beside each folder's listing far more cheaply than a second look by the whole path.
+    if (progressUnwatched && !knownDigests) enumWorker.MeasureWhenOpened();
     sortWorker.SetJob(&batchList, target);
     HashJob job = MakeJob();
     job.enumWorker = &enumWorker;
     job.sortWorker = &sortWorker;
     job.keepGoing = keepGoing;
+    if (journal.IsOpen()) {
+        job.knownDigests = [this](FileEntry* entry, uint64_t* size, LocalTime* time) {
+            return journal.Take(entry, size, time) ||
+                   (knownDigests && knownDigests(entry, size, time));
+        };
+        job.finished = [this](const FileEntry& entry, const struct stat& opened) {
+            journal.Record(entry, opened);
+        };
+    } else {
+        job.knownDigests = knownDigests;
+    }
     hashWorker.SetJob(std::move(job));
     hashWorker.mode = HashModeBatch;
     return hashWorker.Start(ThreadPriority::Normal, kHashStackSize);
 }
 
 void HashEngine::ClearAll() {
+    CloseJournal(false);
     batchList.Clear();
     workList.Clear();
     hashWorker.ResetCounters();
@@ -128,8 +140,37 @@ int HashEngine::StartHashing() {
     return hashWorker.Start(ThreadPriority::Normal, kHashStackSize);
 }
 
+std::vector<std::string> HashEngine::OpenJournal() {
+    std::vector<std::string> lists = HashListFileNames(
+        settings->outputPath, settings->AlgorithmMaskFromSettings() & kAllAlgorithms,
+        settings->ListFormatFromSettings());
+    journal.Close(false);
+    journalUse = {};
+    // A list on standard output leaves nowhere to keep one.
+    if (lists.empty() || settings->outputPath == "-") return lists;
+    std::string key = settings->outputPath;
+    key += '\0' + std::to_string(settings->AlgorithmMaskFromSettings()) + '\0' +
+           std::to_string(settings->ListFormatFromSettings());
+    if (journal.Open(JobJournal::PathFor(lists.front()), key, batchList.layout.total,
+                     settings->restart, &journalUse.note)) {
+        journalUse.path = journal.Path();
+        journalUse.recorded = journal.RecordsFound();
+        lists.push_back(journal.Path());
+    }
+    return lists;
+}
+
+void HashEngine::CloseJournal(bool remove) {
+    if (!journal.IsOpen()) return;
+    journalUse.taken = journal.Taken();
+    journal.Close(remove);
+}
+
 void HashEngine::JoinHashing() {
     hashWorker.Join();
+    std::lock_guard guard(writtenLock);
+    // The lists hold everything the journal did; a job that failed keeps it for the next.
+    CloseJournal(!writtenLists.empty());
 }
 
 void HashEngine::PauseAll() {
@@ -151,6 +192,7 @@ void HashEngine::StopAll() {
     hashWorker.Join();
     enumWorker.Join();
     sortWorker.Join();
+    CloseJournal(false);
 }
 
 void HashEngine::SortByColumnKey(uint32_t key, bool ascending) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/enumeration.h"
 #include "engine/hash_worker.h"
 #include "engine/indexed_entry_list.h"
+#include "engine/job_journal.h"
 #include "engine/worker_thread.h"
 #include "settings/list_format.h"
 #include "hashlist/conversion.h"
@@ -74,6 +76,24 @@ public:
     void SetOwner(AppSettings& owner);
     // Where the workers' messages go from the next start on (the current main window).
     void SetMessageTarget(MessageTarget* newTarget) { target = newTarget; }
+
+    // Digests a batch job may take instead of reading a file (HashJob::knownDigests), from the
+    // next StartBatch on; empty to read every file. While they are set, every file's size and
+    // time stamp are measured as its folder is listed, and known is asked with them in place.
+    void SetKnownDigests(std::function<bool(FileEntry*, uint64_t*, LocalTime*)> known) {
+        knownDigests = std::move(known);
+    }
+
+    // What the journal of the last batch job did (JobJournal): why none was kept (empty when
+    // one was, or none was wanted), and how many files an interrupted run had recorded and this
+    // one took. Read after JoinHashing.
+    struct JournalUse {
+        std::string note;
+        std::string path;
+        int32_t recorded = 0;
+        int32_t taken = 0;
+    };
+    const JournalUse& LastJournal() const { return journalUse; }
 
     // Job control.
     // The caller has filled the settings' input paths and output path and checked that a run is
@@ -174,10 +194,16 @@ public:
 private:
     int32_t WorkBlake2bBytes() const;
     HashJob MakeJob();
+    // Opens the batch job's journal beside its first list; the paths a job must not hash.
+    std::vector<std::string> OpenJournal();
+    void CloseJournal(bool remove);
     void ClearError();
 
     AppSettings* settings = nullptr;
     MessageTarget* target = nullptr;
+    // Before the workers: destroyed after them, as the hashing thread writes to it.
+    JobJournal journal;
+    JournalUse journalUse;
     HashWorker hashWorker;
     EnumWorker enumWorker;
     SortWorker sortWorker;
@@ -188,6 +214,7 @@ private:
     bool compareActive = false;
     // The list that enumeration fills and the workers use.
     EntryList* currentList = &workList;
+    std::function<bool(FileEntry*, uint64_t*, LocalTime*)> knownDigests;
     std::mutex writtenLock;  // the hashing thread appends while a batch job runs
     std::vector<std::string> writtenLists;
 };

@@ -285,6 +285,12 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
         std::lock_guard guard(shared.lock);
         shared.skipped.push_back({index, {entry->path, error, reading}});
     };
+    // Gathered files are told finished only once their group has been hashed.
+    std::vector<std::pair<const FileEntry*, struct stat>> waiting;
+    const auto tellWaiting = [&] {
+        for (const auto& [done, opened] : waiting) job.finished(*done, opened);
+        waiting.clear();
+    };
     for (;;) {
         const int32_t index = shared.next.fetch_add(1);
         FileEntry* entry = nullptr;
@@ -301,8 +307,22 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
             shared.listed.wait_for(guard, std::chrono::milliseconds(1),
                                    [&] { return !shared.listing.load(); });
         }
-        if (entry == nullptr) return;
+        if (entry == nullptr) {
+            if (!waiting.empty()) {
+                group->Hash();
+                tellWaiting();
+            }
+            return;
+        }
         ++filesAttempted;
+        if (uint64_t size = 0; job.knownDigests) {
+            LocalTime time;
+            if (job.knownDigests(entry, &size, &time)) {
+                entry->time = time;
+                FileLane::Resize(entry, list, size);
+                continue;
+            }
+        }
         const int openError = lane.OpenEntry(entry, list, false);
         if (openError != 0) {
             ++filesFinished;
@@ -315,6 +335,7 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
         }
         ++shared.filesInFlight;
         bool gathering = group != nullptr && lane.SizeIsKnown() && group->Begin(entry->size);
+        if (!waiting.empty() && group->Waiting() == 0) tellWaiting();
         const FileLane::FileRead read =
             lane.ReadToEnd(entry, list, [&](const uint8_t* data, size_t length) {
                 if (index > shared.failed.load(std::memory_order_relaxed)) return false;
@@ -355,8 +376,10 @@ void HashWorker::BatchLane(BatchShared& shared, BatchEntryList& list) {
         }
         if (gathering) {
             group->End(entry->digests);
+            if (job.finished) waiting.emplace_back(entry, lane.OpenedStat());
         } else {
             algorithms.TakeDigests(entry->digests);
+            if (job.finished && lane.SizeIsKnown()) job.finished(*entry, lane.OpenedStat());
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "algo/algorithm_id.h"
+#include "platform/file_info.h"
 #include "engine/worker_thread.h"
 #include "settings/list_format.h"
 #include "hashlist/list_writers.h"
@@ -46,6 +49,13 @@ struct HashJob {
     // The most threads that hash, the worker's own included: 0 one per processor, 1 none but
     // the worker (one file at a time, one algorithm after another).
     int32_t hashThreads = 0;
+    // Asked by a batch run before it opens a file, from any lane at once: true when the entry's
+    // digests were filled in from an earlier result this file still matches (size and time
+    // given back), so that the file need not be read at all.
+    std::function<bool(FileEntry* entry, uint64_t* size, LocalTime* time)> knownDigests;
+    // Told by a batch run of every file it read and hashed completely, with what fstat said of
+    // the file its bytes came from (a regular file only).
+    std::function<void(const FileEntry& entry, const struct stat& opened)> finished;
 };
 
 // A file a batch run that keeps going left out of its lists.

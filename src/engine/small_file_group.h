@@ -48,6 +48,8 @@ public:
     void Drop();
     // Hashes every file ended so far; between files.
     void Hash();
+    // Files ended and not hashed yet: 0 once Begin or Hash has hashed them.
+    size_t Waiting() const { return files.size(); }
 
 private:
     const Md5ManyKernel& kernel;

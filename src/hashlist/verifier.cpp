@@ -108,8 +108,9 @@ void Verifier::Judge(FileEntry* entry, bool failed) {
         AddRecord(entry, entry, VerdictNotListed, message);
         entry->compareStatus = VerdictNotListed;
     };
-    const auto judged = [&](Verdict verdict, const char* message) {
-        AddRecord(entry, reference, verdict, message);
+    const auto judged = [&](Verdict verdict, const char* message,
+                            const char* reason = nullptr) {
+        AddRecord(entry, reference, verdict, message, reason);
         entry->compareStatus = verdict;
         reference->compareStatus = verdict;
     };
@@ -143,7 +144,11 @@ void Verifier::Judge(FileEntry* entry, bool failed) {
         if (inWork && inReference) {
             compared = true;
             if (CompareDigests(entry, reference, algorithm.id) != 0) {
-                return judged(VerdictDiffers, kDigestDiffersMessage);
+                const bool untouched = (flags & kListHasSizes) != 0 &&
+                                       (flags & kListHasTimes) != 0 &&
+                                       entry->time == reference->time;
+                return judged(VerdictDiffers, kDigestDiffersMessage,
+                              untouched ? kUntouchedDiffersReason : nullptr);
             }
         } else if (inReference) {
             notComputed = true;

@@ -24,6 +24,10 @@ inline constexpr const char kDigestDiffersMessage[] = "ハッシュが違いま�
 inline constexpr const char kNotComputedMessage[] =
     "取得されていないハッシュがあるので完全一致するか不明です";
 inline constexpr const char kTimeDiffersMessage[] = "タイムスタンプが違います";
+// The reason added to a differing digest when the list's size and time stamp still hold: no
+// edit leaves both as they were, so the bytes changed underneath (a failing disk, a bad copy).
+inline constexpr const char kUntouchedDiffersReason[] =
+    "サイズとタイムスタンプが同じなので破損の可能性があります";
 // The hash list names the file on more than one row, and the rows disagree: which of them holds
 // is unknown, so the file is undecided whatever it hashes to.
 inline constexpr const char kConflictingRowsMessage[] =

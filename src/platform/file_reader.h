@@ -58,6 +58,9 @@ class FileReader {
     // the values CheckUnchanged compares with. Either out-parameter may be null.
     int GetOpenedSizeAndTime(uint64_t* size, LocalTime* time) const;
 
+    // What fstat said at the open (or the last Restat): after a read that CheckUnchanged
+    // passed, the state of the file the bytes read belong to.
+    const struct stat& OpenedStat() const { return opened; }
     // The device the open file lives on.
     dev_t Device() const { return opened.st_dev; }
     // Whether the open file's data is in the page cache as far as a cheap look can tell, so

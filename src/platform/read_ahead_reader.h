@@ -69,6 +69,7 @@ public:
     int GetOpenedSizeAndTime(uint64_t* size, LocalTime* time) const {
         return reader.GetOpenedSizeAndTime(size, time);
     }
+    const struct stat& OpenedStat() const { return reader.OpenedStat(); }
     bool IsOpen() const { return reader.IsOpen(); }
     // As the FileReader's.
     dev_t Device() const { return reader.Device(); }

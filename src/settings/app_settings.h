@@ -133,6 +133,9 @@ class AppSettings {
     std::vector<std::string> inputPaths;  // pending inputs, from the command line or a window
     std::string checkPath;                // hash list to verify the inputs against, if given
     std::string convertPath;              // hash list to rewrite in the chosen formats, if given
+    std::string updatePath;               // hash list to bring up to date with its files, if given
+    bool rehash = false;                  // an update reads every file, trusting no row
+    bool restart = false;                 // a batch job ignores the journal of an earlier run
     // The conversion dialog's last inputs, offered again when it next opens (also after a
     // conversion that failed, so the user corrects them instead of typing them again).
     std::string convertSource;

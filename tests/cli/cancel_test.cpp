@@ -58,7 +58,7 @@ TEST_F(CancelTest, SignalCancelsWithoutLeavingAList) {
         EXPECT_EQ(run.status, 130) << signal << "\n" << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
-        EXPECT_EQ(CountItems(scratch / "out"), 0u) << "a list or a partial file was left";
+        EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 0u) << "a list or a partial file was left";
     }
 }
 
@@ -84,20 +84,24 @@ TEST_F(CancelTest, RepeatedSignalsKeepTheCleanCancel) {
             EXPECT_FALSE(run.signalled) << signal << " ended the program";
             EXPECT_EQ(run.status, 130) << signal << "\n" << run.err;
             EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
-            EXPECT_EQ(CountItems(scratch / "out"), 0u) << "a list or a partial file was left";
+            EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 0u) << "a list or a partial file was left";
         }
     }
 }
 
 // A cancel that comes while the lists are being written (a slow disk: a second per write)
 // takes the temporary files away and keeps the old lists, with status 130, as before writing.
+// Every file was hashed by then, so the journal the job keeps is whole: a second run takes
+// all of it and reads nothing.
 TEST_F(CancelTest, SignalWhileTheListsAreWrittenKeepsTheOldLists) {
     for (int i = 0; i < 50; ++i) scratch.Write("in/file" + std::to_string(i) + ".txt", "x");
     scratch.Write("out/old.md5", "the old MD5 list");
     scratch.Write("out/old.sha1", "the old SHA-1 list");
     const std::string mark = scratch / "writing-began";
     setenv("LD_PRELOAD", VELQUIST_SLOW_WRITE_SHIM, 1);
-    setenv("VELQUIST_SLOW_WRITE_MATCH", (scratch / "out/.old.").c_str(), 1);
+    // Only the second list's temporary file is slow, so that the cancel comes after one list
+    // was written whole and before any was put in place, and the journal is written at speed.
+    setenv("VELQUIST_SLOW_WRITE_MATCH", (scratch / "out/.old.sha1.").c_str(), 1);
     setenv("VELQUIST_SLOW_WRITE_MARK", mark.c_str(), 1);
     // The shim is loaded before a sanitizer's runtime, which would otherwise refuse to start.
     setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
@@ -118,7 +122,14 @@ TEST_F(CancelTest, SignalWhileTheListsAreWrittenKeepsTheOldLists) {
     EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
     EXPECT_EQ(ReadText(scratch / "out/old.md5"), "the old MD5 list");
     EXPECT_EQ(ReadText(scratch / "out/old.sha1"), "the old SHA-1 list");
-    EXPECT_EQ(CountItems(scratch / "out"), 2u) << "a temporary list was left";
+    EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 2u) << "a temporary list was left";
+    EXPECT_EQ(CountItems(scratch / "out"), 3u) << "the job kept no journal";
+
+    const RunResult again = Run({"--bgrun", "--md5", "--sha1", "/TCRC", "/OUT:out/old.txt", "in"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("continued: 50 of 50 files"), std::string::npos) << again.err;
+    EXPECT_EQ(ListDigests(scratch / "out/old.md5").size(), 50u);
+    EXPECT_EQ(CountItems(scratch / "out"), 2u) << "the journal outlived the lists";
 }
 
 // Ctrl-C typed at the terminal cancels cleanly as well; only a second one while the cancel is
@@ -150,7 +161,7 @@ TEST_F(CancelTest, CtrlCAtTheTerminalCancels) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << shown;
     EXPECT_EQ(WEXITSTATUS(status), 130) << shown;
     EXPECT_NE(shown.find("cancelled"), std::string::npos) << shown;
-    EXPECT_EQ(CountItems(scratch / "out"), 0u);
+    EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 0u);
 }
 
 }  // namespace

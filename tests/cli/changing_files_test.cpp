@@ -173,7 +173,7 @@ TEST_F(ChangingFileTest, BatchJobFailsAtAFileThatChanges) {
                   std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("file changed while being read"), std::string::npos) << run.err;
-        EXPECT_EQ(CountItems(scratch / "out"), 0u);
+        EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 0u);
         std::filesystem::remove_all(scratch / "in");
     }
 }
@@ -450,7 +450,7 @@ TEST_F(BlockingReadTest, OneSignalEndsAJobBlockedInARead) {
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 130);
         EXPECT_NE(ReadText(scratch / "stderr.txt").find("cancelled"), std::string::npos);
-        EXPECT_EQ(CountItems(scratch / "out"), 0u);
+        EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 0u);
     }
 }
 

@@ -66,9 +66,9 @@ TEST_F(CheckTest, EveryVerdictAndItsExitStatus) {
           "－ e.txt\tHashListに存在しません", " ○:2  △:0  ×:1  －:2"}},
         {{"--check=data.alst", "--verbose"},
          1,
-         {"× b.txt\tハッシュが違います", "○ sub/d.txt", "△ a.txt\tタイムスタンプが違います",
-          "－ c.txt\tファイルが実在しません", "－ e.txt\tHashListに存在しません",
-          " ○:1  △:1  ×:1  －:2"}},
+         {"× b.txt\tハッシュが違います: サイズとタイムスタンプが同じなので破損の可能性があります",
+          "○ sub/d.txt", "△ a.txt\tタイムスタンプが違います", "－ c.txt\tファイルが実在しません",
+          "－ e.txt\tHashListに存在しません", " ○:1  △:1  ×:1  －:2", "破損の可能性 : 1"}},
     };
     for (const Case& c : changed) {
         const RunResult run = Run(c.args);

@@ -72,6 +72,21 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// Whether a folder item is the journal a job that did not finish keeps for its next run.
+inline bool IsJournal(const std::filesystem::path& item) {
+    const std::string name = item.filename().string();
+    return name.starts_with(".") && name.ends_with(".journal");
+}
+
+// The items of a folder besides such journals: what a job that wrote nothing may leave.
+inline size_t ItemsBesideJournals(const std::string& folder) {
+    size_t count = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        count += IsJournal(item.path()) ? 0 : 1;
+    }
+    return count;
+}
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -38,6 +38,7 @@ protected:
     std::map<std::string, std::string> Contents(const std::string& folder) {
         std::map<std::string, std::string> contents;
         for (const auto& item : std::filesystem::directory_iterator(folder)) {
+            if (IsJournal(item.path())) continue;
             contents[item.path().filename().string()] = ReadText(item.path().string());
         }
         return contents;

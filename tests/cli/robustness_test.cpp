@@ -54,7 +54,7 @@ TEST_F(RobustnessTest, AFileSizeLimitFailsTheJobCleanly) {
                 " --bgrun --md5 /TCRC /OUT:out/list.txt in 2>&1; echo \"status $?\"");
     EXPECT_NE(output.find("File too large"), std::string::npos) << output;
     EXPECT_TRUE(output.ends_with("status 1")) << output;
-    EXPECT_EQ(CountItems(scratch / "out"), 0u) << "a list or a temporary file was left";
+    EXPECT_EQ(ItemsBesideJournals(scratch / "out"), 0u) << "a list or a temporary file was left";
 }
 
 }  // namespace

@@ -104,7 +104,9 @@ TEST_F(ThreadsTest, UnreadableFilesAreReportedAsOnOneThread) {
                                              "/SUBFOLDER",
                                              std::string("--threads=") + threads,
                                              "/OUT:out/u" + std::string(threads) + ".txt",
-                                             "u"};
+                                             "u",
+                                             // each run hashes all, never the last one's rest
+                                             "--restart"};
             if (keepGoing) args.insert(args.begin(), "--keep-going");
             const RunResult run = RunAsOrdinaryUser(args);
             EXPECT_EQ(run.status, 1) << run.err;

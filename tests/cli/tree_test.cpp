@@ -43,6 +43,9 @@ TEST_F(TreeTest, NamesDifferingOnlyInCaseAreCheckedAsTwoFiles) {
     const std::vector<std::string> swapped = {"× html/Index.html\tハッシュが違います",
                                               "× html/index.html\tハッシュが違います",
                                               " ○:1  △:0  ×:2  －:0"};
+    const std::string reason = "\tハッシュが違います: サイズとタイムスタンプが同じなので破損の可能性があります";
+    const std::vector<std::string> rotted = {" ○:1  △:0  ×:2  －:0", "× html/Index.html" + reason,
+                                             "× html/index.html" + reason, "破損の可能性 : 2"};
 
     for (const char* list : {"--check=doc.md5", "--check=doc.alst"}) {
         RunResult run = Run({list});
@@ -53,7 +56,9 @@ TEST_F(TreeTest, NamesDifferingOnlyInCaseAreCheckedAsTwoFiles) {
         put("doc/html/index.html", "AAAA");
         run = Run({list});
         EXPECT_EQ(run.status, 1) << list;
-        EXPECT_EQ(SortedLines(run.out), swapped) << list;
+        // The list with time stamps knows that neither file was edited.
+        EXPECT_EQ(SortedLines(run.out), list == std::string("--check=doc.md5") ? swapped : rotted)
+            << list;
         put("doc/html/Index.html", "AAAA");
         put("doc/html/index.html", "BBBB");
     }

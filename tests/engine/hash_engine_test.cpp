@@ -325,7 +325,12 @@ TEST_F(EngineTest, CancelledBatchJobWritesNothingAndLeavesTheEngineReusable) {
     engine.ClearAll();
     for (uint32_t message : Drain(target)) EXPECT_NE(message, WM_APP_HASH_DONE);
     EXPECT_TRUE(engine.WrittenLists().empty());
-    EXPECT_EQ(testing::CountItems(out), 0u);
+    // No list; at most the journal the cut-short job keeps for its next run.
+    size_t lists = 0;
+    for (const auto& item : std::filesystem::directory_iterator(out)) {
+        lists += item.path().filename().string().ends_with(".journal") ? 0 : 1;
+    }
+    EXPECT_EQ(lists, 0u);
     EXPECT_EQ(engine.CurrentCount(), 0);
     EXPECT_EQ(engine.FilesAttempted(), 0);
     EXPECT_EQ(engine.BytesHashed(), 0u);

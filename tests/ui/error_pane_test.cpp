@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -89,7 +90,15 @@ public:
         engine.ReleaseBatchList();
 
         Write("size.txt", "content of size.txt, and more");
+        // Its bytes change under the same size and time stamp: not an edit, possible corruption.
+        const QString content = dir.filePath(QStringLiteral("tree/sub/content.txt"));
+        const QDateTime written = QFileInfo(content).lastModified();
         Write("sub/content.txt", "CONTENT OF sub/content.txt");
+        QFile touched(content);
+        if (!touched.open(QIODevice::ReadWrite) ||
+            !touched.setFileTime(written, QFileDevice::FileModificationTime)) {
+            return false;
+        }
         QFile::remove(dir.filePath(QStringLiteral("tree/gone.txt")));
         Write("new.txt", "new");
 
@@ -288,7 +297,9 @@ void ErrorPaneTest::rowsShowTheRecordsOfACompare() {
     // Differing and missing files show the hash list's row, a new file its own values.
     const std::map<QString, ShownRow> expected = {
         {"size.txt", {kSizeDiffersMessage, "", "19", sizeMd5, icon(VerdictDiffers)}},
-        {"content.txt", {kDigestDiffersMessage, "sub/", "26", contentMd5, icon(VerdictDiffers)}},
+        {"content.txt",
+         {QString::fromUtf8(kDigestDiffersMessage) + ": " + kUntouchedDiffersReason, "sub/", "26",
+          contentMd5, icon(VerdictDiffers)}},
         {"gone.txt",
          {kMissingMessage, "", "19", Md5Hex("content of gone.txt"), icon(VerdictMissing)}},
         {"new.txt", {kNotListedMessage, "", "3", Md5Hex("new"), icon(VerdictNotListed)}},

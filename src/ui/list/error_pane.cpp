@@ -132,7 +132,7 @@ QVariant ErrorListModel::data(const QModelIndex& index, int role) const {
         case kKeyMessage: {
             QString text = CoreText(record.message);
             if (record.reason != nullptr)
-                text += QStringLiteral(": ") + QString::fromUtf8(record.reason);
+                text += QStringLiteral(": ") + CoreText(record.reason);
             return text;
         }
         case kKeyName: {
