@@ -100,6 +100,12 @@ int HeadlessRunner::RunUpdate() {
         return fail("'" + listPath + "' carries " + AlgorithmNames(mask) +
                     ": an update computes exactly the list's algorithms");
     }
+    // New files would get full BLAKE2b digests beside the list's shorter ones.
+    if (reference.layout.blake2bBytes != DigestLayout::kFullBlake2bBytes) {
+        return fail("'" + listPath + "' carries BLAKE2b digests of " +
+                    std::to_string(8 * reference.layout.blake2bBytes) +
+                    " bits: an update computes BLAKE2b of 512 bits only");
+    }
     const std::optional<ListShape> shape = ShapeOf(listPath, mask, ours);
     if (!shape) {
         return fail("cannot tell the layout of '" + listPath +

@@ -157,6 +157,14 @@ TEST_F(UpdateTest, FailuresReplaceNothing) {
     run = Run({"--update=CHECKSUMS", "data"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(ReadText(scratch / "data.alst"), before);
+
+    // b2sum -l 256: new files would get 512-bit digests beside the list's 256-bit ones.
+    const std::string shorter = "BLAKE2b-256 (sub/c.txt) = " + std::string(64, '0') + "\n";
+    scratch.Write("data.sums", shorter);
+    run = Run({"--update=data.sums", "data"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("256 bits"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadText(scratch / "data.sums"), shorter);
 }
 
 }  // namespace
