@@ -59,24 +59,29 @@ void FillFromHistory(QComboBox* box, const PathHistory& history) {
     box->setEditText(text);
 }
 
-QString HashTextFilter() {
-    // Our own lists by algorithm and layout; the patterns are no text to translate.
+namespace {
+
+// Our own lists by algorithm and layout; patterns are no text to translate.
+QString OwnListPatterns() {
     QString patterns;
     for (const AlgorithmDescriptor& algorithm : kAlgorithms) {
         patterns += QStringLiteral("*") + QString::fromLatin1(algorithm.extension) + QLatin1Char(' ');
     }
-    patterns += QStringLiteral("*.lft *.lst *.alst");
+    return patterns + QStringLiteral("*.lft *.lst *.alst");
+}
+
+}  // namespace
+
+QString HashTextFilter() {
     return QCoreApplication::translate("velquist", "모든 해쉬 텍스트 파일") +
-           QStringLiteral("       (") + patterns + QStringLiteral(");;") + AllFilesFilter();
+           QStringLiteral("       (") + OwnListPatterns() + QStringLiteral(");;") +
+           AllFilesFilter();
 }
 
 QString ReadableListPatterns() {
-    // Our lists by algorithm and layout, the GNU ones by "<algorithm>sums" (downloads name
-    // theirs "SHA256SUMS", without a dot), the BSD ".sums" and SFV.
-    return QStringLiteral(
-        "*.crc *.crc32 *.md5 *.sha1 *.sha256 *.sha384 *.sha512 *.rmd128 *.rmd160 *.rmd256 "
-        "*.rmd320 *.sha224 *.sha3-224 *.sha3-256 *.sha3-384 *.sha3-512 *.b2 *.b3 *.xxh32 *.xxh64 "
-        "*.xxh3 *.xxh128 *.lft *.lst *.alst *.sfv *sums *SUMS *sums.txt *SUMS.txt");
+    // Ours, the GNU ones by "<algorithm>sums" (downloads name theirs "SHA256SUMS", without a dot,
+    // or "b2sums.txt"), the BSD ".sums" and SFV.
+    return OwnListPatterns() + QStringLiteral(" *.sfv *sums *SUMS *sums.txt *SUMS.txt");
 }
 
 QString ReadableListFilter(const QString& label) {
